@@ -101,8 +101,7 @@ void TFormAdminAccessEdit::BuildControls() {
     body->addLayout(side);
     layout->addLayout(body, 1);
 
-    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, layout);
-    okButton_ = buttons.Ok;
+    okButton_ = admin::AddOkCancelRow(this, layout);
 
     connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_.Name = text;

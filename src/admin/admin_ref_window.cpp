@@ -164,8 +164,7 @@ TFormAdminRef::TFormAdminRef(TDbSession& dm, TRegisters& registers, QWidget* par
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, bottom);
-    okButton_ = buttons.Ok;
+    okButton_ = admin::AddOkCancelRow(this, bottom);
     layout->addLayout(bottom);
 
     connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });

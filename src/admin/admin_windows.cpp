@@ -75,20 +75,20 @@ void RegisterAdminEditors(WindowFactory& factory, TDbSession& dm, TRegisters& re
 
 namespace admin {
 
-TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout) {
+QPushButton* AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout, QPushButton** cancel) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    TOkCancel b;
-    b.Ok = new QPushButton(QStringLiteral("OK"), window);
-    b.Ok->setObjectName(QStringLiteral("okButton"));
-    b.Cancel = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), window);
-    b.Cancel->setObjectName(QStringLiteral("cancelButton"));
-    row->addWidget(b.Ok);
-    row->addWidget(b.Cancel);
+    auto* ok = new QPushButton(QStringLiteral("OK"), window);
+    ok->setObjectName(QStringLiteral("okButton"));
+    auto* cancelButton = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), window);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(ok);
+    row->addWidget(cancelButton);
     layout->addLayout(row);
-    window->SetDefaultButton(b.Ok);
-    QObject::connect(b.Cancel, &QPushButton::clicked, window, [window] { window->CloseWindow(); });
-    return b;
+    window->SetDefaultButton(ok);
+    QObject::connect(cancelButton, &QPushButton::clicked, window, [window] { window->CloseWindow(); });
+    if (cancel) *cancel = cancelButton;
+    return ok;
 }
 
 QTableView* NewRowGrid(QWidget* owner, const char* name) {

@@ -27,12 +27,8 @@ class QKeyEvent;
 namespace admin {
 
 // The editors' bottom row: OK (the window's default button, named "okButton") and Cancel (closes the window,
-// named "cancelButton"), right-aligned.
-struct TOkCancel {
-    QPushButton* Ok = nullptr;
-    QPushButton* Cancel = nullptr;
-};
-TOkCancel AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout);
+// named "cancelButton"), right-aligned. Returns OK; Cancel receives the Cancel button when given.
+QPushButton* AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout, QPushButton** cancel = nullptr);
 
 // A command button of a list's top row: the caption of the language item, the object name, added to Bar.
 QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, const char* name);

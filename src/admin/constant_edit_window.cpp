@@ -35,9 +35,7 @@ void TFormAdminConstant::BuildControls() {
     pages_->addTab(BuildValuePage(), Lang("Value"));
     pages_->addTab(BuildAccessPage(), Lang("Access"));
     layout->addWidget(pages_, 1);
-    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, layout);
-    okButton_ = buttons.Ok;
-    cancelButton_ = buttons.Cancel;
+    okButton_ = admin::AddOkCancelRow(this, layout, &cancelButton_);
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
 }
 

@@ -53,8 +53,7 @@ TFormAdminProc::TFormAdminProc(TDbSession& dm, QWidget* parent)
     bottom->addWidget(caretLabel_);
     bottom->addStretch(1);
     layout->addLayout(bottom);
-    const admin::TOkCancel buttons = admin::AddOkCancelRow(this, bottom);
-    okButton_ = buttons.Ok;
+    okButton_ = admin::AddOkCancelRow(this, bottom);
     okButton_->setText(Lang("Ok"));
     auto* help = new QPushButton(Lang("Help"), this);
     help->setObjectName(QStringLiteral("helpButton"));

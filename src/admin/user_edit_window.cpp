@@ -48,7 +48,7 @@ void TFormAdminUserEdit::BuildControls() {
     pages_->addTab(BuildUserPage(), Lang("User"));
     pages_->addTab(BuildPasswordPage(), Lang("Password"));
     layout->addWidget(pages_, 1);
-    okButton_ = admin::AddOkCancelRow(this, layout).Ok;
+    okButton_ = admin::AddOkCancelRow(this, layout);
     connect(nameEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { okButton_->setEnabled(!text.trimmed().isEmpty()); });
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });

@@ -328,6 +328,8 @@ void TAccountList::TitleClick(int column) {
     SetSort(key, descending);
 }
 
+void TAccountList::FocusGrid() { Grid->setFocus(); }
+
 int TAccountList::RowCount() const { return model_->rowCount(); }
 
 int TAccountList::CurrentRow() const {

@@ -174,15 +174,10 @@ public:
     void OpenAddressFinder(const QString& street);
     TAccountSearch& Search() { return search_; }
 
-    QToolBar* ToolBar;
-    QToolButton* KeyButton;
-    QMenu* KeyMenu;
-    QLabel* LabelFind;
-    QLineEdit* EditFind;
-    QToolButton* ButtonAddress;
-    QToolButton* ButtonFind;
-    QTableView* Grid;
     TAccountListModel* Model() const { return model_; }
+    // The tool bar, where a window adds its own tools after the list's; the grid takes the focus.
+    QToolBar* Tools() const { return ToolBar; }
+    void FocusGrid();
 
 signals:
     // The current row moved (or the rows were read again).
@@ -194,6 +189,14 @@ protected:
 private:
     void ShowKey();
 
+    QToolBar* ToolBar;
+    QToolButton* KeyButton;
+    QMenu* KeyMenu;
+    QLabel* LabelFind;
+    QLineEdit* EditFind;
+    QToolButton* ButtonAddress;
+    QToolButton* ButtonFind;
+    QTableView* Grid;
     TDbSession& dm_;
     TAccountListModel* model_;
     TAccountSearch search_;

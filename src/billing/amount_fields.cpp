@@ -93,8 +93,8 @@ QLineEdit* NewAmountEdit(QWidget* parent, const QString& name, int width) {
 QWidget* BuildAmountRows(QScrollArea* scroll, QWidget* panel, const std::vector<TPayService>& services,
                          const TAmountLayout& layout, std::vector<TAmountRow>& rows, QWidget* first) {
     for (TAmountRow& r : rows) {
-        delete r.Label;
-        delete r.Edit;
+        delete r.Label();
+        delete r.Edit();
     }
     rows.clear();
     delete panel->layout();
@@ -106,32 +106,30 @@ QWidget* BuildAmountRows(QScrollArea* scroll, QWidget* panel, const std::vector<
     for (size_t i = 0; i < services.size(); ++i) {
         const TPayService& s = services[i];
         const int n = static_cast<int>(i) + 1;
-        TAmountRow row;
-        row.Service = s;
-        row.Label = new QLabel(s.Name, panel);
-        row.Label->setObjectName(QStringLiteral("Label%1").arg(n));
-        row.Label->setFixedWidth(layout.LabelWidth);
+        auto* label = new QLabel(s.Name, panel);
+        label->setObjectName(QStringLiteral("Label%1").arg(n));
+        label->setFixedWidth(layout.LabelWidth);
         // A long service name takes a second line rather than being cut.
-        row.Label->setWordWrap(true);
-        row.Edit = NewAmountEdit(panel, QStringLiteral("Edit%1").arg(n), layout.EditWidth);
-        row.Edit->setProperty("Tag", s.Id);
+        label->setWordWrap(true);
+        QLineEdit* edit = NewAmountEdit(panel, QStringLiteral("Edit%1").arg(n), layout.EditWidth);
+        edit->setProperty("Tag", s.Id);
         const QString hint = PayServiceHint(s);
-        row.Label->setToolTip(hint.isEmpty() ? s.Name : hint);
-        row.Edit->setToolTip(hint);
-        row.Edit->setProperty("Hint", hint);
+        label->setToolTip(hint.isEmpty() ? s.Name : hint);
+        edit->setToolTip(hint);
+        edit->setProperty("Hint", hint);
         if (s.OutsideBalance) {
-            QFont f = row.Label->font();
+            QFont f = label->font();
             f.setBold(true);
-            row.Label->setFont(f);
+            label->setFont(f);
         }
-        if (s.Penalty) row.Label->setStyleSheet(QStringLiteral("color: #0000ff;"));
+        if (s.Penalty) label->setStyleSheet(QStringLiteral("color: #0000ff;"));
         const int r = (n - 1) / layout.Columns;
         const int c = (n - 1) % layout.Columns;
-        grid->addWidget(row.Label, r, c * 3);
-        grid->addWidget(row.Edit, r, c * 3 + 1);
-        if (previous) QWidget::setTabOrder(previous, row.Edit);
-        previous = row.Edit;
-        rows.push_back(row);
+        grid->addWidget(label, r, c * 3);
+        grid->addWidget(edit, r, c * 3 + 1);
+        if (previous) QWidget::setTabOrder(previous, edit);
+        previous = edit;
+        rows.emplace_back(s, label, edit);
     }
     // A gap after each amount keeps it apart from the next column's name.
     for (int c = 0; c + 1 < layout.Columns; ++c) grid->setColumnMinimumWidth(c * 3 + 2, 18);
@@ -148,7 +146,7 @@ QWidget* BuildAmountRows(QScrollArea* scroll, QWidget* panel, const std::vector<
 
 QLineEdit* AmountEditOf(const std::vector<TAmountRow>& rows, int serviceId) {
     for (const TAmountRow& r : rows)
-        if (r.Service.Id == serviceId) return r.Edit;
+        if (r.Service.Id == serviceId) return r.Edit();
     return nullptr;
 }
 

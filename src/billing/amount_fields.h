@@ -18,10 +18,19 @@ class QWidget;
 
 namespace payment {
 
-struct TAmountRow {
+// One service's row: its name's label and its amount field (named "Edit" + its number, the service id in the
+// property "Tag"), both owned by the panel of the rows.
+class TAmountRow {
+public:
+    TAmountRow(const TPayService& service, QLabel* label, QLineEdit* edit)
+        : Service(service), label_(label), edit_(edit) {}
     TPayService Service;
-    QLabel* Label = nullptr;
-    QLineEdit* Edit = nullptr;  // named "Edit" + its number, the service id in the property "Tag"
+    QLabel* Label() const { return label_; }
+    QLineEdit* Edit() const { return edit_; }
+
+private:
+    QLabel* label_;
+    QLineEdit* edit_;
 };
 
 struct TAmountLayout {

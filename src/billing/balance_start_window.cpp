@@ -54,12 +54,12 @@ TFormBalanceStart::TFormBalanceStart(TDMform& dm, QWidget* parent)
       dm_(calculation_.Session()) {
     setWindowTitle(Shell().GetLangItem(QStringLiteral("BalanceStart")));
     List = new TAccountList(dm_, this);
-    ToolButtonRun = new QToolButton(List->ToolBar);
+    ToolButtonRun = new QToolButton(List->Tools());
     ToolButtonRun->setText(Lang(QStringLiteral("Calculation")));
     ToolButtonRun->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     ToolButtonRun->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    List->ToolBar->addSeparator();
-    List->ToolBar->addWidget(ToolButtonRun);
+    List->Tools()->addSeparator();
+    List->Tools()->addWidget(ToolButtonRun);
 
     auto* right = new QWidget(this);
     right->setFixedWidth(320);
@@ -180,7 +180,7 @@ void TFormBalanceStart::Execute() {
         ShowError(nullptr, e.Message());
     }
     ShowInMain();
-    List->Grid->setFocus();
+    List->FocusGrid();
 }
 
 void TFormBalanceStart::BuildServiceFields() {
@@ -325,7 +325,7 @@ bool TFormBalanceStart::SaveOpening() {
                                        total, alertLines),
                       windowTitle(), 100 + 10 * lines);
     List->Open(save.AccountId);
-    List->Grid->setFocus();
+    List->FocusGrid();
     return true;
 }
 

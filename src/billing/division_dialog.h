@@ -40,12 +40,6 @@ public:
     void SetChecked(int row, bool checked) { services_.SetChecked(row, checked); }
     const QString& Result() const { return result_; }
 
-    QGroupBox* RzRadioGroup1;
-    QButtonGroup* Options;
-    QListView* NacUsl;
-    QPushButton* BitBtnOk;
-    QPushButton* BitBtnEsc;
-
     // Runs the dialog modally (tests replace it).
     static inline std::function<int(TFormPlatSetupDelete&)> RunModal;
 
@@ -53,6 +47,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QGroupBox* RzRadioGroup1;
+    QButtonGroup* Options;
+    QListView* NacUsl;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnEsc;
+
     TDbSession& dm_;
     TCheckListModel services_;
     QString result_;

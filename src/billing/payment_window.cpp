@@ -231,8 +231,8 @@ bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines, QString*
     lines.clear();
     for (const TAmountRow& r : rows_) {
         qint64 k = 0;
-        if (!payment::ParseAmount(r.Edit->text(), k)) {
-            if (refusal) *refusal = payment::AmountRefusal(r.Service.Name, r.Edit->text(), Lang(QStringLiteral("WrongAmount!!!")));
+        if (!payment::ParseAmount(r.Edit()->text(), k)) {
+            if (refusal) *refusal = payment::AmountRefusal(r.Service.Name, r.Edit()->text(), Lang(QStringLiteral("WrongAmount!!!")));
             return false;
         }
         if (k != 0) lines.push_back({r.Service.Id, r.Service.Name, k});
@@ -241,7 +241,7 @@ bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines, QString*
 }
 
 void TFormEnterPlat::ClearAmounts() {
-    for (const TAmountRow& r : rows_) r.Edit->setText(QStringLiteral("0.00"));
+    for (const TAmountRow& r : rows_) r.Edit()->setText(QStringLiteral("0.00"));
 }
 
 // ---- the account
@@ -348,7 +348,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
     for (const TAmountRow& r : rows_) {
         if (!valid) break;
         qint64 k = 0;
-        payment::ParseAmount(r.Edit->text(), k);
+        payment::ParseAmount(r.Edit()->text(), k);
         if (k != 0 && r.Service.Penalty) {
             qint64 penalty = 0;
             payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
@@ -360,7 +360,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
                 break;
             }
             if (check == payment::TPenaltyCheck::Negative || check == payment::TPenaltyCheck::NoPenalty)
-                valid = EditOneExit(r.Edit);
+                valid = EditOneExit(r.Edit());
         }
     }
     watch_.Checking = false;

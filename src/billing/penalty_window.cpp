@@ -58,13 +58,13 @@ TFormPeniReCalc::TFormPeniReCalc(TDbSession& db, TRegisters& registers, QWidget*
       registers_(registers) {
     setWindowTitle(Shell().GetLangItem(QStringLiteral("PeniRecalc")));
     List = new TAccountList(dm_, this);
-    ComboMode = new QComboBox(List->ToolBar);
+    ComboMode = new QComboBox(List->Tools());
     ComboMode->addItems({QStringLiteral("Индивидуальный"), QStringLiteral("Массовый")});
     ComboMode->setEnabled(false);
     ComboMode->setToolTip(QStringLiteral("Режим перерасчета"));
-    List->ToolBar->addSeparator();
-    List->ToolBar->addWidget(new QLabel(QStringLiteral(" Режим перерасчета "), List->ToolBar));
-    List->ToolBar->addWidget(ComboMode);
+    List->Tools()->addSeparator();
+    List->Tools()->addWidget(new QLabel(QStringLiteral(" Режим перерасчета "), List->Tools()));
+    List->Tools()->addWidget(ComboMode);
 
     // The panels on the right take the width their contents need, so the list keeps the rest and shows its last
     // column whole at 1024 pixels.
@@ -182,7 +182,7 @@ void TFormPeniReCalc::Execute() {
     List->Open();
     ScrollContents();
     ShowInMain();
-    List->Grid->setFocus();
+    List->FocusGrid();
 }
 
 void TFormPeniReCalc::BuildPenaltyGrid() {
@@ -253,7 +253,7 @@ void TFormPeniReCalc::ApplyFilter() {
     filter_ = PenaltyFilterText(cbFilter1->isChecked(), from, to, cbFilter2->isChecked(), recalc);
     changed_.clear();
     List->Open(List->CurrentId());
-    List->Grid->setFocus();
+    List->FocusGrid();
 }
 
 bool TFormPeniReCalc::Save() {
@@ -291,7 +291,7 @@ bool TFormPeniReCalc::Save() {
     if (std::find(changed_.begin(), changed_.end(), change.AccountId) == changed_.end()) changed_.push_back(change.AccountId);
     List->Open(change.AccountId);
     dm_.MarkChanged(QStringLiteral("accounts"), static_cast<int>(change.AccountId));
-    List->Grid->setFocus();
+    List->FocusGrid();
     BitBtnMake->setEnabled(false);
     return true;
 }

@@ -963,9 +963,11 @@ void TFormAdminViews::SelectButtonNode(int node) {
 
 int TFormAdminViews::SelectedButtonNode() const { return frame_->Selected(); }
 void TFormAdminViews::AddToolButton() { frame_->AddNode(TToolbarTree::AddKind::Button); }
-void TFormAdminViews::EditButtonNode() { frame_->EditButton->click(); }
-bool TFormAdminViews::EditButtonEnabled() const { return frame_->EditButton->isEnabled(); }
-bool TFormAdminViews::DeleteButtonEnabled() const { return frame_->DeleteButton->isEnabled(); }
+void TFormAdminViews::EditButtonNode() {
+    if (frame_->EditEnabled()) frame_->EditSelected();
+}
+bool TFormAdminViews::EditButtonEnabled() const { return frame_->EditEnabled(); }
+bool TFormAdminViews::DeleteButtonEnabled() const { return frame_->DeleteEnabled(); }
 
 QString TFormAdminViews::CurrentButtonText() const {
     return frame_->Tree()->currentIndex().data().toString();

@@ -27,16 +27,16 @@ public:
     int SelectedIndex() const;
     void SelectRow(int row);
 
-    QPushButton* OpenButton = nullptr;
-    QPushButton* CopyButton = nullptr;
-    QPushButton* NewButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-
     // Chooses a mode as its button does (tests call it too).
     void Choose(editor::TRecordMode mode);
 
 private:
     void UpdateButtons();
+
+    QPushButton* OpenButton = nullptr;
+    QPushButton* CopyButton = nullptr;
+    QPushButton* NewButton = nullptr;
+    QPushButton* CancelButton = nullptr;
 
     designers::TOpenList list_;
     QTreeView* view_ = nullptr;

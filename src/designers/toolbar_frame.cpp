@@ -102,6 +102,10 @@ TFrameInterface::TFrameInterface(QWidget* parent) : QWidget(parent) {
     connect(view_, &QTreeView::collapsed, this, [expansion](const QModelIndex& i) { expansion(i, false); });
 }
 
+bool TFrameInterface::EditEnabled() const { return EditButton->isEnabled(); }
+
+bool TFrameInterface::DeleteEnabled() const { return DeleteButton->isEnabled(); }
+
 void TFrameInterface::InitFrame(const QString& kind, TToolbarTree& tree) {
     kind_ = LowerText(kind);
     if (kind_ == u"panellist") kind_ = QStringLiteral("panel");

@@ -46,11 +46,9 @@ public:
     QTreeView* Tree() const { return view_; }
     // The nodes as the tree shows them: the toolbars with their buttons, then "Без родителя" with the orphans.
     const QStandardItemModel& Items() const { return items_; }
-    QToolButton* NewButton = nullptr;
-    QToolButton* DeleteButton = nullptr;
-    QToolButton* UpButton = nullptr;
-    QToolButton* DownButton = nullptr;
-    QToolButton* EditButton = nullptr;
+    // Whether the tools Edit and Delete are offered for the selected node.
+    bool EditEnabled() const;
+    bool DeleteEnabled() const;
     QAction* AddButtonAction = nullptr;
     QAction* AddSpacerAction = nullptr;
     QAction* AddToolbarAction = nullptr;
@@ -72,6 +70,11 @@ private:
     void UpdateTools();
     void SelectionChanged();
 
+    QToolButton* NewButton = nullptr;
+    QToolButton* DeleteButton = nullptr;
+    QToolButton* UpButton = nullptr;
+    QToolButton* DownButton = nullptr;
+    QToolButton* EditButton = nullptr;
     designers::TToolbarTree* tree_ = nullptr;
     QString kind_;
     QStandardItemModel items_;

@@ -264,7 +264,7 @@ void Tkkm_EnterPlatForm::ShowOpening() {
 void Tkkm_EnterPlatForm::BuildAmountRows() {
     QWidget* last = payment::BuildAmountRows(summaryArea_, amountsPanel_, model_.Services(),
                                              {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_, accountCodeEdit_);
-    for (const TAmountRow& r : rows_) connect(r.Edit, &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowTotal);
+    for (const TAmountRow& r : rows_) connect(r.Edit(), &QLineEdit::textChanged, this, &Tkkm_EnterPlatForm::ShowTotal);
     QWidget::setTabOrder(last, cashReceivedEdit_);
     QWidget::setTabOrder(cashReceivedEdit_, receiptButton_);
     ShowTotal();
@@ -276,7 +276,7 @@ qint64 Tkkm_EnterPlatForm::Total() const {
     qint64 total = 0;
     for (const TAmountRow& r : rows_) {
         qint64 k = 0;
-        if (payment::ParseAmount(r.Edit->text(), k)) total += k;
+        if (payment::ParseAmount(r.Edit()->text(), k)) total += k;
     }
     return total;
 }
@@ -296,10 +296,10 @@ bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
     amounts.clear();
     for (const TAmountRow& r : rows_) {
         qint64 k = 0;
-        if (!payment::ParseAmount(r.Edit->text(), k)) {
-            ShowError(r.Edit, payment::AmountRefusal(r.Service.Name, r.Edit->text(), Lang(QStringLiteral("WrongAmount!!!"))),
+        if (!payment::ParseAmount(r.Edit()->text(), k)) {
+            ShowError(r.Edit(), payment::AmountRefusal(r.Service.Name, r.Edit()->text(), Lang(QStringLiteral("WrongAmount!!!"))),
                       true, 10, -10);
-            FocusLater(r.Edit);
+            FocusLater(r.Edit());
             return false;
         }
         amounts.emplace_back(r.Service.Id, k);
@@ -308,7 +308,7 @@ bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
 }
 
 void Tkkm_EnterPlatForm::ClearAmounts() {
-    for (const TAmountRow& r : rows_) r.Edit->setText(QStringLiteral("0.00"));
+    for (const TAmountRow& r : rows_) r.Edit()->setText(QStringLiteral("0.00"));
     cashReceivedEdit_->setText(QStringLiteral("0.00"));
     ShowTotal();
 }
@@ -370,7 +370,7 @@ bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
     if (amount == 0) return true;
     bool penaltyService = false;
     for (const TAmountRow& r : rows_)
-        if (r.Edit == edit) penaltyService = r.Service.Penalty;
+        if (r.Edit() == edit) penaltyService = r.Service.Penalty;
     const qint64 penalty = penaltyService && amount > 0 ? model_.Penalty() : 0;
     const kkmpay::TAmountCheck check = kkmpay::CheckAmount(amount, penaltyService, penalty);
     if (check == kkmpay::TAmountCheck::Ok) return true;

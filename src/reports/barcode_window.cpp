@@ -101,8 +101,8 @@ void TFormBarCode::BuildControls() {
     name.Caption = QStringLiteral("Штрих-код");
     name.Fields = {QStringLiteral("Name")};
     WorkList side = MakeWorkList(this, {number, name});
-    List = side.List;
-    model_ = side.Model;
+    List = side.List();
+    model_ = side.Model();
     NewButton = side.AddButton(Lang("Add"));
     NewButton->setPopupMode(QToolButton::InstantPopup);
     auto* newMenu = new QMenu(NewButton);
@@ -113,8 +113,8 @@ void TFormBarCode::BuildControls() {
     connect(EditButton, &QToolButton::clicked, this, [this] { (linear_ ? LinearName : QrName)->setFocus(); });
     DeleteButton = side.AddButton(Lang("Delete"));
     DeleteButton->setEnabled(false);  // definitions are never deleted here: report columns refer to them by place
-    side.Panel->setFixedWidth(250);
-    root->addWidget(side.Panel);
+    side.Panel()->setFixedWidth(250);
+    root->addWidget(side.Panel());
 
     // ---- the pages
     auto* right = new QVBoxLayout;

@@ -22,8 +22,10 @@ TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);
     LabelFiles = new QLabel(this);
+    LabelFiles->setObjectName(QStringLiteral("LabelFiles"));
     outer->addWidget(LabelFiles);
     ListFiles = new QListView(this);
+    ListFiles->setObjectName(QStringLiteral("ListFiles"));
     ListFiles->setModel(&fileNames_);
     outer->addWidget(ListFiles, 1);
     auto* folderPanel = new QWidget(this);
@@ -32,6 +34,7 @@ TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
     EditFolder = new QLineEdit(folderPanel);
     EditFolder->setObjectName(QStringLiteral("EditFolder"));
     ButtonBrowse = new QToolButton(folderPanel);
+    ButtonBrowse->setObjectName(QStringLiteral("ButtonBrowse"));
     ButtonBrowse->setText(QStringLiteral("..."));
     folderRow->addWidget(EditFolder, 1);
     folderRow->addWidget(ButtonBrowse);
@@ -40,6 +43,8 @@ TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
     buttons->addStretch();
     ButtonOk = new QPushButton(Shell().GetLangItem(QStringLiteral("Ok")), this);
     ButtonCancel = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonOk->setAutoDefault(false);
     ButtonCancel->setAutoDefault(false);
     buttons->addWidget(ButtonOk);

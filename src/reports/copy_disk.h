@@ -36,6 +36,12 @@ public:
     // Tests drive the dialog through this instead of the modal loop.
     static inline std::function<int(TCopyDiskForm&)> RunModal;
 
+protected:
+    void done(int result) override;
+
+private:
+    void Browse();
+
     QLabel* LabelFiles = nullptr;
     QListView* ListFiles = nullptr;
     QLineEdit* EditFolder = nullptr;
@@ -43,11 +49,6 @@ public:
     QPushButton* ButtonOk = nullptr;
     QPushButton* ButtonCancel = nullptr;
 
-protected:
-    void done(int result) override;
-
-private:
-    void Browse();
     TTextListModel fileNames_;
     QString chosen_;
     QString browseStart_;

@@ -45,8 +45,8 @@ void TFormReclama::BuildControls() {
     name.Caption = Lang("Name");
     name.Fields = {QStringLiteral("name")};
     WorkList side = MakeWorkList(this, {name});
-    list_ = side.List;
-    model_ = side.Model;
+    list_ = side.List();
+    model_ = side.Model();
     // Blocks shown on receipts stand in bold.
     TInfoColors plain, shown;
     for (TInfoColors* rule : {&plain, &shown}) {
@@ -60,8 +60,8 @@ void TFormReclama::BuildControls() {
     newButton_ = side.AddButton(Lang("New"));
     editButton_ = side.AddButton(Lang("Edit"));  // the text is edited in place: the button does nothing
     deleteButton_ = side.AddButton(Lang("Delete"));
-    side.Panel->setMinimumWidth(220);
-    root->addWidget(side.Panel);
+    side.Panel()->setMinimumWidth(220);
+    root->addWidget(side.Panel());
 
     auto* right = new QVBoxLayout;
     auto* fields = new QGridLayout;

@@ -76,6 +76,8 @@ TFormParms::TFormParms(QWidget* parent) : QDialog(parent) {
     buttons->addStretch();
     ButtonOk = new QPushButton(QStringLiteral("Установить"), panel);
     ButtonCancel = new QPushButton(QStringLiteral("Отменить"), panel);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     for (QPushButton* b : {ButtonOk, ButtonCancel}) {
         b->setFixedWidth(100);
         b->setAutoDefault(false);

@@ -37,8 +37,6 @@ public:
     // Tests drive the dialog through this instead of the modal loop; it returns the dialog's result.
     static inline std::function<int(TFormParms&)> RunModal;
 
-    QPushButton* ButtonOk = nullptr;      // "Установить"
-    QPushButton* ButtonCancel = nullptr;  // "Отменить"
     // The editor of parameter i ("Combo" + i or "Edit" + i) and the border of a date editor.
     QWidget* Editor(int index) const;
     QFrame* DateBorder(int index) const;
@@ -54,6 +52,9 @@ private:
     void BuildRows();
     void ReadBack();
     void CheckDate(QWidget* editor);
+
+    QPushButton* ButtonOk = nullptr;      // "Установить"
+    QPushButton* ButtonCancel = nullptr;  // "Отменить"
 
     TArrInfoParm* parms_ = nullptr;
     QWidget* body_ = nullptr;

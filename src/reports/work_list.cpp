@@ -16,32 +16,32 @@
 #include <QVBoxLayout>
 
 QToolButton* WorkList::AddButton(const QString& text) {
-    auto* b = new QToolButton(Panel);
+    auto* b = new QToolButton(panel_);
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    Bar->insertWidget(Bar->count() - 1, b);  // before the closing stretch
+    bar_->insertWidget(bar_->count() - 1, b);  // before the closing stretch
     return b;
 }
 
 WorkList MakeWorkList(QWidget* owner, const TGridColumns& columns) {
     WorkList w;
-    w.Panel = new QWidget(owner);
-    auto* layout = new QVBoxLayout(w.Panel);
+    w.panel_ = new QWidget(owner);
+    auto* layout = new QVBoxLayout(w.panel_);
     layout->setContentsMargins(0, 0, 0, 0);
-    w.Bar = new QHBoxLayout;
-    w.Bar->addStretch();
-    layout->addLayout(w.Bar);
-    w.List = new QTableView(w.Panel);
-    w.Model = new TDatasetModel(owner);
-    w.Model->SetColumns(columns);
-    AttachDatasetView(*w.List, *w.Model);
-    w.List->setSelectionBehavior(QAbstractItemView::SelectRows);
-    w.List->setSelectionMode(QAbstractItemView::SingleSelection);
-    w.List->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    w.List->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    w.List->horizontalHeader()->setStretchLastSection(true);
-    w.List->verticalHeader()->hide();
-    layout->addWidget(w.List);
+    w.bar_ = new QHBoxLayout;
+    w.bar_->addStretch();
+    layout->addLayout(w.bar_);
+    w.list_ = new QTableView(w.panel_);
+    w.model_ = new TDatasetModel(owner);
+    w.model_->SetColumns(columns);
+    AttachDatasetView(*w.list_, *w.model_);
+    w.list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    w.list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    w.list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w.list_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    w.list_->horizontalHeader()->setStretchLastSection(true);
+    w.list_->verticalHeader()->hide();
+    layout->addWidget(w.list_);
     return w;
 }
 

@@ -28,15 +28,23 @@ namespace sql {
 class Dataset;
 }
 
-struct WorkList {
-    QWidget* Panel = nullptr;       // the toolbar above the list
-    QHBoxLayout* Bar = nullptr;
-    QTableView* List = nullptr;     // rows selected whole, one at a time, titles centred, not editable
-    TDatasetModel* Model = nullptr; // keyed by "id"
+class WorkList;
+WorkList MakeWorkList(QWidget* owner, const TGridColumns& columns);
+class WorkList {
+public:
+    QWidget* Panel() const { return panel_; }       // the toolbar above the list
+    QTableView* List() const { return list_; }      // rows selected whole, one at a time, titles centred, not editable
+    TDatasetModel* Model() const { return model_; }  // keyed by "id"
     // A text button appended to the toolbar.
     QToolButton* AddButton(const QString& text);
+
+private:
+    friend WorkList MakeWorkList(QWidget* owner, const TGridColumns& columns);
+    QWidget* panel_ = nullptr;
+    QHBoxLayout* bar_ = nullptr;
+    QTableView* list_ = nullptr;
+    TDatasetModel* model_ = nullptr;
 };
-WorkList MakeWorkList(QWidget* owner, const TGridColumns& columns);
 // Makes the row of that id current (no row for an id not listed).
 void SelectListRow(QTableView& list, TDatasetModel& model, int id);
 // The rows of a work list and the one its window shows. Moving to another row (in the list or by ShowRow) lets

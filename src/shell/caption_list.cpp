@@ -23,8 +23,10 @@ TFormCaptionList::TFormCaptionList(QWidget* parent)
     setObjectName(QStringLiteral("FormCaptionList"));
     auto* layout = new QVBoxLayout(this);
     LineCount = new QLabel(this);
+    LineCount->setObjectName(QStringLiteral("LineCount"));
     layout->addWidget(LineCount);
     Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -28,6 +28,7 @@ public:
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
 
+private:
     QPlainTextEdit* Memo;
     QLabel* LineCount;  // "Line " and the number of memo lines
 };

@@ -40,9 +40,10 @@ public:
     // Processes pending window events between creating a database and loading it.
     std::function<void()> Pump;
     // The control messages point at (the list of the choice window).
-    QWidget* Control = nullptr;
+    void SetMessageControl(QWidget* control) { Control = control; }
 
 private:
+    QWidget* Control = nullptr;
     QString Text(const char* english, const char* russian) const;
     bool ConnectServer(const TDataBase& entry, const QString& database);
     void Disconnect();

@@ -44,6 +44,11 @@ public:
     TUserInfo User;
     bool LoginResult = false;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLabel* LabelUser = nullptr;
     QLabel* LabelPassword = nullptr;
     QComboBox* ComboUser = nullptr;
@@ -52,11 +57,6 @@ public:
     QPushButton* ButtonCancel = nullptr;
     QPushButton* ButtonHelp = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void MarkLabel(QLabel* active);
 
     int lastUserId_;
@@ -73,12 +73,12 @@ public:
     // Stores the password when both entries agree; false (after a message) otherwise.
     bool OkClick();
 
+private:
     QLineEdit* EditFirst = nullptr;
     QLineEdit* EditSecond = nullptr;
     QPushButton* ButtonOk = nullptr;
     QPushButton* ButtonCancel = nullptr;
 
-private:
     TUserLogin& login_;
     TUserInfo& user_;
 };
@@ -112,11 +112,6 @@ public:
     TUserInfo User;
     QString UserText;  // the status-bar text of the user
 
-    QLabel* LabelVersion = nullptr;
-    QLabel* LabelDone = nullptr;
-    QLabel* LabelTime = nullptr;
-    QLabel* LabelCompany = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -124,6 +119,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* LabelVersion = nullptr;
+    QLabel* LabelDone = nullptr;
+    QLabel* LabelTime = nullptr;
+    QLabel* LabelCompany = nullptr;
+
     TDbSession& dm_;
     TRegisters& registers_;
     const QVariantMap& settings_;
@@ -146,15 +146,15 @@ public:
     // Refused until the password was entered.
     void reject() override;
 
-    QLabel* LabelUser = nullptr;
-    QLineEdit* EditPassword = nullptr;
-    QPushButton* ButtonOk = nullptr;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QLabel* LabelUser = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QPushButton* ButtonOk = nullptr;
+
     TUserInfo user_;
     bool unlocked_ = false;
 };
@@ -175,8 +175,6 @@ public:
     // Modal; true when the user confirmed the exit.
     bool Execute();
 
-    QPushButton* ButtonYes = nullptr;
-    QPushButton* ButtonNo = nullptr;
     const QImage& Picture() const { return picture_; }
 
 protected:
@@ -186,6 +184,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QPushButton* ButtonYes = nullptr;
+    QPushButton* ButtonNo = nullptr;
+
     QImage picture_;
     QPoint dragOffset_;
     bool dragging_ = false;

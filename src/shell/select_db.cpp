@@ -119,6 +119,7 @@ TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& setti
                        : SetupText(settings, QStringLiteral("select.selectdb")) + QStringLiteral(" \"") +
                              SetupText(settings, QStringLiteral("select.namepgm")) + u'"');
     LabelList = new QLabel(eng ? QStringLiteral("List of DB:") : SetupText(settings, QStringLiteral("select.listdb")), this);
+    LabelList->setObjectName(QStringLiteral("LabelList"));
     ListDB = new QListView(this);
     ListDB->setObjectName(QStringLiteral("ListDB"));
     ListDB->setModel(&rows_);
@@ -155,6 +156,9 @@ TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& setti
     StatusBar->setSizeGripEnabled(false);
     PaneServer = new QLabel(StatusBar);
     PaneDatabase = new QLabel(StatusBar);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    PaneServer->setObjectName(QStringLiteral("PaneServer"));
+    PaneDatabase->setObjectName(QStringLiteral("PaneDatabase"));
     StatusBar->addWidget(PaneServer);
     StatusBar->addWidget(PaneDatabase, 1);
 
@@ -309,7 +313,7 @@ bool TFormSelectBD::OkClick() {
     if (index < 0 && !shown_.isEmpty()) index = shown_[0];
     if (index < 0) return false;
     TDatabaseChoice choice(dm_, SetupText(settings_, QStringLiteral("lang.code")));
-    choice.Control = ListDB;
+    choice.SetMessageControl(ListDB);
     choice.Pump = [] { QCoreApplication::processEvents(); };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = choice.Open(list_, index);
@@ -475,13 +479,13 @@ int TFormDbEdit::OkClick() {
 
 void TFormDbEdit::CheckConnectionClick() {
     TDatabaseChoice choice(dm_, SetupText(settings_, QStringLiteral("lang.code")));
-    choice.Control = ButtonCheck;
+    choice.SetMessageControl(ButtonCheck);
     choice.CheckConnection(Fields());
 }
 
 void TFormDbEdit::ImportClick() {
     TDatabaseChoice choice(dm_, SetupText(settings_, QStringLiteral("lang.code")));
-    choice.Control = ButtonImport;
+    choice.SetMessageControl(ButtonImport);
     choice.Pump = [] { QCoreApplication::processEvents(); };
     const QList<QPushButton*> buttons = {ButtonOk, ButtonClose, ButtonImport, ButtonCheck};
     choice.ImportDB(Fields(), [&buttons](bool busy) {

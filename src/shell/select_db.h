@@ -63,6 +63,7 @@ public:
     // Runs the entry window (mode 'n' or 'e', entry index) and gives the index written; replaced by tests.
     std::function<int(QChar mode, int index)> RunEntryEditor;
 
+private:
     QLabel* LabelList = nullptr;
     QListView* ListDB = nullptr;
     QPushButton* ButtonOk = nullptr;
@@ -78,7 +79,6 @@ public:
     QLabel* PaneServer = nullptr;
     QLabel* PaneDatabase = nullptr;
 
-private:
     void UpdateButtons();
     void SwapWith(int offset);
 
@@ -107,6 +107,7 @@ public:
     void CheckConnectionClick();
     void ImportClick();
 
+private:
     QLineEdit* EditName = nullptr;
     QLineEdit* EditHost = nullptr;
     QLineEdit* EditDatabase = nullptr;
@@ -120,7 +121,6 @@ public:
     QPushButton* ButtonImport = nullptr;
     QPushButton* ButtonCheck = nullptr;
 
-private:
     TDataBase Fields() const;
 
     TDMform& dm_;

@@ -36,15 +36,16 @@ public:
     QString Checked(const QString& field);
 
     const QString& TableAlias() const { return table_; }
-    QTreeView* Tree;
     TFolderTreeModel* Model;  // the nodes of the tree
-    QPushButton* ButtonExpand;
-    QPushButton* ButtonTurn;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QTreeView* Tree;
+    QPushButton* ButtonExpand;
+    QPushButton* ButtonTurn;
+
     // The records (or values) under Parent.
     QList<TFolderTreeModel::TFolder> LoadLevel(qint64 parent);
     bool IsList() const;

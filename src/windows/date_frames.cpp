@@ -101,6 +101,8 @@ void ShowYear(QSpinBox* spin, int year) {
 TSpinButtons::TSpinButtons(QWidget* parent) : QWidget(parent) {
     UpButton = new QToolButton(this);
     DownButton = new QToolButton(this);
+    UpButton->setObjectName(QStringLiteral("UpButton"));
+    DownButton->setObjectName(QStringLiteral("DownButton"));
     UpButton->setArrowType(Qt::UpArrow);
     DownButton->setArrowType(Qt::DownArrow);
     UpButton->setAutoRepeat(true);
@@ -185,9 +187,9 @@ TFrameDate::TFrameDate(QWidget* parent) : QWidget(parent) {
     BorderStart->setObjectName(QStringLiteral("BorderStart"));
     BorderEnd = new TDateBorder(GroupDay);
     BorderEnd->setObjectName(QStringLiteral("BorderEnd"));
-    DateStart = BorderStart->Edit;
+    DateStart = BorderStart->Field();
     DateStart->setObjectName(QStringLiteral("DateStart"));
-    DateEnd = BorderEnd->Edit;
+    DateEnd = BorderEnd->Field();
     DateEnd->setObjectName(QStringLiteral("DateEnd"));
     ButtonDay = makeQuickButton(GroupDay, "ButtonDay");
     connect(DateStart, &QLineEdit::textEdited, this, [this] { DateEdited(BorderStart, errStart_); });
@@ -334,7 +336,7 @@ void TFrameDate::Arrange() {
     LabelEndMonth->setGeometry(edge, row2, kLabelWidth, kRowHeight);
     BorderStart->setGeometry(x0, row1, kDateWidth, kRowHeight);
     BorderEnd->setGeometry(x0, row2, kDateWidth, kRowHeight);
-    for (TDateBorder* b : {BorderStart, BorderEnd}) b->Edit->setGeometry(1, 1, kDateWidth - 2, kRowHeight - 2);
+    for (TDateBorder* b : {BorderStart, BorderEnd}) b->Field()->setGeometry(1, 1, kDateWidth - 2, kRowHeight - 2);
     ButtonDay->move(x0 + kDateWidth + 4, row1);
     YearStart->setGeometry(x0, row1, kYearWidth, kRowHeight);
     YearEnd->setGeometry(x0, row2, kYearWidth, kRowHeight);
@@ -453,7 +455,7 @@ void TFrameDate::MonthsChanged() {
 }
 
 void TFrameDate::DateEdited(TDateBorder* border, bool& flag) {
-    flag = !DateTextValid(border->Edit->displayText(), false);
+    flag = !DateTextValid(border->Field()->displayText(), false);
     border->SetInvalid(flag);
     // A period put back in order no longer carries the order error.
     if (errOrder_ && !errStart_ && !errEnd_ && DateOfField(DateStart) <= DateOfField(DateEnd)) errOrder_ = false;
@@ -582,7 +584,7 @@ TFrameDateCheck::TFrameDateCheck(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrameDateCheck"));
     Border = new TDateBorder(this);
     Border->setObjectName(QStringLiteral("Border"));
-    DateEdit = Border->Edit;
+    DateEdit = Border->Field();
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->installEventFilter(this);
     connect(DateEdit, &QLineEdit::textChanged, this, [this] {

@@ -25,12 +25,14 @@ class TSpinButtons : public QWidget {
     Q_OBJECT
 public:
     explicit TSpinButtons(QWidget* parent = nullptr);
-    QToolButton* UpButton;
-    QToolButton* DownButton;
 signals:
     void Step(int delta);  // +1 up, -1 down
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* UpButton;    // named "UpButton"
+    QToolButton* DownButton;  // named "DownButton"
 };
 
 // A date field inside a one-pixel border whose colour tells whether the text is a valid date.
@@ -38,7 +40,8 @@ class TDateBorder : public QFrame {
     Q_OBJECT
 public:
     explicit TDateBorder(QWidget* parent = nullptr);
-    QLineEdit* Edit;
+    // The date field inside the border.
+    QLineEdit* Field() const { return Edit; }
     void SetInvalid(bool invalid);
     bool Invalid() const { return invalid_; }
     // The colour of the border: red while invalid, the button face otherwise.
@@ -49,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 private:
+    QLineEdit* Edit;
     bool invalid_ = false;
 };
 
@@ -84,6 +88,14 @@ public:
     bool EndInvalid() const { return errEnd_; }
     bool OrderInvalid() const { return errOrder_; }
 
+signals:
+    void Changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // The parts (their names are the frame's component names).
     QGroupBox* GroupDay;
     QLabel* LabelDay;        // the period label of the day view
@@ -107,14 +119,6 @@ public:
     QToolButton* ButtonMonth;
     QMenu* QuickMenu;
 
-signals:
-    void Changed();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void Arrange();
     void ShowMonths();
     void MonthsChanged();
@@ -146,13 +150,17 @@ public:
     void SetEnabledAll(bool enabled);
     // One month back or forward, across year ends.
     void StepMonth(int delta);
-
-    QSpinBox* Year;
-    QComboBox* MonthList;
-    TSpinButtons* Spin;
+    // The year and month boxes (the record editor tags them and finds the control a message is shown at).
+    QSpinBox* YearBox() const { return Year; }
+    QComboBox* MonthBox() const { return MonthList; }
 
 signals:
     void Changed();
+
+private:
+    QSpinBox* Year;
+    QComboBox* MonthList;
+    TSpinButtons* Spin;
 };
 
 class TFrameDateCheck : public QWidget {
@@ -174,8 +182,8 @@ public:
     int Tag() const { return tag_; }
     const TObjInfo& Info() const { return info_; }
 
-    TDateBorder* Border;
-    QLineEdit* DateEdit;
+    // The date field (the record editor tags it and shows its messages there).
+    QLineEdit* DateField() const { return DateEdit; }
 
 signals:
     void Clicked();
@@ -186,6 +194,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    TDateBorder* Border;
+    QLineEdit* DateEdit;
     TObjInfo info_;
     TDateFieldFormat format_ = TDateFieldFormat::Day;  // by the element's FormatDate
     int tag_ = 0;

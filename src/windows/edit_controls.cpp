@@ -58,17 +58,17 @@ void TLineWidget::paintEvent(QPaintEvent*) {
 }
 
 TButtonEdit::TButtonEdit(QWidget* parent) : QWidget(parent) {
-    Edit = new QLineEdit(this);
-    Button = new QToolButton(this);
-    Button->setText(QStringLiteral("…"));
-    Button->setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(Edit);
+    edit_ = new QLineEdit(this);
+    button_ = new QToolButton(this);
+    button_->setText(QStringLiteral("…"));
+    button_->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(edit_);
 }
 
 void TButtonEdit::resizeEvent(QResizeEvent*) {
     const int b = qMin(height(), 22);
-    Edit->setGeometry(0, 0, width() - b, height());
-    Button->setGeometry(width() - b, 0, b, height());
+    edit_->setGeometry(0, 0, width() - b, height());
+    button_->setGeometry(width() - b, 0, b, height());
 }
 
 QPixmap ButtonEditGlyph(int kind) {
@@ -116,12 +116,12 @@ void TCalcSpinBox::ShowCalculator() {
 
 TRadioGroup::TRadioGroup(QWidget* parent, const QStringList& items, int columns, int startX, int startY, int space)
     : QGroupBox(parent) {
-    Group = new QButtonGroup(this);
+    group_ = new QButtonGroup(this);
     columns = qMax(1, columns);
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
-        Group->addButton(b, i);
+        group_->addButton(b, i);
         buttons_.push_back(b);
     }
     rows_ = qMax(1, rows);
@@ -131,15 +131,15 @@ TRadioGroup::TRadioGroup(QWidget* parent, const QStringList& items, int columns,
     space_ = space;
 }
 
-int TRadioGroup::ItemIndex() const { return Group->checkedId(); }
+int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
 
 void TRadioGroup::SetItemIndex(int i) {
-    if (QAbstractButton* b = Group->button(i)) {
+    if (QAbstractButton* b = group_->button(i)) {
         b->setChecked(true);
-    } else if (QAbstractButton* c = Group->checkedButton()) {
-        Group->setExclusive(false);
+    } else if (QAbstractButton* c = group_->checkedButton()) {
+        group_->setExclusive(false);
         c->setChecked(false);
-        Group->setExclusive(true);
+        group_->setExclusive(true);
     }
 }
 

@@ -38,11 +38,16 @@ private:
 class TButtonEdit : public QWidget {
 public:
     explicit TButtonEdit(QWidget* parent);
-    QLineEdit* Edit;
-    QToolButton* Button;
+    // The line edit and the button at its right.
+    QLineEdit* Field() const { return edit_; }
+    QToolButton* Tool() const { return button_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+
+private:
+    QLineEdit* edit_;
+    QToolButton* button_;
 };
 
 // The program icon drawn on a button edit's button for each picture kind; kind 1 (and any unknown) shows an
@@ -62,7 +67,8 @@ public:
 class TRadioGroup : public QGroupBox {
 public:
     TRadioGroup(QWidget* parent, const QStringList& items, int columns, int startX, int startY, int space);
-    QButtonGroup* Group;
+    // The group of the radio buttons, numbered from 0.
+    const QButtonGroup* Group() const { return group_; }
     int ItemIndex() const;
     // Checks item I; an index without an item checks none.
     void SetItemIndex(int i);
@@ -71,6 +77,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    QButtonGroup* group_;
     std::vector<QRadioButton*> buttons_;
     int rows_ = 1, columns_ = 1, startX_ = 8, startY_ = 0, space_ = 0;
 };

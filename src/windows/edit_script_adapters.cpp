@@ -247,12 +247,12 @@ private:
 class TDateCheckAdapter : public TWidgetAdapter {
 public:
     explicit TDateCheckAdapter(TFrameDateCheck* w)
-        : TWidgetAdapter(w, TControlKind::FrameDateCheck, w->DateEdit), frame_(w) {}
+        : TWidgetAdapter(w, TControlKind::FrameDateCheck, w->DateField()), frame_(w) {}
     double Number() const override { return frame_ ? frame_->GetDate(QStringLiteral("D")) : 0; }
     void SetNumber(double v) override {
         if (frame_) frame_->SetDate(v);
     }
-    QString Text() const override { return frame_ ? frame_->DateEdit->text() : QString(); }
+    QString Text() const override { return frame_ ? frame_->DateField()->text() : QString(); }
 
 private:
     QPointer<TFrameDateCheck> frame_;
@@ -260,7 +260,7 @@ private:
 
 class TMonthAdapter : public TWidgetAdapter {
 public:
-    explicit TMonthAdapter(TFrameMonth* w) : TWidgetAdapter(w, TControlKind::FrameMonth, w->Year), frame_(w) {}
+    explicit TMonthAdapter(TFrameMonth* w) : TWidgetAdapter(w, TControlKind::FrameMonth, w->YearBox()), frame_(w) {}
     QString Month() const override { return frame_ ? frame_->Month() : QString(); }
     void SetMonth(const QString& m) override {
         if (frame_) frame_->SetMonth(m);

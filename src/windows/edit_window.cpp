@@ -329,20 +329,20 @@ void TFormEditN::BuildElement(int index) {
     }
     if (k == u"COMBOEDIT") {
         auto* be = new TButtonEdit(nullptr);
-        be->Edit->setReadOnly(e.ReadOnly);
-        be->Edit->setProperty("Tag", index);
+        be->Field()->setReadOnly(e.ReadOnly);
+        be->Field()->setProperty("Tag", index);
         PlaceControl(index, be);
-        be->Edit->setObjectName(e.Name + QStringLiteral("_edit"));
+        be->Field()->setObjectName(e.Name + QStringLiteral("_edit"));
         const int glyphKind = ButtonEditGlyphKind(e.ButtonMode, e.Button);
         const QPixmap glyph = ButtonEditGlyph(glyphKind);
-        if (!glyph.isNull()) be->Button->setIcon(QIcon(glyph));
-        be->Button->setProperty("GlyphKind", glyphKind);
-        connect(be->Button, &QToolButton::clicked, this, [this, index] { ButtonClick(index); });
-        connect(be->Edit, &QLineEdit::textChanged, this, [this, index] { OneItemChange(index); });
+        if (!glyph.isNull()) be->Tool()->setIcon(QIcon(glyph));
+        be->Tool()->setProperty("GlyphKind", glyphKind);
+        connect(be->Tool(), &QToolButton::clicked, this, [this, index] { ButtonClick(index); });
+        connect(be->Field(), &QLineEdit::textChanged, this, [this, index] { OneItemChange(index); });
         c.Control = be;
-        c.Edit = be->Edit;
-        c.Button = be->Button;
-        c.Adapter = LineEditAdapter(be, be->Edit, TControlKind::ButtonEdit);
+        c.Edit = be->Field();
+        c.Button = be->Tool();
+        c.Adapter = LineEditAdapter(be, be->Field(), TControlKind::ButtonEdit);
         return;
     }
     if (k == u"COMBOBOX") {
@@ -374,7 +374,7 @@ void TFormEditN::BuildElement(int index) {
         auto* group = new TRadioGroup(nullptr, ItemListLines(e.Items), e.Columns, e.StartX, e.StartY, e.Space);
         group->setTitle(e.Caption);
         PlaceControl(index, group);
-        connect(group->Group, &QButtonGroup::idToggled, this, [this, index](int, bool on) {
+        connect(group->Group(), &QButtonGroup::idToggled, this, [this, index](int, bool on) {
             if (on) OneItemClick(index);
         });
         c.Control = group;
@@ -429,8 +429,8 @@ void TFormEditN::BuildElement(int index) {
         frame->setObjectName(e.Name);
         frame->setProperty("Tag", index);
         frame->InitFrame(e);
-        frame->Year->setProperty("Tag", index);
-        frame->MonthList->setProperty("Tag", index);
+        frame->YearBox()->setProperty("Tag", index);
+        frame->MonthBox()->setProperty("Tag", index);
         connect(frame, &TFrameMonth::Changed, this, [this, index] { OneItemChange(index); });
         c.Control = frame;
         c.Adapter = MonthAdapter(frame);
@@ -442,7 +442,7 @@ void TFormEditN::BuildElement(int index) {
         frame->setObjectName(e.Name);
         frame->setProperty("Tag", index);
         frame->InitFrame(e, index);
-        frame->DateEdit->setProperty("Tag", index);
+        frame->DateField()->setProperty("Tag", index);
         connect(frame, &TFrameDateCheck::Clicked, this, [this, index] { OneItemClick(index); });
         c.Control = frame;
         c.Adapter = DateCheckAdapter(frame);
@@ -454,10 +454,10 @@ void TFormEditN::BuildElement(int index) {
         frame->setProperty("Tag", index);
         frame->InitFrame(e, index);
         frame->CallerName = objectName();
-        frame->Grid->setProperty("Tag", index);
+        frame->GridView()->setProperty("Tag", index);
         connect(frame, &TFrameStringGrid::GridEntered, this, [this, index] { OneItemEnter(index); });
         connect(frame, &TFrameStringGrid::GridExited, this, [this, index] { OneItemExit(index); });
-        connect(frame, &TFrameStringGrid::GridClicked, this, [this, index, frame] { OneItemClick(index, frame->Grid); });
+        connect(frame, &TFrameStringGrid::GridClicked, this, [this, index, frame] { OneItemClick(index, frame->GridView()); });
         c.Control = frame;
         c.Adapter = WidgetAdapter(frame, TControlKind::Other);
         return;
@@ -513,13 +513,13 @@ void TFormEditN::AttachHandlers() {
         QList<QWidget*> targets;
         if (k == u"DATEMONTH") {
             auto* m = static_cast<TFrameMonth*>(c.Control.data());
-            targets << m->Year << m->MonthList;
+            targets << m->YearBox() << m->MonthBox();
         } else if (k == u"DATEEDIT") {
-            targets << static_cast<TFrameDateCheck*>(c.Control.data())->DateEdit;
+            targets << static_cast<TFrameDateCheck*>(c.Control.data())->DateField();
         } else if (k == u"COMBOEDIT") {
             targets << c.Edit;
         } else if (k == u"RADIOGROUP") {
-            for (QAbstractButton* b : static_cast<TRadioGroup*>(c.Control.data())->Group->buttons()) targets << b;
+            for (QAbstractButton* b : static_cast<TRadioGroup*>(c.Control.data())->Group()->buttons()) targets << b;
         } else if (k == u"RICHVIEW") {
             targets << c.Rich->viewport() << c.Rich;
         } else {
@@ -558,8 +558,8 @@ void TFormEditN::OneItemExit(int index) {
     if (live_ && model_.ChecksDocumentDate(index)) {
         auto* frame = static_cast<TFrameDateCheck*>(ElementControl(index));
         if (TEditModel::DateInClosedMonth(frame->GetDate(QStringLiteral("D")))) {
-            ShowError(frame->DateEdit, Lang(QStringLiteral("ErrorDateDoc")), true, -10, 50);
-            frame->DateEdit->setFocus();
+            ShowError(frame->DateField(), Lang(QStringLiteral("ErrorDateDoc")), true, -10, 50);
+            frame->DateField()->setFocus();
         }
     }
 }
@@ -722,8 +722,8 @@ void TFormEditN::LoadElementValue(int index) {
             frame->SetDate(tdt::Today());
         else
             frame->SetDate(0);
-        st.LoadedText = frame->DateEdit->text();
-        frame->DateEdit->setEnabled(enabled);
+        st.LoadedText = frame->DateField()->text();
+        frame->DateField()->setEnabled(enabled);
     } else if (k == u"COMBOEDIT") {
         st.Key = !newKey.isEmpty() ? newKey.trimmed().toLongLong() : (fromRow ? value.toLongLong() : 1);
         if (!fromRow && newKey.isEmpty() && !e.Sprav.isEmpty() && !st.IsEnum) st.Key = 0;
@@ -903,7 +903,7 @@ std::vector<TWrittenValue> TFormEditN::ChangedValues(bool all) {
         QWidget* control = ElementControl(i);
         if (!all) {
             if (e.Type == u"DATEEDIT")
-                e.Changed = static_cast<TFrameDateCheck*>(control)->DateEdit->text() != model_.State(i).LoadedText;
+                e.Changed = static_cast<TFrameDateCheck*>(control)->DateField()->text() != model_.State(i).LoadedText;
             else if (e.Type == u"STRINGGRID")
                 e.Changed = static_cast<TFrameStringGrid*>(control)->Modified;
             if (!e.Changed) continue;

@@ -59,9 +59,6 @@ public:
     int Tag() const { return tag_; }
     const TObjInfo& Info() const { return info_; }
 
-    QLabel* Panel;   // the text shown without a picture
-    QLabel* Image;   // the picture
-    QMenu* Menu;
     QAction* ActionShow;
     QAction* ActionLoad;
     QAction* ActionDelete;
@@ -71,6 +68,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* Panel;   // the text shown without a picture
+    QLabel* Image;   // the picture
+    QMenu* Menu;
+
     void ShowPicture();
 
     TObjInfo info_;
@@ -87,6 +88,8 @@ public:
     // Shows a copy of the picture; unless the window is maximised its client area takes the picture's size.
     // Caption "<width> x <height>", two blanks and Title.
     void Execute(const QString& title, const QImage& picture);
+
+private:
     QScrollArea* Scroll;
     QLabel* Image;
 };

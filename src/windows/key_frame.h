@@ -74,17 +74,18 @@ public:
     QString BaseTable = QStringLiteral("accounts");
     bool Pending = false;
 
-    QComboBox* ComboKind;
-    QToolButton* ButtonStreets;
-    QPushButton* ButtonExpand;
-    QPushButton* ButtonTurn;
-    QTreeView* Tree;
     TFolderTreeModel* Model;  // the nodes of the tree
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QComboBox* ComboKind;
+    QToolButton* ButtonStreets;
+    QPushButton* ButtonExpand;
+    QPushButton* ButtonTurn;
+    QTreeView* Tree;
+
     void KindChanged(int index);
     // The level under a node: the picked houses under the root for "ListHouses", else the sectors under Parent.
     QList<TFolderTreeModel::TFolder> LoadLevel(qint64 parent);

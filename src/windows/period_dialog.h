@@ -35,6 +35,10 @@ public:
     // Shows the model's state in the controls.
     void ShowModel();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
     QLabel* RzPanelInfo;
     QTabWidget* PageControl;
     QWidget* TabMonth;
@@ -61,10 +65,6 @@ public:
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     bool showing_ = false;
     TPeriodModel model_;
 };

@@ -35,6 +35,10 @@ public:
     void Fill();
     void OkClick();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
     QComboBox* Ref;
     QComboBox* ComboBoxType;
     QComboBox* ComboBoxView;
@@ -44,10 +48,6 @@ public:
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     QString Lang(const QString& key) const;
 
     TDbSession& dm_;

@@ -50,13 +50,8 @@ public:
     QString CallerName;     // the host window's component name
     bool Modified = false;  // set by every add, edit, delete and move
     int Tag() const { return tag_; }
-
-    QTableView* Grid;
-    QPushButton* ButtonAdd;
-    QPushButton* ButtonEdit;
-    QPushButton* ButtonDelete;
-    QToolButton* ButtonUp;
-    QToolButton* ButtonDown;
+    // The grid of the values (the record editor tags it and names it as the control a click went to).
+    QTableView* GridView() const { return Grid; }
 
 signals:
     void GridEntered();
@@ -68,6 +63,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QTableView* Grid;
+    QPushButton* ButtonAdd;
+    QPushButton* ButtonEdit;
+    QPushButton* ButtonDelete;
+    QToolButton* ButtonUp;
+    QToolButton* ButtonDown;
+
     void OpenEditor(TRowEditMode mode);
     void SelectRow(int row);
 

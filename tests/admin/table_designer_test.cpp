@@ -8,6 +8,7 @@
 #include "common/listview_desc.h"
 #include "common/proptext.h"
 #include "database/structures.h"
+#include "platform/sql_read_cap.h"
 #include "shell/tab_strip.h"
 #include "windows/edit_model.h"
 #include "windows/list_data.h"
@@ -215,7 +216,8 @@ TEST_F(TableDesignerDb, EveryFailedStepLeavesTheTextDescribingTheLiveTableAndASe
     EXPECT_FALSE(Described("wide").contains("extra:N4.0"));
     EXPECT_EQ(Stored("wide"), Described("wide"));
     EXPECT_EQ(Value("select `memo` from `wide`"), "a text of thirty characters...");
-    EXPECT_EQ(Value("select @@SESSION.sql_mode"), Value("select @@SESSION.sql_mode"));
+    // The strict mode held for that statement alone: the program's connection is back on the mode it set.
+    EXPECT_EQ(dm.OpenRead({"select @@SESSION.sql_mode"})->AsString(0), QLatin1String(sql::kLenientSqlMode));
     // Widening passes; the second OK runs what is left.
     m.At(Position(m, "memo")).Len = 40;
     rec.answers = {mrYes};

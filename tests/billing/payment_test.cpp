@@ -269,12 +269,12 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
     EXPECT_TRUE(w->SummaryText().contains("Иванов Иван Иванович"));
     // One row per switched-on service that takes payments; outside the balance bold, the penalty blue.
     ASSERT_EQ(w->Rows().size(), 3u);
-    EXPECT_EQ(w->Rows()[0].Label->text(), "Оплата ЖКУ");
-    EXPECT_EQ(w->Rows()[1].Edit->toolTip(), payment::kPenaltyHint);
-    EXPECT_TRUE(w->Rows()[1].Label->styleSheet().contains("#0000ff"));
-    EXPECT_TRUE(w->Rows()[2].Label->font().bold());
-    EXPECT_EQ(w->Rows()[2].Edit->toolTip(), payment::kOutsideBalanceHint);
-    EXPECT_FALSE(w->Rows()[0].Label->font().bold());
+    EXPECT_EQ(w->Rows()[0].Label()->text(), "Оплата ЖКУ");
+    EXPECT_EQ(w->Rows()[1].Edit()->toolTip(), payment::kPenaltyHint);
+    EXPECT_TRUE(w->Rows()[1].Label()->styleSheet().contains("#0000ff"));
+    EXPECT_TRUE(w->Rows()[2].Label()->font().bold());
+    EXPECT_EQ(w->Rows()[2].Edit()->toolTip(), payment::kOutsideBalanceHint);
+    EXPECT_FALSE(w->Rows()[0].Label()->font().bold());
     // The place list shows the places by name, the first when none was chosen before.
     EXPECT_TRUE(w->PlaceShown());
     EXPECT_EQ(w->PlaceText(), "Банк");
@@ -337,7 +337,7 @@ TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) 
     EXPECT_EQ(receipt.Holder, "Иванов Иван Иванович");
 
     // The amounts are cleared, the card shows what was posted and the list windows learn of the change.
-    for (const auto& r : w->Rows()) EXPECT_EQ(r.Edit->text(), "0.00");
+    for (const auto& r : w->Rows()) EXPECT_EQ(r.Edit()->text(), "0.00");
     EXPECT_TRUE(w->SummaryText().contains("записали сумму 527.55"));
     EXPECT_TRUE(dm.ChangePending());
     EXPECT_EQ(dm.Mark().Table, "pay");
@@ -491,7 +491,7 @@ TEST_F(PaymentTest, EveryPayingServiceGetsARowAndTheRowsScroll) {
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Rows().size(), 63u);
-    EXPECT_EQ(w->Rows().back().Edit->objectName(), "Edit63");
+    EXPECT_EQ(w->Rows().back().Edit()->objectName(), "Edit63");
     w->resize(820, 520);
     Settle();
     EXPECT_TRUE(w->AmountsScroll());

@@ -7,6 +7,7 @@
 #include "shell/caption_list.h"
 
 #include "support/recorders.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -341,8 +342,8 @@ TEST(CaptionList, LinesKeepTheirCarriageReturnsAndCancelGivesTheInputBack) {
         QTimer::singleShot(0, [ok] {
             auto* d = qobject_cast<TFormCaptionList*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
-            EXPECT_EQ(d->Memo->blockCount(), 2);
-            EXPECT_EQ(d->LineCount->text(), "Line 2");
+            EXPECT_EQ(Control<QPlainTextEdit>(d, "Memo")->blockCount(), 2);
+            EXPECT_EQ(Control<QLabel>(d, "LineCount")->text(), "Line 2");
             if (ok) d->accept();
             else d->reject();
         });

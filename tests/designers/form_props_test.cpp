@@ -429,7 +429,7 @@ TEST_F(FormPropsTest, InputDialogWritesTheElementAndRefusesBadNames) {
     ASSERT_NE(editor, nullptr);
     auto* closeDate = qobject_cast<TFrameDateCheck*>(editor->ElementControl("CLOSE_DATE"));
     ASSERT_NE(closeDate, nullptr);
-    EXPECT_EQ(closeDate->DateEdit->text(), "2026.12");
+    EXPECT_EQ(closeDate->DateField()->text(), "2026.12");
     auto* combo = qobject_cast<QComboBox*>(editor->ElementControl("PROPFLAT"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->toolTip(), "Вид помещения по документам");

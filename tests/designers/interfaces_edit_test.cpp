@@ -6,6 +6,7 @@
 #include "designers/open_dialog.h"
 #include "designers/interfaces_edit_window.h"
 #include "windows/designer_widgets.h"
+#include "support/controls.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -404,7 +405,7 @@ TEST_F(MenuSetDesigner, TheOpenCommandListsTheSetsAndOnlyAdministratorsGetIn) {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         dialog->SelectRow(1);
-        dialog->OpenButton->click();
+        Control<QPushButton>(dialog, "openButton")->click();
     });
     EXPECT_TRUE(Windows().Open("adminmenusets"));
     TFormAdminInterfacesEdit* w = Opened<TFormAdminInterfacesEdit>();

@@ -217,12 +217,12 @@ TEST(ToolbarFrame, ShowsTheOrphanApartAndAsksBeforeRemovingASubtree) {
     ASSERT_EQ(items.item(2)->rowCount(), 1);
     EXPECT_EQ(items.item(2)->child(0)->text(), "Потерянная");
     // Nothing selected: Edit, Delete, Up and Down are off.
-    EXPECT_FALSE(frame.EditButton->isEnabled());
-    EXPECT_FALSE(frame.DeleteButton->isEnabled());
+    EXPECT_FALSE(frame.EditEnabled());
+    EXPECT_FALSE(frame.DeleteEnabled());
     int changed = 0;
     QObject::connect(&frame, &TFrameInterface::Changed, [&changed] { ++changed; });
     frame.Select(NodeNamed(tree, "Prints"));
-    EXPECT_TRUE(frame.DeleteButton->isEnabled());
+    EXPECT_TRUE(frame.DeleteEnabled());
     rec.answers = {mrNo};
     frame.DeleteSelected();
     ASSERT_EQ(rec.boxes.size(), 1u);

@@ -21,6 +21,7 @@
 #include "windows/edit_window.h"
 #include "shell/window_names.h"
 #include "windows/designer_widgets.h"
+#include "support/controls.h"
 
 #include <QPushButton>
 #include <QApplication>
@@ -704,7 +705,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
         listed = dialog->Rows().Texts(0);
         dialog->SelectRow(int(listed.indexOf("Ведомость начислений и оплат")));
         Grab(dialog, "report-designer-open.png");
-        dialog->OpenButton->click();
+        Control<QPushButton>(dialog, "openButton")->click();
     });
     EXPECT_TRUE(Windows().Open(winname::kOpenReportDefs));
     EXPECT_TRUE(listed.contains("Ведомость начислений и оплат"));
@@ -722,7 +723,7 @@ TEST_F(ReportDesigner, FormDialogAndTheOpenCommand) {
         auto* dialog = qobject_cast<TDesignerOpenDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         dialog->SelectRow(int(dialog->Rows().Texts(0).indexOf("Ведомость начислений и оплат")));
-        dialog->NewButton->click();
+        Control<QPushButton>(dialog, "newButton")->click();
     });
     EXPECT_TRUE(Windows().Open(winname::kOpenReportDefs));
     opened = Opened<TFormAdminReportInfo>();

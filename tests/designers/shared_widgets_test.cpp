@@ -4,6 +4,7 @@
 #include "designers/open_dialog.h"
 #include "windows/designer_widgets.h"
 #include "windows/script_highlighter.h"
+#include "support/controls.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -107,24 +108,24 @@ TEST(DesignerOpenDialog, OpenAndCopyNeedARowNewNever) {
     TOpenSource source;
     source.Title = "Формы";
     TDesignerOpenDialog empty(source, {});
-    EXPECT_FALSE(empty.OpenButton->isEnabled());
-    EXPECT_FALSE(empty.CopyButton->isEnabled());
-    EXPECT_TRUE(empty.NewButton->isEnabled());
-    EXPECT_EQ(empty.NewButton->text(), "Новая");
+    EXPECT_FALSE(Control<QPushButton>(empty, "openButton")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(empty, "copyButton")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(empty, "newButton")->isEnabled());
+    EXPECT_EQ(Control<QPushButton>(empty, "newButton")->text(), "Новая");
     empty.Choose(editor::TRecordMode::Edit);  // nothing to open
     EXPECT_EQ(empty.result(), QDialog::Rejected);
 
     source.NewCaption = "Новый";
     TDesignerOpenDialog dialog(source, {{3, "main", "Default", ""}, {9, "forme-2", "Копия", "c"}});
-    EXPECT_EQ(dialog.NewButton->text(), "Новый");
+    EXPECT_EQ(Control<QPushButton>(dialog, "newButton")->text(), "Новый");
     ASSERT_EQ(dialog.Rows().rowCount(), 2);
     dialog.SelectRow(1);
-    dialog.CopyButton->click();
+    Control<QPushButton>(dialog, "copyButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Mode(), editor::TRecordMode::Copy);
     EXPECT_EQ(dialog.Row().Id, 9);
     EXPECT_EQ(dialog.Row().Alias, "forme-2");
-    dialog.NewButton->click();
+    Control<QPushButton>(dialog, "newButton")->click();
     EXPECT_EQ(dialog.Mode(), editor::TRecordMode::New);
     EXPECT_EQ(dialog.Row().Id, 0);
 }
@@ -153,7 +154,7 @@ TEST_F(OpenCommand, ListsTheRowsAndOpensTheTargetWithTheChoice) {
         listed = dialog->Rows().Texts(0);
         Grab(dialog, "open-dialog.png");
         dialog->SelectRow(1);
-        dialog->OpenButton->click();
+        Control<QPushButton>(dialog, "openButton")->click();
     });
     EXPECT_TRUE(Windows().Open("test.open"));
     EXPECT_EQ(listed, QStringList({"Основное меню", "Меню без администрирования"}));

@@ -12,6 +12,7 @@
 #include "platform/xlsx/workbook.h"
 #include "reports/document_window.h"
 #include "reports/report_runner.h"
+#include "support/controls.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -367,7 +368,7 @@ TEST_F(TemplateEditor, TheOpenCommandListsTemplatesAndOpensTheChoice) {
         if (!dialog) return;
         listed = dialog->Rows().Texts(1);
         dialog->SelectRow(int(listed.indexOf("temp_doc")));
-        dialog->OpenButton->click();
+        Control<QPushButton>(dialog, "openButton")->click();
     });
     ASSERT_TRUE(Windows().Open("admintemplatedefs", {}));
     EXPECT_TRUE(listed.contains("temp_doc"));

@@ -259,16 +259,16 @@ TEST_P(KkmPaymentKind, OpeningShowsTheShiftTheRegisterAndTheAmountFields) {
     // One field per service sold through the register, by id, in two columns; outside the balance bold, the
     // penalty blue, each with its hint.
     QStringList labels;
-    for (const auto& row : w->Rows()) labels << row.Label->text();
+    for (const auto& row : w->Rows()) labels << row.Label()->text();
     EXPECT_EQ(labels, QStringList({"Оплата ЖКУ", "Пени", "Добровольное страхование"}));
     EXPECT_EQ(w->AmountEdit(21), nullptr);
-    const QLabel* label2 = w->Rows()[1].Label;
+    const QLabel* label2 = w->Rows()[1].Label();
     EXPECT_TRUE(label2->font().bold());
     EXPECT_TRUE(label2->styleSheet().contains("#0000ff"));
     EXPECT_EQ(w->AmountEdit(12)->toolTip(), payment::kPenaltyHint);
-    EXPECT_TRUE(w->Rows()[2].Label->font().bold());
+    EXPECT_TRUE(w->Rows()[2].Label()->font().bold());
     EXPECT_EQ(w->AmountEdit(20)->toolTip(), payment::kOutsideBalanceHint);
-    EXPECT_FALSE(w->Rows()[0].Label->font().bold());
+    EXPECT_FALSE(w->Rows()[0].Label()->font().bold());
     // A "," typed goes in as ".".
     QLineEdit* first = w->AmountEdit(10);
     QApplication::setActiveWindow(w);

@@ -6,6 +6,7 @@
 
 #include "common/shell_services.h"
 #include "platform/appdirs.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(ReportParms, EveryKindOfEditorGivesItsValueBack) {
         EXPECT_NE(d.DateBorder(6), nullptr);
         EXPECT_EQ(d.height(), 30 * 8 + 70);
         d.grab().save(PicturePath(QStringLiteral("report_parms.png")));
-        d.ButtonOk->click();
+        Control<QPushButton>(d, "ButtonOk")->click();
         return d.result();
     };
     EXPECT_TRUE(dialog.Execute(parms, QStringLiteral("report"), QStringLiteral("Квитанция")));
@@ -142,7 +143,7 @@ TEST(ReportParms, AFullLengthNumberShowsWhole) {
 
 TEST(ReportParms, CancelEscAndTheCloseBoxAllCancel) {
     const std::vector<std::function<void(TFormParms&)>> ways{
-        [](TFormParms& d) { d.ButtonCancel->click(); },
+        [](TFormParms& d) { Control<QPushButton>(d, "ButtonCancel")->click(); },
         [](TFormParms& d) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(&d, &esc);
@@ -183,7 +184,7 @@ TEST(ReportParms, ADateThatCannotBeTurnsItsBorderRed) {
         EXPECT_EQ(d.DateBorder(0)->palette().color(QPalette::Window), QColor(Qt::red));
         edit->setText(QStringLiteral("29.02.2024"));
         EXPECT_EQ(d.DateBorder(0)->palette().color(QPalette::Window), normal);
-        d.ButtonOk->click();
+        Control<QPushButton>(d, "ButtonOk")->click();
         return d.result();
     };
     EXPECT_TRUE(dialog.Execute(parms, QStringLiteral("report"), QStringLiteral("Отчет")));
@@ -217,12 +218,12 @@ protected:
 
 TEST_F(CopyDiskTest, AMissingFolderIsReplacedByTheProgramFolder) {
     TCopyDiskForm::RunModal = [](TCopyDiskForm& d) {
-        EXPECT_EQ(QDir(d.EditFolder->text()), QDir(appdirs::ProgramFolder()));
+        EXPECT_EQ(QDir(Control<QLineEdit>(d, "EditFolder")->text()), QDir(appdirs::ProgramFolder()));
         EXPECT_EQ(d.FileNames().rowCount(), 3);
         EXPECT_EQ(d.FileNames().Text(1), QStringLiteral("b.dbf"));
-        EXPECT_EQ(d.LabelFiles->text(), QStringLiteral("Файлы для копирования ( 3 ) :"));
+        EXPECT_EQ(Control<QLabel>(d, "LabelFiles")->text(), QStringLiteral("Файлы для копирования ( 3 ) :"));
         d.grab().save(PicturePath(QStringLiteral("copy_disk.png")));
-        d.ButtonCancel->click();
+        Control<QPushButton>(d, "ButtonCancel")->click();
         return 0;
     };
     EXPECT_EQ(form.Execute(QStringLiteral("/no/such/folder")), QStringLiteral("/no/such/folder"));
@@ -230,11 +231,11 @@ TEST_F(CopyDiskTest, AMissingFolderIsReplacedByTheProgramFolder) {
 
 TEST_F(CopyDiskTest, TwoCopiesReturnTheSecondFolder) {
     TCopyDiskForm::RunModal = [this](TCopyDiskForm& d) {
-        EXPECT_EQ(d.EditFolder->text(), target1.path());
-        d.ButtonOk->click();
-        d.EditFolder->setText(target2.path());
-        d.ButtonOk->click();
-        d.ButtonCancel->click();
+        EXPECT_EQ(Control<QLineEdit>(d, "EditFolder")->text(), target1.path());
+        Control<QPushButton>(d, "ButtonOk")->click();
+        Control<QLineEdit>(d, "EditFolder")->setText(target2.path());
+        Control<QPushButton>(d, "ButtonOk")->click();
+        Control<QPushButton>(d, "ButtonCancel")->click();
         return 0;
     };
     EXPECT_EQ(form.Execute(target1.path()), target2.path());
@@ -248,7 +249,7 @@ TEST_F(CopyDiskTest, AFileThatCannotBeWrittenIsReportedAndNoSuccessFollows) {
     ASSERT_TRUE(QDir(target1.path()).mkdir(QStringLiteral("b.dbf")));
     TCopyDiskForm::RunModal = [](TCopyDiskForm& d) {
         EXPECT_EQ(d.CopyFiles(), 2);
-        d.ButtonCancel->click();
+        Control<QPushButton>(d, "ButtonCancel")->click();
         return 0;
     };
     form.Execute(target1.path());

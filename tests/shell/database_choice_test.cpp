@@ -9,6 +9,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "platform/tdatetime.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -266,25 +267,25 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
     {
         TFormSelectBD form(dm, list, settings, "15.5");
         EXPECT_EQ(form.Rows().rowCount(), 1);
-        EXPECT_FALSE(form.ButtonDelete->isEnabled());
-        EXPECT_FALSE(form.ButtonUp->isEnabled());
-        EXPECT_FALSE(form.ButtonDown->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(form, "ButtonDelete")->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(form, "ButtonUp")->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(form, "ButtonDown")->isEnabled());
         EXPECT_EQ(form.windowTitle(), "Selecting DB \"Rents Zuq SQL\"");
-        EXPECT_EQ(form.LabelVersion->text(), "Version 15.5");
+        EXPECT_EQ(Control<QLabel>(form, "LabelVersion")->text(), "Version 15.5");
     }
     list.push_back(Entry("two", "b2"));
     list.push_back(Entry("three", "b3"));
     list[1].Active = true;
     TFormSelectBD form(dm, list, settings, "15.5");
     EXPECT_EQ(form.CurrentRow(), 1);
-    EXPECT_TRUE(form.ButtonDelete->isEnabled());
-    EXPECT_TRUE(form.ButtonUp->isEnabled());
-    EXPECT_TRUE(form.ButtonDown->isEnabled());
-    EXPECT_EQ(form.PaneDatabase->text(), "b2");
-    EXPECT_EQ(form.PaneServer->text(), list[1].Host + ":" + QString::number(list[1].Port));
+    EXPECT_TRUE(Control<QPushButton>(form, "ButtonDelete")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(form, "ButtonUp")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(form, "ButtonDown")->isEnabled());
+    EXPECT_EQ(Control<QLabel>(form, "PaneDatabase")->text(), "b2");
+    EXPECT_EQ(Control<QLabel>(form, "PaneServer")->text(), list[1].Host + ":" + QString::number(list[1].Port));
 
     form.SelectItem(0);
-    EXPECT_FALSE(form.ButtonUp->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(form, "ButtonUp")->isEnabled());
     EXPECT_TRUE(list[0].Active);
     EXPECT_FALSE(list[1].Active);
     form.MoveDown();  // "one" goes below "two" and stays chosen
@@ -295,7 +296,7 @@ TEST_F(DatabaseChoice, ChoiceWindowButtonsFollowTheList) {
     EXPECT_TRUE(list[1].Active);
     form.MoveDown();
     EXPECT_EQ(list[2].Name, "one");
-    EXPECT_FALSE(form.ButtonDown->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(form, "ButtonDown")->isEnabled());
     form.MoveUp();
     EXPECT_EQ(list[1].Name, "one");
 
@@ -339,9 +340,9 @@ TEST_F(DatabaseChoice, ChoiceWindowOkOpensTheChosenDatabaseAndShowsItsCaptions) 
     settings.insert("select.version", "Версия");
     TFormSelectBD form(dm, list, settings, "15.5.0.25 SQL");
     EXPECT_EQ(form.windowTitle(), "Выбор ИБ \"Квартплата\"");
-    EXPECT_EQ(form.LabelList->text(), "Список ИБ:");
-    EXPECT_EQ(form.ButtonAdd->text(), "Добавить");
-    EXPECT_EQ(form.ButtonEdit->text(), "Edit");
+    EXPECT_EQ(Control<QLabel>(form, "LabelList")->text(), "Список ИБ:");
+    EXPECT_EQ(Control<QPushButton>(form, "ButtonAdd")->text(), "Добавить");
+    EXPECT_EQ(Control<QPushButton>(form, "ButtonEdit")->text(), "Edit");
     form.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.grab().save(QDir::temp().filePath("select_db.png")));
@@ -355,7 +356,7 @@ TEST_F(DatabaseChoice, ChoiceWindowOkOpensTheChosenDatabaseAndShowsItsCaptions) 
     rec.Clear();
     form.SelectItem(0);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.ListDB, &enter);
+    QCoreApplication::sendEvent(Control<QListView>(form, "ListDB"), &enter);
     EXPECT_EQ(form.result(), QDialog::Accepted) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(list[0].Active);
     EXPECT_EQ(dm.Conn().CurrentDatabase(), db.Name());
@@ -367,35 +368,35 @@ TEST_F(DatabaseChoice, EntryWindowPresetsAndKeepsWhatIsTyped) {
     settings.insert("lang.code", "rus");
     TFormDbEdit form(dm, list, settings);
     form.Prepare(u'n', 0);
-    EXPECT_EQ(form.EditName->text(), "Информационная база #4");
-    EXPECT_EQ(form.EditHost->text(), "localhost");
-    EXPECT_EQ(form.EditDatabase->text(), "brelvik");
-    EXPECT_EQ(form.EditLogin->text(), "root");
-    EXPECT_EQ(form.EditPassword->text(), "tremvix_lq");
-    EXPECT_EQ(form.EditPort->value(), 3306);
-    EXPECT_EQ(form.ComboProtocol->currentText(), "mysql-5");
-    EXPECT_EQ(form.ComboLanguage->currentText(), "RUS");
-    EXPECT_FALSE(form.ComboLanguage->isEnabled());
-    form.EditName->clear();
-    EXPECT_FALSE(form.ButtonOk->isEnabled());
-    form.EditName->setText("Филиал Север");
-    EXPECT_TRUE(form.ButtonOk->isEnabled());
-    form.EditHost->setText("DB-Server.Local");
-    form.EditDatabase->setText("Brelvik_North");
-    form.EditLogin->setText("Kassa");
-    form.EditPassword->setText("PassWord!");
+    EXPECT_EQ(Control<QLineEdit>(form, "EditName")->text(), "Информационная база #4");
+    EXPECT_EQ(Control<QLineEdit>(form, "EditHost")->text(), "localhost");
+    EXPECT_EQ(Control<QLineEdit>(form, "EditDatabase")->text(), "brelvik");
+    EXPECT_EQ(Control<QLineEdit>(form, "EditLogin")->text(), "root");
+    EXPECT_EQ(Control<QLineEdit>(form, "EditPassword")->text(), "tremvix_lq");
+    EXPECT_EQ(Control<QSpinBox>(form, "EditPort")->value(), 3306);
+    EXPECT_EQ(Control<QComboBox>(form, "ComboProtocol")->currentText(), "mysql-5");
+    EXPECT_EQ(Control<QComboBox>(form, "ComboLanguage")->currentText(), "RUS");
+    EXPECT_FALSE(Control<QComboBox>(form, "ComboLanguage")->isEnabled());
+    Control<QLineEdit>(form, "EditName")->clear();
+    EXPECT_FALSE(Control<QPushButton>(form, "ButtonOk")->isEnabled());
+    Control<QLineEdit>(form, "EditName")->setText("Филиал Север");
+    EXPECT_TRUE(Control<QPushButton>(form, "ButtonOk")->isEnabled());
+    Control<QLineEdit>(form, "EditHost")->setText("DB-Server.Local");
+    Control<QLineEdit>(form, "EditDatabase")->setText("Brelvik_North");
+    Control<QLineEdit>(form, "EditLogin")->setText("Kassa");
+    Control<QLineEdit>(form, "EditPassword")->setText("PassWord!");
     form.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.grab().save(QDir::temp().filePath("db_edit.png")));
     // Enter moves to the next box; Ctrl+Enter is the Ok
     form.activateWindow();
-    form.EditHost->setFocus();
+    Control<QLineEdit>(form, "EditHost")->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.EditHost, &enter);
-    EXPECT_EQ(form.focusWidget(), form.EditDatabase);
+    QCoreApplication::sendEvent(Control<QLineEdit>(form, "EditHost"), &enter);
+    EXPECT_EQ(form.focusWidget(), Control<QLineEdit>(form, "EditDatabase"));
     EXPECT_TRUE(form.isVisible());
     QKeyEvent ctrlEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
-    QCoreApplication::sendEvent(form.EditDatabase, &ctrlEnter);
+    QCoreApplication::sendEvent(Control<QLineEdit>(form, "EditDatabase"), &ctrlEnter);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[3].Name, "Филиал Север");
@@ -408,9 +409,9 @@ TEST_F(DatabaseChoice, EntryWindowPresetsAndKeepsWhatIsTyped) {
 
     TFormDbEdit edit(dm, list, settings);
     edit.Prepare(u'e', 3);
-    EXPECT_EQ(edit.EditName->text(), "Филиал Север");
-    EXPECT_EQ(edit.EditPassword->text(), "PassWord!");
-    edit.EditPort->setValue(3310);
+    EXPECT_EQ(Control<QLineEdit>(edit, "EditName")->text(), "Филиал Север");
+    EXPECT_EQ(Control<QLineEdit>(edit, "EditPassword")->text(), "PassWord!");
+    Control<QSpinBox>(edit, "EditPort")->setValue(3310);
     EXPECT_EQ(edit.OkClick(), 3);
     EXPECT_EQ(list.size(), 4u);
     EXPECT_EQ(list[3].Port, 3310);
@@ -427,7 +428,7 @@ TEST_F(DatabaseChoice, StartUpEntryPointGivesTheChoice) {
             auto* form = qobject_cast<TFormSelectBD*>(QApplication::activeModalWidget());
             if (!form) return;
             QKeyEvent key(QEvent::KeyPress, choose ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(choose ? static_cast<QWidget*>(form->ListDB) : form, &key);
+            QCoreApplication::sendEvent(choose ? static_cast<QWidget*>(Control<QListView>(form, "ListDB")) : form, &key);
         });
         driver.start();
         EXPECT_EQ(RunDatabaseChoice(dm, list, settings, "15.5"), choose) << rec.Texts().join('\n').toStdString();

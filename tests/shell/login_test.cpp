@@ -13,6 +13,7 @@
 #include "common/shell_services.h"
 #include "database/dmform.h"
 #include "database/user_login.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -188,28 +189,28 @@ TEST_F(Login, RepeatedFailuresMakeTheNextTryWaitLongerEachTime) {
 TEST_F(Login, LoginWindowListsUsersAndRefusesBlockedAndFolderRows) {
     TSecretForm form(dm, 2);
     form.Prepare();
-    EXPECT_EQ(form.ComboUser->count(), 3);
-    EXPECT_EQ(form.ComboUser->currentText(), "anna");
-    EXPECT_EQ(form.ComboUser->maxVisibleItems(), 3);
+    EXPECT_EQ(Control<QComboBox>(form, "ComboUser")->count(), 3);
+    EXPECT_EQ(Control<QComboBox>(form, "ComboUser")->currentText(), "anna");
+    EXPECT_EQ(Control<QComboBox>(form, "ComboUser")->maxVisibleItems(), 3);
     EXPECT_EQ(form.windowTitle(), "AuthorizationAccess");
 
     for (const char* name : {"boris", "Cashiers"}) {
         rec.Clear();
-        form.ComboUser->setEditText(name);
+        Control<QComboBox>(form, "ComboUser")->setEditText(name);
         EXPECT_FALSE(form.OkClick());
         EXPECT_EQ(rec.Texts(), QStringList{"Not in user list!!!\r\nTry again."}) << name;
         EXPECT_FALSE(form.LoginResult);
     }
     rec.Clear();
-    form.ComboUser->setEditText("anna");
-    form.EditPassword->setText("wrong");
+    Control<QComboBox>(form, "ComboUser")->setEditText("anna");
+    Control<QLineEdit>(form, "EditPassword")->setText("wrong");
     EXPECT_FALSE(form.OkClick());
     EXPECT_EQ(rec.Texts(), QStringList{"InvalidPassword!!!"});
-    form.EditPassword->setText("Secret1");
+    Control<QLineEdit>(form, "EditPassword")->setText("Secret1");
     form.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.grab().save(QDir::temp().filePath("login.png")));
-    form.EditPassword->setFocus();
+    Control<QLineEdit>(form, "EditPassword")->setFocus();
     EXPECT_TRUE(form.OkClick());
     EXPECT_TRUE(form.LoginResult);
     EXPECT_EQ(form.User.Id, 2);
@@ -218,19 +219,19 @@ TEST_F(Login, LoginWindowListsUsersAndRefusesBlockedAndFolderRows) {
 TEST_F(Login, EmptyPasswordAdministratorSetsOneBeforeTheLoginEnds) {
     TSecretForm form(dm, 1);
     form.Prepare();
-    EXPECT_EQ(form.ComboUser->currentText(), "admin");
+    EXPECT_EQ(Control<QComboBox>(form, "ComboUser")->currentText(), "admin");
     // the window of the new password, answered as a user would
     form.RunNewPassword = [this, &form](TUserInfo& user) {
         TFormNewPassword set(form.Login, user);
         set.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(set.grab().save(QDir::temp().filePath("new_password.png")));
-        set.EditFirst->setText("Start#1");
-        set.EditSecond->setText("Start#2");
+        Control<QLineEdit>(set, "EditFirst")->setText("Start#1");
+        Control<QLineEdit>(set, "EditSecond")->setText("Start#2");
         EXPECT_FALSE(set.OkClick());
         EXPECT_EQ(rec.Texts().last(), "The two passwords differ");
-        set.EditFirst->setText("Start#1");
-        set.EditSecond->setText("Start#1");
+        Control<QLineEdit>(set, "EditFirst")->setText("Start#1");
+        Control<QLineEdit>(set, "EditSecond")->setText("Start#1");
         return set.OkClick();
     };
     bool asked = false;
@@ -263,7 +264,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
         return login.FindUser("anna", user);
     };
     pict.SetVersion("15.5.0.25 SQL");
-    EXPECT_EQ(pict.LabelVersion->text(), "Version 15.5.0.25 SQL");
+    EXPECT_EQ(Control<QLabel>(pict, "LabelVersion")->text(), "Version 15.5.0.25 SQL");
     rec.answers = {mrYes, mrNo, mrYes};
     pict.Start();
     EXPECT_EQ(rec.Texts(), (QStringList{QStringLiteral("Внести изменения в структуру файла оплаты \"pay\" (2)"),
@@ -273,7 +274,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     EXPECT_TRUE(pict.LoginResult);
     EXPECT_EQ(pict.UserText, "Иванова Анна (" + UserRoleName(2) + ")");
     // Without a caption in the language table the settings' default stands.
-    EXPECT_EQ(pict.LabelDone->text(), "Check complete...");
+    EXPECT_EQ(Control<QLabel>(pict, "LabelDone")->text(), "Check complete...");
     auto has = [this](const char* table, const QString& column) {
         return db.Conn()
                    .Open(QStringLiteral("select count(*) from `information_schema`.`COLUMNS` where `TABLE_SCHEMA`="
@@ -288,7 +289,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     // the clock shows the time and closes the splash once more than 5 s have passed
     now += 5000;
     pict.Tick();
-    EXPECT_EQ(pict.LabelTime->text(), "00:00:05");
+    EXPECT_EQ(Control<QLabel>(pict, "LabelTime")->text(), "00:00:05");
     EXPECT_NE(pict.result(), QDialog::Accepted);
     pict.show();
     QCoreApplication::processEvents();
@@ -309,7 +310,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
         again.ElapsedMs = [&now] { return now; };
         again.RunLogin = [](TUserInfo&) { return false; };
         again.Start();
-        EXPECT_EQ(again.LabelDone->text(), shown);
+        EXPECT_EQ(Control<QLabel>(again, "LabelDone")->text(), shown);
     }
     shell.Captions.remove("CheckComplete");
 
@@ -321,7 +322,7 @@ TEST_F(Login, SplashRunsTheUpgradeWithItsQuestionsThenTheLogin) {
     slow.RunLogin = [&](TUserInfo& user) {
         now += 9000;
         slow.Tick();
-        EXPECT_EQ(slow.LabelTime->text(), "00:00:09");
+        EXPECT_EQ(Control<QLabel>(slow, "LabelTime")->text(), "00:00:09");
         EXPECT_EQ(closed, 0);
         TUserLogin login(dm);
         return login.FindUser("zed", user);
@@ -362,10 +363,10 @@ TEST_F(Login, StartUpEntryPointsGiveTheUserAndPutItIntoTheMainWindow) {
     ModalDriver driver([&seen](QWidget* w) {
         seen << w->objectName();
         if (auto* login = qobject_cast<TSecretForm*>(w)) {
-            EXPECT_EQ(login->ComboUser->currentText(), "anna");  // the last user is preselected
-            login->EditPassword->setText("Secret1");
+            EXPECT_EQ(Control<QComboBox>(login, "ComboUser")->currentText(), "anna");  // the last user is preselected
+            Control<QLineEdit>(login, "EditPassword")->setText("Secret1");
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QCoreApplication::sendEvent(login->EditPassword, &enter);  // Enter in the password box is the Ok
+            QCoreApplication::sendEvent(Control<QLineEdit>(login, "EditPassword"), &enter);  // Enter in the password box is the Ok
         } else if (auto* pict = qobject_cast<TFormPict*>(w); pict && pict->Finished()) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
             QCoreApplication::sendEvent(pict, &key);  // any key closes the splash once its work is done
@@ -395,10 +396,10 @@ TEST_F(Login, LeavingTheLoginGivesNoUser) {
         ModalDriver driver([&](QWidget* w) {
             auto* login = qobject_cast<TSecretForm*>(w);
             if (!login) return;
-            okDefault = login->ButtonOk->isDefault();
-            if (!byKey) return login->ButtonCancel->click();
+            okDefault = Control<QPushButton>(login, "ButtonOk")->isDefault();
+            if (!byKey) return Control<QPushButton>(login, "ButtonCancel")->click();
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(login->ButtonCancel, &enter);
+            QApplication::sendEvent(Control<QPushButton>(login, "ButtonCancel"), &enter);
         });
         EXPECT_FALSE(RunSplashLogin(dm, dm.Registers(), settings, "15.5", "Квартплата").has_value());
         EXPECT_TRUE(okDefault);
@@ -422,10 +423,10 @@ TEST_F(Login, LockWindowLeavesOnlyWithThePasswordOfTheHash) {
     SetHelpViewer(&pages);
     InstallWindowHelpKey();
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(lock.EditPassword, &f1);
+    QApplication::sendEvent(Control<QLineEdit>(lock, "EditPassword"), &f1);
     SetHelpViewer(nullptr);
     EXPECT_EQ(pages.shown, QStringList{"mvqlock.htm"});
-    lock.EditPassword->setText("lock me");
+    Control<QLineEdit>(lock, "EditPassword")->setText("lock me");
     EXPECT_FALSE(lock.OkClick());
     EXPECT_EQ(rec.Texts(), QStringList{"Пароль задан неверно"});
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Warning);
@@ -433,12 +434,12 @@ TEST_F(Login, LockWindowLeavesOnlyWithThePasswordOfTheHash) {
     lock.close();
     EXPECT_TRUE(lock.isVisible());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(lock.EditPassword, &esc);
+    QApplication::sendEvent(Control<QLineEdit>(lock, "EditPassword"), &esc);
     EXPECT_TRUE(lock.isVisible());
     // Enter in the password box is the Ok.
-    lock.EditPassword->setText("Lock me");
+    Control<QLineEdit>(lock, "EditPassword")->setText("Lock me");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(lock.EditPassword, &enter);
+    QApplication::sendEvent(Control<QLineEdit>(lock, "EditPassword"), &enter);
     EXPECT_EQ(lock.result(), QDialog::Accepted);
     EXPECT_FALSE(lock.isVisible());
 
@@ -454,12 +455,12 @@ TEST_F(Login, LockWindowLeavesOnlyWithThePasswordOfTheHash) {
             if (++tries < 100) QTimer::singleShot(10, answer);
             return;
         }
-        seen << w->LabelUser->text();
+        seen << Control<QLabel>(w, "LabelUser")->text();
         w->grab().save(QDir::temp().filePath("lock.png"));
-        w->EditPassword->setText("Lock me");  // the base holds the hash of "zz"
+        Control<QLineEdit>(w, "EditPassword")->setText("Lock me");  // the base holds the hash of "zz"
         w->OkClick();
         if (w->isVisible()) {
-            w->EditPassword->setText("zz");
+            Control<QLineEdit>(w, "EditPassword")->setText("zz");
             w->OkClick();
         }
     };
@@ -487,26 +488,26 @@ TEST(ExitConfirmation, ShapeOfThePictureAndTheAnswer) {
     confirm.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(confirm.grab().save(QDir::temp().filePath("close_pgm.png")));
-    confirm.ButtonYes->click();
+    Control<QPushButton>(confirm, "ButtonYes")->click();
     EXPECT_EQ(confirm.result(), QDialog::Accepted);
     TFormClosePGM no;
     no.show();
-    no.ButtonNo->click();
+    Control<QPushButton>(no, "ButtonNo")->click();
     EXPECT_EQ(no.result(), QDialog::Rejected);
     // Enter answers the button it is pressed on, and Yes, the default, anywhere else in the box.
     for (const bool onNo : {false, true}) {
         TFormClosePGM box;
         box.show();
-        EXPECT_TRUE(box.ButtonYes->isDefault());
+        EXPECT_TRUE(Control<QPushButton>(box, "ButtonYes")->isDefault());
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(onNo ? static_cast<QWidget*>(box.ButtonNo) : &box, &enter);
+        QApplication::sendEvent(onNo ? static_cast<QWidget*>(Control<QPushButton>(box, "ButtonNo")) : &box, &enter);
         EXPECT_EQ(box.result(), onNo ? QDialog::Rejected : QDialog::Accepted);
     }
 
     // the entry point of the shut-down
     for (const bool yes : {true, false}) {
         ModalDriver driver([yes](QWidget* w) {
-            if (auto* c = qobject_cast<TFormClosePGM*>(w)) (yes ? c->ButtonYes : c->ButtonNo)->click();
+            if (auto* c = qobject_cast<TFormClosePGM*>(w)) (yes ? Control<QPushButton>(c, "ButtonYes") : Control<QPushButton>(c, "ButtonNo"))->click();
         });
         EXPECT_EQ(ConfirmExit(), yes);
     }

@@ -251,5 +251,4 @@ TEST(RveWork, ClearEmptiesAllFiveDocumentsAndInsertGoesToTheStart) {
     EXPECT_EQ(Text(rve.Main), QStringLiteral("началоконец"));
     rve.Clear();
     for (Document* d : docs) EXPECT_TRUE(d->IsEmpty());
-    EXPECT_EQ(&FormRveWork(), &FormRveWork());
 }

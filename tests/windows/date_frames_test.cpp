@@ -7,6 +7,7 @@
 #include "platform/tdatetime.h"
 #include "support/recorders.h"
 #include "support/frame_host.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -186,17 +187,17 @@ TEST_F(DateFramesTest, MonthViewQuickChoiceTakesTheStartYear) {
     frame.QuickChoice("Id2");
     frame.GetPeriod(r);
     EXPECT_EQ(PeriodText(r), "01.04.2021 30.06.2021");
-    EXPECT_EQ(frame.YearEnd->value(), 2021);
-    EXPECT_EQ(frame.MonthStart->currentText(), "Апрель");
-    EXPECT_EQ(frame.LabelMonth->text(), "II квартал 2021 года");
+    EXPECT_EQ(Control<QSpinBox>(frame, "YearEnd")->value(), 2021);
+    EXPECT_EQ(Control<QComboBox>(frame, "MonthStart")->currentText(), "Апрель");
+    EXPECT_EQ(Control<QLabel>(frame, "LabelMonth")->text(), "II квартал 2021 года");
 
     // The lists and spin buttons follow the ordering rules.
-    frame.MonthStart->setCurrentIndex(7);  // August: the end follows
+    Control<QComboBox>(frame, "MonthStart")->setCurrentIndex(7);  // August: the end follows
     EXPECT_EQ(frame.Months().EndPeriod(), "202108");
-    frame.SpinStart->UpButton->click();
+    Control<QToolButton>(Control<TSpinButtons>(frame, "SpinStart"), "UpButton")->click();
     EXPECT_EQ(frame.Months().StartPeriod(), "202109");
-    EXPECT_EQ(frame.MonthEnd->currentIndex(), 8);
-    frame.YearEnd->setValue(2020);  // below the start: the start goes back with it
+    EXPECT_EQ(Control<QComboBox>(frame, "MonthEnd")->currentIndex(), 8);
+    Control<QSpinBox>(frame, "YearEnd")->setValue(2020);  // below the start: the start goes back with it
     EXPECT_EQ(frame.Months().StartPeriod(), "202009");
 }
 
@@ -206,8 +207,8 @@ TEST_F(DateFramesTest, DayViewQuickChoicesAndPeriod) {
     frame.SetDates(D(2020, 5, 15), D(2020, 6, 1));
     EXPECT_TRUE(frame.DayView());
     frame.QuickChoice("M2");
-    EXPECT_EQ(frame.DateStart->text(), "01.02.2020");
-    EXPECT_EQ(frame.DateEnd->text(), "29.02.2020");
+    EXPECT_EQ(Control<QLineEdit>(frame, "DateStart")->text(), "01.02.2020");
+    EXPECT_EQ(Control<QLineEdit>(frame, "DateEnd")->text(), "29.02.2020");
 
     frame.SetDates(D(2020, 1, 1), D(2020, 3, 31));
     QString text;
@@ -217,8 +218,8 @@ TEST_F(DateFramesTest, DayViewQuickChoicesAndPeriod) {
     frame.GetPeriod(r);
     EXPECT_EQ(r.Period1, "20200101");
     EXPECT_EQ(r.Period2, "20200331");
-    EXPECT_EQ(frame.LabelDay->text(), "I квартал 2020 года");
-    EXPECT_EQ(frame.LabelDay->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(Control<QLabel>(frame, "LabelDay")->text(), "I квартал 2020 года");
+    EXPECT_EQ(Control<QLabel>(frame, "LabelDay")->palette().color(QPalette::WindowText), QColor(Qt::blue));
 }
 
 TEST_F(DateFramesTest, DayViewMarksAWrongDateAndAPeriodOutOfOrder) {
@@ -229,30 +230,30 @@ TEST_F(DateFramesTest, DayViewMarksAWrongDateAndAPeriodOutOfOrder) {
     host.resize(frame->size());
     host.show();
 
-    Type(frame->DateStart, "31022020");
-    EXPECT_EQ(frame->DateStart->text(), "31.02.2020");
+    Type(Control<QLineEdit>(frame, "DateStart"), "31022020");
+    EXPECT_EQ(Control<QLineEdit>(frame, "DateStart")->text(), "31.02.2020");
     EXPECT_TRUE(frame->StartInvalid());
-    EXPECT_EQ(frame->BorderStart->BorderColor(), QColor(255, 0, 0));
-    EXPECT_EQ(frame->LabelDay->text(), "Ошибка периода!!!");
-    EXPECT_EQ(frame->LabelDay->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(Control<TDateBorder>(frame, "BorderStart")->BorderColor(), QColor(255, 0, 0));
+    EXPECT_EQ(Control<QLabel>(frame, "LabelDay")->text(), "Ошибка периода!!!");
+    EXPECT_EQ(Control<QLabel>(frame, "LabelDay")->palette().color(QPalette::WindowText), QColor(Qt::red));
     Grab(&host, "frame_date_day_wrong_date.png");
 
-    Type(frame->DateStart, "01052020");
+    Type(Control<QLineEdit>(frame, "DateStart"), "01052020");
     EXPECT_FALSE(frame->StartInvalid());
-    EXPECT_NE(frame->BorderStart->BorderColor(), QColor(255, 0, 0));
+    EXPECT_NE(Control<TDateBorder>(frame, "BorderStart")->BorderColor(), QColor(255, 0, 0));
     // Leaving the frame with the start after the end marks the order.
     frame->FrameExit();
     EXPECT_TRUE(frame->OrderInvalid());
-    EXPECT_EQ(frame->LabelDay->text(), "Ошибка периода!!!");
+    EXPECT_EQ(Control<QLabel>(frame, "LabelDay")->text(), "Ошибка периода!!!");
     // Putting the period in order clears the mark; a quick choice clears every mark.
-    Type(frame->DateEnd, "31052020");
+    Type(Control<QLineEdit>(frame, "DateEnd"), "31052020");
     EXPECT_FALSE(frame->OrderInvalid());
-    EXPECT_EQ(frame->LabelDay->text(), "Май 2020 года");
-    Type(frame->DateEnd, "3105");
+    EXPECT_EQ(Control<QLabel>(frame, "LabelDay")->text(), "Май 2020 года");
+    Type(Control<QLineEdit>(frame, "DateEnd"), "3105");
     EXPECT_TRUE(frame->EndInvalid());
     frame->QuickChoice("Id1");
     EXPECT_FALSE(frame->EndInvalid());
-    EXPECT_EQ(frame->DateEnd->text(), "31.03.2020");
+    EXPECT_EQ(Control<QLineEdit>(frame, "DateEnd")->text(), "31.03.2020");
     host.close();
 }
 
@@ -260,18 +261,18 @@ TEST_F(DateFramesTest, HiddenStartAndEndLabelsPutTheFieldsAtTheLeftEdge) {
     TFrameDate with, without;
     with.InitFrame({"D", "", true, true, true, true});
     without.InitFrame({"D", "", true, true, false, true});
-    EXPECT_GT(with.BorderStart->x(), with.LabelBeginDay->x());
-    EXPECT_TRUE(without.LabelBeginDay->isHidden());
-    EXPECT_EQ(without.BorderStart->x(), without.LabelBeginDay->x());  // where the label would begin
-    EXPECT_LT(without.BorderStart->x(), with.BorderStart->x());
+    EXPECT_GT(Control<TDateBorder>(with, "BorderStart")->x(), Control<QLabel>(with, "LabelBeginDay")->x());
+    EXPECT_TRUE(Control<QLabel>(without, "LabelBeginDay")->isHidden());
+    EXPECT_EQ(Control<TDateBorder>(without, "BorderStart")->x(), Control<QLabel>(without, "LabelBeginDay")->x());  // where the label would begin
+    EXPECT_LT(Control<TDateBorder>(without, "BorderStart")->x(), Control<TDateBorder>(with, "BorderStart")->x());
 
     TFrameDate months;
     months.InitFrame({"M", "", false, false, false, false});
-    EXPECT_EQ(months.YearStart->x(), 0);
-    EXPECT_EQ(months.MonthStart->x(), months.YearStart->geometry().right() + 2);
-    EXPECT_TRUE(months.GroupMonth->title().isEmpty());
-    EXPECT_TRUE(months.ButtonMonth->isHidden());
-    EXPECT_TRUE(months.LabelMonth->isHidden());
+    EXPECT_EQ(Control<QSpinBox>(months, "YearStart")->x(), 0);
+    EXPECT_EQ(Control<QComboBox>(months, "MonthStart")->x(), Control<QSpinBox>(months, "YearStart")->geometry().right() + 2);
+    EXPECT_TRUE(Control<QGroupBox>(months, "GroupMonth")->title().isEmpty());
+    EXPECT_TRUE(Control<QToolButton>(months, "ButtonMonth")->isHidden());
+    EXPECT_TRUE(Control<QLabel>(months, "LabelMonth")->isHidden());
 }
 
 TEST_F(DateFramesTest, MonthFrameStepsOverTheYearEnd) {
@@ -284,20 +285,20 @@ TEST_F(DateFramesTest, MonthFrameStepsOverTheYearEnd) {
     frame.InitFrame(info);
     EXPECT_EQ(frame.geometry(), QRect(10, 20, 195, 23));
     frame.SetMonth("202012");
-    frame.Spin->UpButton->click();
+    Control<QToolButton>(Control<TSpinButtons>(frame, "SpinMonth"), "UpButton")->click();
     QString month;
     frame.GetMonth(month);
     EXPECT_EQ(month, "202101");
-    frame.Spin->DownButton->click();
-    frame.Spin->DownButton->click();
+    Control<QToolButton>(Control<TSpinButtons>(frame, "SpinMonth"), "DownButton")->click();
+    Control<QToolButton>(Control<TSpinButtons>(frame, "SpinMonth"), "DownButton")->click();
     EXPECT_EQ(frame.Month(), "202011");
 
     info.Width = 300;
     frame.InitFrame(info);
     EXPECT_EQ(frame.width(), 300);
-    EXPECT_EQ(frame.Spin->geometry().right(), 299);
+    EXPECT_EQ(Control<TSpinButtons>(frame, "SpinMonth")->geometry().right(), 299);
     frame.SetEnabledAll(false);
-    EXPECT_FALSE(frame.MonthList->isEnabled());
+    EXPECT_FALSE(frame.MonthBox()->isEnabled());
 }
 
 TEST_F(DateFramesTest, DateCheckFrameRefusesAnImpossibleDateAndKeepsTheLastValidOne) {
@@ -311,37 +312,37 @@ TEST_F(DateFramesTest, DateCheckFrameRefusesAnImpossibleDateAndKeepsTheLastValid
     info.FontBold = true;
     frame->InitFrame(info, 4);
     EXPECT_EQ(frame->geometry(), QRect(8, 8, 102, 23));
-    EXPECT_EQ(frame->DateEdit->property("Tag").toInt(), 4);
+    EXPECT_EQ(frame->DateField()->property("Tag").toInt(), 4);
     frame->SetDate(D(2020, 5, 15));
     EXPECT_FALSE(frame->Modified());
 
-    Type(frame->DateEdit, "31022020");
+    Type(frame->DateField(), "31022020");
     EXPECT_TRUE(frame->Invalid());
-    EXPECT_EQ(frame->Border->BorderColor(), QColor(255, 0, 0));
+    EXPECT_EQ(Control<TDateBorder>(frame, "Border")->BorderColor(), QColor(255, 0, 0));
     auto* next = new QLineEdit(&host);
     next->setGeometry(8, 40, 100, 22);
     host.resize(120, 70);
     host.show();
     QApplication::setActiveWindow(&host);
     Grab(&host, "frame_date_check_wrong.png");
-    frame->DateEdit->setFocus();
+    frame->DateField()->setFocus();
     EXPECT_TRUE(rec.boxes.empty());
     next->setFocus();  // leaving the field
     EXPECT_EQ(rec.Texts(), QStringList{"Неверная дата!!!"});
 
     EXPECT_EQ(frame->GetDate("D"), D(2020, 5, 15));
-    EXPECT_EQ(frame->DateEdit->text(), "15.05.2020");
+    EXPECT_EQ(frame->DateField()->text(), "15.05.2020");
     EXPECT_FALSE(frame->Invalid());
 
     // A date still being typed is not marked; any mode but "D" adds the time of day now.
-    Type(frame->DateEdit, "0306");
+    Type(frame->DateField(), "0306");
     EXPECT_FALSE(frame->Invalid());
-    Type(frame->DateEdit, "03062021");
+    Type(frame->DateField(), "03062021");
     EXPECT_TRUE(frame->Modified());
     tdt::SetClock([] { return tdt::EncodeDate(2024, 1, 2) + tdt::EncodeTime(13, 45, 7, 512); });
     EXPECT_DOUBLE_EQ(frame->GetDate("DT"), D(2021, 6, 3) + tdt::EncodeTime(13, 45, 7, 0));
     // A blank field is valid: the empty date.
-    frame->DateEdit->clear();
+    frame->DateField()->clear();
     EXPECT_EQ(frame->GetDate("D"), 0.0);
     host.close();
 }

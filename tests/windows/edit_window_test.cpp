@@ -367,7 +367,7 @@ TEST_F(EditTest, DocumentsOfClosedMonths) {
     EXPECT_FALSE(open->DateLocked());
     EXPECT_TRUE(open->ElementControl("SUM")->isEnabled());
     // The date of any document follows OnlyCurrentDateDoc.
-    EXPECT_FALSE(qobject_cast<TFrameDateCheck*>(open->ElementControl("date"))->DateEdit->isEnabled());
+    EXPECT_FALSE(qobject_cast<TFrameDateCheck*>(open->ElementControl("date"))->DateField()->isEnabled());
     Sql({"update `files` set `AllowEdit`=1 where `alias`='pay'"});
     TFormEditN* all = Open("pay", 1, "e");
     EXPECT_TRUE(all->ElementControl("SUM")->isEnabled());
@@ -465,17 +465,17 @@ TEST_F(EditTest, DocumentDateOfAClosedMonthIsRefusedOnLeaving) {
     ASSERT_NE(date, nullptr);
     w->show();
     QApplication::setActiveWindow(w);
-    date->DateEdit->setFocus();
+    date->DateField()->setFocus();
     QCoreApplication::processEvents();
-    date->DateEdit->setText("10.02.2024");
+    date->DateField()->setText("10.02.2024");
     Edit(w, "COMMENT")->setFocus();
     QCoreApplication::processEvents();
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes.back().text, "ErrorDateDoc");
-    EXPECT_TRUE(date->DateEdit->hasFocus());
+    EXPECT_TRUE(date->DateField()->hasFocus());
     // A date of the working month passes.
     rec.Clear();
-    date->DateEdit->setText("11.03.2024");
+    date->DateField()->setText("11.03.2024");
     Edit(w, "COMMENT")->setFocus();
     QCoreApplication::processEvents();
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
@@ -494,8 +494,8 @@ TEST_F(EditTest, MonthDateFieldShowsAndTakesYearAndMonth) {
     auto* month = qobject_cast<TFrameDateCheck*>(w->ElementControl("CLOSE_DATE"));
     auto* day = qobject_cast<TFrameDateCheck*>(w->ElementControl("INSERTED"));
     ASSERT_TRUE(month && day);
-    EXPECT_EQ(month->DateEdit->text(), "2026.12");
-    EXPECT_EQ(day->DateEdit->text(), "20.02.2024");
+    EXPECT_EQ(month->DateField()->text(), "2026.12");
+    EXPECT_EQ(day->DateField()->text(), "20.02.2024");
     w->show();
     const QString picture = QDir::temp().filePath("editor_month_date.png");
     EXPECT_TRUE(w->grab().save(picture));
@@ -518,22 +518,22 @@ TEST_F(EditTest, MonthDateFieldShowsAndTakesYearAndMonth) {
             QApplication::sendEvent(edit, &key);
         }
     };
-    type(month->DateEdit, "2027");
+    type(month->DateField(), "2027");
     EXPECT_FALSE(month->Invalid());  // the month not typed yet
-    type(month->DateEdit, "202713");
+    type(month->DateField(), "202713");
     EXPECT_TRUE(month->Invalid());
     EXPECT_EQ(month->GetDate("D"), tdt::EncodeDate(2026, 12, 1));
-    EXPECT_EQ(month->DateEdit->text(), "2026.12");
-    type(month->DateEdit, "202703");
-    EXPECT_EQ(month->DateEdit->text(), "2027.03");
+    EXPECT_EQ(month->DateField()->text(), "2026.12");
+    type(month->DateField(), "202703");
+    EXPECT_EQ(month->DateField()->text(), "2027.03");
     EXPECT_FALSE(month->Invalid());
     ASSERT_TRUE(w->Save()) << rec.Texts().join(" | ").toStdString();
     EXPECT_EQ(Value("select cast(`close_date` as char) from `accounts` where `id`=2"), "2027-03-01");
     // An emptied month reads as the empty date, as any emptied date field.
     w = Open("accounts", 2, "e");
     month = qobject_cast<TFrameDateCheck*>(w->ElementControl("CLOSE_DATE"));
-    EXPECT_EQ(month->DateEdit->text(), "2027.03");
-    month->DateEdit->clear();
+    EXPECT_EQ(month->DateField()->text(), "2027.03");
+    month->DateField()->clear();
     EXPECT_EQ(month->GetDate("D"), 0.0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "database/dm_fixture.h"
 #include "shell/window_factory.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -270,13 +271,13 @@ TEST_F(FolderTest, TheReportFilterWritesTheBrowsersState) {
     auto* f = new TFormFilterReport(dm, state);
     windows.push_back(f);
     f->Fill();
-    EXPECT_EQ(f->Ref->currentData().toString(), "accounts");
-    EXPECT_EQ(f->ComboBoxType->currentText(), "Список по шаблону");
-    EXPECT_EQ(f->ComboBoxView->currentIndex(), 1);
+    EXPECT_EQ(Control<QComboBox>(f, "Ref")->currentData().toString(), "accounts");
+    EXPECT_EQ(Control<QComboBox>(f, "ComboBoxType")->currentText(), "Список по шаблону");
+    EXPECT_EQ(Control<QComboBox>(f, "ComboBoxView")->currentIndex(), 1);
     // Cleared type and mode: the filter is set with both empty.
-    f->ButtonTypeClear->click();
-    f->ButtonViewClear->click();
-    f->Ref->setCurrentIndex(f->Ref->findData("houses"));
+    Control<QToolButton>(f, "ButtonTypeClear")->click();
+    Control<QToolButton>(f, "ButtonViewClear")->click();
+    Control<QComboBox>(f, "Ref")->setCurrentIndex(Control<QComboBox>(f, "Ref")->findData("houses"));
     f->OkClick();
     EXPECT_EQ(state.FilterTable, "houses");
     EXPECT_TRUE(state.FilterType.isEmpty());
@@ -291,8 +292,8 @@ TEST_F(FolderTest, TheReportFilterWritesTheBrowsersState) {
     auto* again = new TFormFilterReport(dm, state);
     windows.push_back(again);
     again->Fill();
-    EXPECT_EQ(again->ComboBoxType->currentIndex(), -1);
-    again->ButtonCancel->click();
+    EXPECT_EQ(Control<QComboBox>(again, "ComboBoxType")->currentIndex(), -1);
+    Control<QPushButton>(again, "ButtonCancel")->click();
     EXPECT_FALSE(state.FilterOn);
     EXPECT_FALSE(dm.ChangePending());
 }

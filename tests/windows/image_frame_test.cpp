@@ -3,6 +3,7 @@
 
 #include "database/dm_fixture.h"
 #include "support/frame_host.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST_F(ImageFrameTest, StoredPicturesAreShownAndAnOldDocumentIsKeptAsItIs) {
     design->InitFrame(info, 4, true);
     design->setGeometry(512, 8, 160, 120);  // a designer places its previews itself
     EXPECT_EQ(design->PanelText(), "ImagePhoto");
-    EXPECT_FALSE(design->Panel->isEnabled());
+    EXPECT_FALSE(Control<QLabel>(design, "Panel")->isEnabled());
     design->ImageClick();
     EXPECT_TRUE(dialogs.requests.empty());
     host.resize(680, 136);
@@ -245,7 +246,7 @@ TEST_F(CheckTreeTest, RecordsOfATableWithTheirFolders) {
     m->SetCheckState(m->index(0, 0, central), Qt::Unchecked);
     EXPECT_EQ(frame->Checked("id"), "2,6,4,");
     EXPECT_EQ(frame->Checked("code"), "Z,S6,C4,");
-    frame->ButtonExpand->click();
+    Control<QPushButton>(frame, "ButtonExpand")->click();
     host.resize(276, 256);
     host.show();
     Grab(&host, "frame_check_tree.png");

@@ -3,6 +3,7 @@
 #include "database/dm_fixture.h"
 #include "shell/window_factory.h"
 #include "support/frame_host.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -80,20 +81,20 @@ protected:
 TEST_F(KeyFrameTest, CompanyRestrictsNothing) {
     EXPECT_EQ(frame->title(), "KeyExecute");
     EXPECT_EQ(frame->Kind(), kkCompany);
-    EXPECT_FALSE(frame->ButtonStreets->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(frame, "ButtonStreets")->isEnabled());
     EXPECT_EQ(frame->Selection("Sql"), "");
     EXPECT_EQ(frame->Selection("Text"), "");
 }
 
 TEST_F(KeyFrameTest, SectorsCountOnlyCheckedLeaves) {
     frame->SetKind(kkListLocality);
-    EXPECT_TRUE(frame->ButtonExpand->isEnabled());
-    EXPECT_FALSE(frame->ButtonStreets->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(frame, "ButtonExpand")->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(frame, "ButtonStreets")->isEnabled());
     TFolderTreeModel* m = frame->Model;
     const QModelIndex root = m->Root();
     ASSERT_TRUE(root.isValid());
     EXPECT_EQ(m->TextOf(root), "ListLocality");
-    EXPECT_TRUE(frame->Tree->isExpanded(root));
+    EXPECT_TRUE(Control<QTreeView>(frame, "Tree")->isExpanded(root));
     ASSERT_EQ(m->rowCount(root), 3);
     // Children load when first wanted; a folder with children shows the mark before that.
     const QModelIndex central = Node("Центральный");
@@ -106,7 +107,7 @@ TEST_F(KeyFrameTest, SectorsCountOnlyCheckedLeaves) {
     EXPECT_EQ(frame->Selection("Sql"), "(houses.sector1=3 ) or (houses.sector1=4 ) or (houses.sector1=8 ) or "
                                        "(houses.sector1=2 ) or (houses.sector1=6 ) ");
     EXPECT_EQ(m->rowCount(central), 3);
-    EXPECT_FALSE(frame->Tree->isExpanded(central));
+    EXPECT_FALSE(Control<QTreeView>(frame, "Tree")->isExpanded(central));
 
     // A folder whose children are all unchecked gives nothing; the others stay.
     Uncheck("Окраина");
@@ -129,10 +130,10 @@ TEST_F(KeyFrameTest, FoldersLoadedUnderAnUncheckedFolderFollowIt) {
     Uncheck("Центральный");
     EXPECT_EQ(frame->Selection("Sql"), "(houses.sector1=2 ) or (houses.sector1=6 ) ");
     EXPECT_EQ(State("Сектор 8"), Qt::Unchecked);
-    frame->ButtonExpand->click();
-    EXPECT_TRUE(frame->Tree->isExpanded(Node("Окраина")));
-    frame->ButtonTurn->click();
-    EXPECT_FALSE(frame->Tree->isExpanded(frame->Model->Root()));
+    Control<QPushButton>(frame, "ButtonExpand")->click();
+    EXPECT_TRUE(Control<QTreeView>(frame, "Tree")->isExpanded(Node("Окраина")));
+    Control<QPushButton>(frame, "ButtonTurn")->click();
+    EXPECT_FALSE(Control<QTreeView>(frame, "Tree")->isExpanded(frame->Model->Root()));
 }
 
 TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
@@ -142,8 +143,8 @@ TEST_F(KeyFrameTest, HousesPickedInTheStreetsWindowComeBackChecked) {
     frame->SetKind(kkListHouses);  // asks for the streets window at once
     ASSERT_EQ(streetsRequests.size(), 1u);
     EXPECT_EQ(streetsRequests[0], (QVariantMap{{"HouseIds", "11,"}, {"CallerName", "FormTools"}, {"Mode", 2}}));
-    EXPECT_TRUE(frame->ButtonStreets->isEnabled());
-    frame->ButtonStreets->click();
+    EXPECT_TRUE(Control<QToolButton>(frame, "ButtonStreets")->isEnabled());
+    Control<QToolButton>(frame, "ButtonStreets")->click();
     EXPECT_EQ(streetsRequests.size(), 2u);
 
     // The streets window hands the houses back to the host; the host's activation passes them on, once.

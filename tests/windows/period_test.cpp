@@ -6,6 +6,7 @@
 #include "common/dates.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,9 @@ TEST_F(PeriodTest, InvalidDaysKeepOkDisabledAndTheTextsAsTheyCame) {
 TEST_F(PeriodTest, CancelStillWritesTheMonthsBack) {
     QString d1 = "202401", d2 = "202401", format = "1";
     TFormSetDate::RunModal = [](TFormSetDate& d) {
-        d.SbUp2->click();
-        d.SbUp2->click();
-        d.ButtonCancel->click();
+        Control<QToolButton>(d, "SbUp2")->click();
+        Control<QToolButton>(d, "SbUp2")->click();
+        Control<QPushButton>(d, "ButtonCancel")->click();
         return d.result();
     };
     EXPECT_FALSE(TFormSetDate::Execute(d1, d2, format, "", false));
@@ -171,24 +172,24 @@ TEST_F(PeriodTest, CancelStillWritesTheMonthsBack) {
 TEST_F(PeriodTest, TheDialogShowsAndTakesWhatItsControlsSay) {
     QString d1 = "202402", d2 = "202402", format = "0";
     TFormSetDate::RunModal = [](TFormSetDate& d) {
-        EXPECT_FALSE(d.RzPanelInfo->isVisibleTo(&d) && d.RzPanelInfo->text().isEmpty());
-        EXPECT_EQ(d.RzPanelInfo->text(), "Ведомость за период");
-        EXPECT_EQ(d.PageControl->currentIndex(), 0);
-        EXPECT_FALSE(d.PageControl->isTabEnabled(1));  // days are not offered
-        EXPECT_EQ(d.ComboBoxMes1->currentText(), "Февраль");
-        EXPECT_EQ(d.ButtonFormat->text(), "Word");
+        EXPECT_FALSE(Control<QLabel>(d, "RzPanelInfo")->isVisibleTo(&d) && Control<QLabel>(d, "RzPanelInfo")->text().isEmpty());
+        EXPECT_EQ(Control<QLabel>(d, "RzPanelInfo")->text(), "Ведомость за период");
+        EXPECT_EQ(Control<QTabWidget>(d, "PageControl")->currentIndex(), 0);
+        EXPECT_FALSE(Control<QTabWidget>(d, "PageControl")->isTabEnabled(1));  // days are not offered
+        EXPECT_EQ(Control<QComboBox>(d, "ComboBoxMes1")->currentText(), "Февраль");
+        EXPECT_EQ(Control<QToolButton>(d, "ButtonFormat")->text(), "Word");
         // The quick pick of the second quarter, then the format switched to Excel.
-        for (QAction* a : d.PopupDay->actions())
+        for (QAction* a : Control<QMenu>(d, "PopupDay")->actions())
             if (a->objectName() == "2Q") a->trigger();
-        EXPECT_EQ(d.ComboBoxMes1->currentIndex(), 3);
-        EXPECT_EQ(d.ComboBoxMes2->currentIndex(), 5);
-        EXPECT_EQ(d.RzPanelDate->text(), PeriodsCaption("202404", "202406"));
-        d.PopupMenuTools->actions().at(0)->trigger();
+        EXPECT_EQ(Control<QComboBox>(d, "ComboBoxMes1")->currentIndex(), 3);
+        EXPECT_EQ(Control<QComboBox>(d, "ComboBoxMes2")->currentIndex(), 5);
+        EXPECT_EQ(Control<QLabel>(d, "RzPanelDate")->text(), PeriodsCaption("202404", "202406"));
+        Control<QMenu>(d, "PopupMenuTools")->actions().at(0)->trigger();
         d.grab().save(QStringLiteral(BILLING_BIN_DIR "/../pictures/period_months.png"));
         // Changing the year box moves both when the start would pass the end.
-        d.EditGod1->setValue(2025);
-        EXPECT_EQ(d.EditGod2->value(), 2025);
-        d.ButtonOk->click();
+        Control<QSpinBox>(d, "EditGod1")->setValue(2025);
+        EXPECT_EQ(Control<QSpinBox>(d, "EditGod2")->value(), 2025);
+        Control<QPushButton>(d, "ButtonOk")->click();
         return d.result();
     };
     EXPECT_TRUE(TFormSetDate::Execute(d1, d2, format, "Ведомость за период", false));
@@ -199,20 +200,20 @@ TEST_F(PeriodTest, TheDialogShowsAndTakesWhatItsControlsSay) {
 TEST_F(PeriodTest, TheDayTabDisablesOkForAnImpossibleRange) {
     QString d1 = "20240115", d2 = "20240131", format;
     TFormSetDate::RunModal = [](TFormSetDate& d) {
-        EXPECT_EQ(d.PageControl->currentIndex(), 1);
-        EXPECT_EQ(d.DateEdit1->text(), "15.01.2024");
-        d.DateEdit1->setText("01.02.2024");
-        EXPECT_FALSE(d.ButtonOk->isEnabled());
-        EXPECT_EQ(d.RzPanelDate->text(), "Неверный интервал дат");
-        EXPECT_TRUE(d.DateEdit1->styleSheet().isEmpty());   // each date itself is a date
-        d.DateEdit2->setText("31.02.2024");
+        EXPECT_EQ(Control<QTabWidget>(d, "PageControl")->currentIndex(), 1);
+        EXPECT_EQ(Control<QLineEdit>(d, "DateEdit1")->text(), "15.01.2024");
+        Control<QLineEdit>(d, "DateEdit1")->setText("01.02.2024");
+        EXPECT_FALSE(Control<QPushButton>(d, "ButtonOk")->isEnabled());
+        EXPECT_EQ(Control<QLabel>(d, "RzPanelDate")->text(), "Неверный интервал дат");
+        EXPECT_TRUE(Control<QLineEdit>(d, "DateEdit1")->styleSheet().isEmpty());   // each date itself is a date
+        Control<QLineEdit>(d, "DateEdit2")->setText("31.02.2024");
         d.grab().save(QStringLiteral(BILLING_BIN_DIR "/../pictures/period_days.png"));
-        EXPECT_FALSE(d.DateEdit2->styleSheet().isEmpty());  // an impossible date shows its fault
-        EXPECT_EQ(d.RzPanelDate->text(), "Ошибка значения даты");
-        d.SbDownD1->click();                                  // the start a day back
-        d.DateEdit2->setText("29.02.2024");
-        EXPECT_TRUE(d.ButtonOk->isEnabled());
-        d.ButtonOk->click();
+        EXPECT_FALSE(Control<QLineEdit>(d, "DateEdit2")->styleSheet().isEmpty());  // an impossible date shows its fault
+        EXPECT_EQ(Control<QLabel>(d, "RzPanelDate")->text(), "Ошибка значения даты");
+        Control<QToolButton>(d, "SbDownD1")->click();                                  // the start a day back
+        Control<QLineEdit>(d, "DateEdit2")->setText("29.02.2024");
+        EXPECT_TRUE(Control<QPushButton>(d, "ButtonOk")->isEnabled());
+        Control<QPushButton>(d, "ButtonOk")->click();
         return d.result();
     };
     EXPECT_TRUE(TFormSetDate::Execute(d1, d2, format, "", true));
@@ -224,12 +225,12 @@ TEST_F(PeriodTest, CtrlEnterOnABoxTakesThePeriod) {
     QString d1 = "202402", d2 = "202402", format = "0";
     TFormSetDate::RunModal = [](TFormSetDate& d) {
         d.show();
-        d.ComboBoxMes1->setFocus();
-        d.ComboBoxMes1->setCurrentIndex(0);
+        Control<QComboBox>(d, "ComboBoxMes1")->setFocus();
+        Control<QComboBox>(d, "ComboBoxMes1")->setCurrentIndex(0);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(d.ComboBoxMes1, &enter);
+        QApplication::sendEvent(Control<QComboBox>(d, "ComboBoxMes1"), &enter);
         EXPECT_EQ(d.result(), 0);
-        EXPECT_NE(d.focusWidget(), d.ComboBoxMes1);
+        EXPECT_NE(d.focusWidget(), Control<QComboBox>(d, "ComboBoxMes1"));
         QKeyEvent ctrlEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
         QApplication::sendEvent(d.focusWidget(), &ctrlEnter);
         return d.result();

@@ -5,6 +5,7 @@
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
 #include "support/frame_host.h"
+#include "support/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -120,16 +121,16 @@ TEST_F(StringGridTest, AnEmptyValueShowsOneEmptyRow) {
     frame->SetValue("");
     EXPECT_EQ(frame->Cells().rowCount(), 1);
     EXPECT_EQ(frame->RowCount(), 0);
-    EXPECT_FALSE(frame->ButtonEdit->isEnabled());
-    EXPECT_FALSE(frame->ButtonDelete->isEnabled());
-    EXPECT_FALSE(frame->ButtonUp->isEnabled());
-    EXPECT_FALSE(frame->ButtonDown->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(frame, "ButtonEdit")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(frame, "ButtonDelete")->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(frame, "ButtonUp")->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(frame, "ButtonDown")->isEnabled());
     EXPECT_EQ(frame->title(), "Услуги ");
-    EXPECT_EQ(frame->ButtonAdd->text(), "Добавить");
+    EXPECT_EQ(Control<QPushButton>(frame, "ButtonAdd")->text(), "Добавить");
     EXPECT_EQ(frame->Cells().headerData(1, Qt::Horizontal).toString(), "%");
-    EXPECT_EQ(frame->Grid->columnWidth(0), 170);
-    EXPECT_EQ(frame->Grid->toolTip(), "Услуги счёта");
-    EXPECT_EQ(frame->Grid->property("Tag").toInt(), 3);
+    EXPECT_EQ(Control<QTableView>(frame, "Grid")->columnWidth(0), 170);
+    EXPECT_EQ(Control<QTableView>(frame, "Grid")->toolTip(), "Услуги счёта");
+    EXPECT_EQ(Control<QTableView>(frame, "Grid")->property("Tag").toInt(), 3);
 }
 
 TEST_F(StringGridTest, RowsShowNamesAndMoveUpAndDown) {
@@ -138,8 +139,8 @@ TEST_F(StringGridTest, RowsShowNamesAndMoveUpAndDown) {
     EXPECT_EQ(Row(0), (QStringList{"Отопление", "100", "31.25"}));
     EXPECT_EQ(Row(1), (QStringList{"Вода", "50", ""}));
     EXPECT_EQ(frame->title(), "Услуги ( 1 : 2 )");
-    EXPECT_FALSE(frame->ButtonUp->isEnabled());
-    EXPECT_TRUE(frame->ButtonDown->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(frame, "ButtonUp")->isEnabled());
+    EXPECT_TRUE(Control<QToolButton>(frame, "ButtonDown")->isEnabled());
     host->show();
     Grab(host, "frame_string_grid.png");
 
@@ -150,14 +151,14 @@ TEST_F(StringGridTest, RowsShowNamesAndMoveUpAndDown) {
     EXPECT_EQ(frame->Value(), "5,50,0;3,100,12;");
     EXPECT_EQ(frame->CurrentRow(), 2);
     EXPECT_EQ(frame->title(), "Услуги ( 2 : 2 )");
-    EXPECT_FALSE(frame->ButtonDown->isEnabled());
+    EXPECT_FALSE(Control<QToolButton>(frame, "ButtonDown")->isEnabled());
     EXPECT_TRUE(frame->Modified);
     frame->UpClick();
     EXPECT_EQ(frame->Value(), "3,100,12;5,50,0;");
     EXPECT_EQ(frame->CurrentRow(), 1);
 
     // Delete takes the current row without asking; the last row gone leaves an empty text.
-    Key(frame->Grid, Qt::Key_Delete);
+    Key(Control<QTableView>(frame, "Grid"), Qt::Key_Delete);
     EXPECT_EQ(frame->Value(), "5,50,0;");
     frame->DeleteClick();
     EXPECT_EQ(frame->Value(), "");
@@ -167,8 +168,8 @@ TEST_F(StringGridTest, RowsShowNamesAndMoveUpAndDown) {
 
 TEST_F(StringGridTest, TheRowEditorInsertsBeforeTheCurrentRow) {
     frame->SetValue("3,100,12;5,50,14;");
-    frame->Grid->setCurrentIndex(frame->Cells().index(1, 0));
-    Key(frame->Grid, Qt::Key_Insert);
+    Control<QTableView>(frame, "Grid")->setCurrentIndex(frame->Cells().index(1, 0));
+    Key(Control<QTableView>(frame, "Grid"), Qt::Key_Insert);
     TFormStringEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), "New");
