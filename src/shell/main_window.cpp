@@ -549,6 +549,7 @@ void TForm1::DefineStatus() {
         pane->setFixedWidth(std::max(pane->fontMetrics().horizontalAdvance(text) + extra, minimum));
     };
     set(Pane(StatusPane::Organisation), OrganisationName, 15, 200);
+    Pane(StatusPane::Organisation)->setToolTip(OrganisationName);  // the whole name, when the pane gives way
     // The server and base pane is the last: on a narrow screen it gives up width instead of pushing the other
     // panes over each other, and shows its whole text as a tooltip.
     const QString database = DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort), DatabaseName,
@@ -574,6 +575,11 @@ void TForm1::FitStatusPanes() {
     constexpr int kGripAndEdges = 30;
     QLabel* database = Pane(StatusPane::Database);
     const int databaseWhole = database->fontMetrics().horizontalAdvance(database->toolTip()) + 12;
+    // The organisation pane starts whole; it gives way below when the base's name would not fit.
+    QLabel* organisation = Pane(StatusPane::Organisation);
+    const int organisationWhole = std::max(organisation->fontMetrics().horizontalAdvance(organisation->toolTip()) + 15, 200);
+    organisation->setFixedWidth(organisationWhole);
+    organisation->setText(organisation->toolTip());
     const auto need = [this](QLabel* pane) {
         return std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + kPaneSpacing;
     };
@@ -588,7 +594,17 @@ void TForm1::FitStatusPanes() {
         if (room) used += need(Pane(p));
     }
     // The pane gets what the others leave: the whole text, or the base's name whole with the server shortened.
-    const int room = std::clamp(width() - (used - databaseWhole), 40, databaseWhole);
+    int room = std::clamp(width() - (used - databaseWhole), 40, databaseWhole);
+    // The base's name is what tells the bases apart: the organisation's name (the same in every base of one
+    // organisation) is shortened for it, down to a few letters.
+    const int nameNeed = database->fontMetrics().horizontalAdvance(QStringLiteral("…, ") + DatabaseName) + 12;
+    if (room < nameNeed) {
+        const int give = std::clamp(nameNeed - room, 0, std::max(0, organisationWhole - 80));
+        organisation->setFixedWidth(organisationWhole - give);
+        organisation->setText(organisation->fontMetrics().elidedText(organisation->toolTip(), Qt::ElideRight,
+                                                                      organisationWhole - give - 15));
+        room = std::min(room + give, databaseWhole);
+    }
     database->setText(DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort), DatabaseName,
                                        database->fontMetrics(), room - 12));
     database->setMinimumWidth(room);
