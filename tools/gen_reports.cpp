@@ -172,34 +172,43 @@ QByteArray StatementWorkbook() {
 
 // ---- the turnover of an account by service (a table the script builds)
 
-const char* kTurnoverBefore = R"(Спис = LISTNACSERV()
-Кол = OCCURS(";", Спис)
-Т = CREATETABLE(Кол + 2, 3)
-SETVALUECELL(Т, 0, 0, "Услуга", 10, .T.)
-SETVALUECELL(Т, 0, 1, "Начислено", 10, .T.)
-SETVALUECELL(Т, 0, 2, "Оплачено", 10, .T.)
-ИтогН = 0
-ИтогО = 0
-FOR i = 1 TO Кол
-  Зап = WORD(Спис, i, ";")
-  Усл = VAL(WORD(Зап, 1, ","))
-  Сум = VAL(WORD(Зап, 2, ","))
-  ОплУ = СУММАОПЛ(Усл)
-  SETVALUECELL(Т, i, 0, ИМЯУСЛ(Усл), 10, .F.)
-  SETVALUECELL(Т, i, 1, ALLTRIM(STR(Сум, 15, 2)), 10, .F.)
-  SETVALUECELL(Т, i, 2, ALLTRIM(STR(ОплУ, 15, 2)), 10, .F.)
-  ИтогН = ИтогН + Сум
-  ИтогО = ИтогО + ОплУ
-ENDFOR
-SETVALUECELL(Т, Кол + 1, 0, "Итого", 10, .T.)
-SETVALUECELL(Т, Кол + 1, 1, ALLTRIM(STR(ИтогН, 15, 2)), 10, .T.)
-SETVALUECELL(Т, Кол + 1, 2, ALLTRIM(STR(ИтогО, 15, 2)), 10, .T.))";
+// Paid is what the period's payments brought to each charged service: the split of every payment over the
+// services (СУММАОПЛУСЛ over all payments, 999), not the payments made to a service itself, since a payment is made
+// to the payment service and split over the charged ones. Without a chosen account the table says so.
+const char* kTurnoverBefore = R"(IF EMPTY(ALLTRIM(accounts.code))
+  Т = CREATETABLE(1, 1)
+  SETVALUECELL(Т, 0, 0, "Лицевой счет не выбран: откройте список лицевых счетов, встаньте на нужный счет и постройте ведомость снова.", 10, .F.)
+ELSE
+  Спис = LISTNACSERV()
+  Кол = OCCURS(";", Спис)
+  Т = CREATETABLE(Кол + 2, 3)
+  SETVALUECELL(Т, 0, 0, "Услуга", 10, .T.)
+  SETVALUECELL(Т, 0, 1, "Начислено", 10, .T.)
+  SETVALUECELL(Т, 0, 2, "Оплачено", 10, .T.)
+  ИтогН = 0
+  ИтогО = 0
+  FOR i = 1 TO Кол
+    Зап = WORD(Спис, i, ";")
+    Усл = VAL(WORD(Зап, 1, ","))
+    Сум = VAL(WORD(Зап, 2, ","))
+    ОплУ = СУММАОПЛУСЛ(999, Усл)
+    SETVALUECELL(Т, i, 0, ИМЯУСЛ(Усл), 10, .F.)
+    SETVALUECELL(Т, i, 1, ALLTRIM(STR(Сум, 15, 2)), 10, .F.)
+    SETVALUECELL(Т, i, 2, ALLTRIM(STR(ОплУ, 15, 2)), 10, .F.)
+    ИтогН = ИтогН + Сум
+    ИтогО = ИтогО + ОплУ
+  ENDFOR
+  SETVALUECELL(Т, Кол + 1, 0, "Итого", 10, .T.)
+  SETVALUECELL(Т, Кол + 1, 1, ALLTRIM(STR(ИтогН, 15, 2)), 10, .T.)
+  SETVALUECELL(Т, Кол + 1, 2, ALLTRIM(STR(ИтогО, 15, 2)), 10, .T.)
+ENDIF)";
 
 TArrInfoColumn TurnoverItems() {
     return {
-        Item(QStringLiteral("ЛицСчет"), "C", 10, 0, 0, QStringLiteral("ALLTRIM(accounts.code)")),
-        Item(QStringLiteral("ФИОПлат"), "C", 60, 0, 0,
-             QStringLiteral("ALLTRIM(ALLTRIM(accounts.last_name) + \" \" + ALLTRIM(accounts.first_name))")),
+        // The account and its payer; "не выбран" without a chosen account.
+        Item(QStringLiteral("ЛицСчет"), "C", 80, 0, 0,
+             QStringLiteral("IIF(EMPTY(ALLTRIM(accounts.code)), \"не выбран\", ALLTRIM(accounts.code) + \", \" + "
+                            "ALLTRIM(ALLTRIM(accounts.last_name) + \" \" + ALLTRIM(accounts.first_name)))")),
         Item(QStringLiteral("Интервал"), "C", 40, 0, 0,
              QStringLiteral("DTOC(ДатНач) + \" - \" + DTOC(ДатКон)")),
         Item(QStringLiteral("ТаблицаУслуг"), "C", 1, 0, 0, QStringLiteral("\"\""), 0, 1),
@@ -208,7 +217,7 @@ TArrInfoColumn TurnoverItems() {
 
 const char* kTurnoverHtml = R"(<html><body style="font-family:'Arial'; font-size:10pt">
 <p align="center"><b>Оборотная ведомость по услугам</b></p>
-<p>Лицевой счет ЛицСчет, ФИОПлат</p>
+<p>Лицевой счет ЛицСчет</p>
 <p>Период: Интервал</p>
 <p>ТаблицаУслуг</p>
 </body></html>)";

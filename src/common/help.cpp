@@ -43,16 +43,20 @@ bool TChm::ShowTopic(const QString& topic) {
     lastUrl_ = TopicUrl(baseUrl_, topic);
     QString name = topic;
     name.replace('\\', '/');
+    if (name.isEmpty()) name = QStringLiteral("mvqmain.htm");
+    // A topic may name a section of its page after "#".
+    const QString page = name.section(QLatin1Char('#'), 0, 0);
+    const QString section = name.section(QLatin1Char('#'), 1);
     const QString folder = HelpFolder();
-    const QString path = folder.isEmpty() ? QString() : folder + '/' + (name.isEmpty() ? QStringLiteral("mvqmain.htm") : name);
+    const QString path = folder.isEmpty() ? QString() : folder + '/' + page;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        ShowError(nullptr, QStringLiteral("Раздел справки не найден: %1").arg(name.isEmpty() ? QStringLiteral("mvqmain.htm") : name));
+        ShowError(nullptr, QStringLiteral("Раздел справки не найден: %1").arg(page));
         isOpen_ = false;
         windowClass_.clear();
         return false;
     }
     if (!g_viewer) return false;
-    g_viewer->ShowPage(path, folder);
+    g_viewer->ShowPage(section.isEmpty() ? path : path + QLatin1Char('#') + section, folder);
     isOpen_ = true;
     windowClass_ = GetWindowClass();
     return true;

@@ -7,7 +7,8 @@
 class HelpViewer {
 public:
     virtual ~HelpViewer() = default;
-    // Shows the page file (an HTML topic) with Folder as the place of its links and pictures.
+    // Shows the page file (an HTML topic; "#section" after it names the anchor to show) with Folder as the place of
+    // its links and pictures.
     virtual void ShowPage(const QString& path, const QString& folder) = 0;
     virtual void ClosePage() = 0;
     // The class name of the viewer window (empty while there is none).
@@ -21,7 +22,8 @@ public:
     ~TChm();
 
     void SetFile(const QString& fileName);
-    // Shows a topic in the installed viewer; true when it opened it. A missing topic shows a clear message;
+    // Shows a topic (a page, or a section of it after "#") in the installed viewer; true when it
+    // opened it. A missing topic shows a clear message;
     // without a viewer nothing is shown.
     bool ShowTopic(const QString& topic);
     // Closes the viewer if it is still the one this object opened.

@@ -46,6 +46,8 @@ bool IsKind(const TObjInfo& e, const char* kind) { return e.Type == QLatin1Strin
 }  // namespace
 
 TFormEditReport::TFormEditReport(TDMform& dm, QWidget* parent) : TFormEditN(dm, parent) {
+    // The editor's page, at its section on a report's form.
+    SetHelpTopic(QStringLiteral("mvqeditn.htm#report"));
     run_ = std::make_unique<TEditReportRun>(dm, def_);
     status_ = new QWidget(this);
     status_->setObjectName(QStringLiteral("StatusBar1"));

@@ -1,6 +1,10 @@
 #include "shell/help_viewer.h"
 
+#include "shell/widget_helpers.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -39,6 +43,9 @@ public:
 };
 // The viewer's window: Esc closes it, as it closes every window of the program.
 class HelpWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -47,6 +54,27 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+};
+// Closes the help window when the window it belongs to is hidden (closed, or its dialog done): the help goes with
+// the window that asked, and with the main window the program.
+class OwnerWatch : public QObject {
+public:
+    explicit OwnerWatch(QWidget* help) : QObject(help), help_(help) {}
+    void Watch(QWidget* owner) {
+        if (owner_) owner_->removeEventFilter(this);
+        owner_ = owner;
+        if (owner_) owner_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == owner_ && event->type() == QEvent::Hide && !event->spontaneous()) help_->close();
+        return false;
+    }
+
+private:
+    QWidget* help_;
+    QPointer<QWidget> owner_;
 };
 }  // namespace
 
@@ -67,39 +95,92 @@ QString HelpContentsHtml(const QString& folder) {
     return html + QStringLiteral("</ul></body></html>");
 }
 
+QRect HelpWindowPlace(const QRect& available, const QRect& owner, const QSize& wanted, const QMargins& frame) {
+    QRect place(QPoint(0, 0), wanted.boundedTo(available.size().shrunkBy(frame)));
+    place.moveCenter(owner.isValid() ? owner.center() : available.center());
+    return PlaceInside(place.marginsAdded(frame), available).marginsRemoved(frame);
+}
+
 TextBrowserHelpViewer::~TextBrowserHelpViewer() { delete window_.data(); }
 
+QWidget* TextBrowserHelpViewer::Owner() const {
+    // A modal dialog blocks every window but its own children: while one is open the help belongs to it (the top
+    // one of a stack of them). Otherwise it belongs to the window that asked, which keeps it above itself; a popup
+    // closes as soon as another window is active, so the help of a popup belongs to the window under it.
+    const auto notPopup = [](QWidget* w) {
+        while (w && w->windowType() == Qt::Popup) w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+        return w;
+    };
+    if (QWidget* modal = notPopup(QApplication::activeModalWidget()); modal && modal != window_) return modal;
+    if (QWidget* active = notPopup(QApplication::activeWindow()); active && active != window_) return active;
+    return window_ ? window_->parentWidget() : nullptr;
+}
+
+void TextBrowserHelpViewer::MakeWindow(QWidget* owner) {
+    window_ = new HelpWindow(owner, Qt::Window);
+    window_->setObjectName(QLatin1String(kViewerClass));
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The help never keeps the program running: it closes when the last window of the program does.
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, window_, &QWidget::close);
+    new OwnerWatch(window_);
+    window_->setWindowTitle(QStringLiteral("Справка"));
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QHBoxLayout;
+    contents_ = new QToolButton(window_);
+    contents_->setText(QStringLiteral("Содержание"));
+    auto* back = new QToolButton(window_);
+    back->setText(QStringLiteral("Назад"));
+    bar->addWidget(contents_);
+    bar->addWidget(back);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    browser_ = new HelpBrowser(window_);
+    browser_->setOpenExternalLinks(false);
+    layout->addWidget(browser_, 1);
+    QObject::connect(contents_, &QToolButton::clicked, window_, [this] { ShowContents(); });
+    QObject::connect(back, &QToolButton::clicked, browser_, &QTextBrowser::backward);
+    QObject::connect(browser_, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
+    back->setEnabled(false);
+}
+
 void TextBrowserHelpViewer::ShowPage(const QString& path, const QString& folder) {
-    if (!window_) {
-        window_ = new HelpWindow();
-        window_->setObjectName(QLatin1String(kViewerClass));
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        window_->setWindowTitle(QStringLiteral("Справка"));
-        auto* layout = new QVBoxLayout(window_);
-        layout->setContentsMargins(4, 4, 4, 4);
-        auto* bar = new QHBoxLayout;
-        contents_ = new QToolButton(window_);
-        contents_->setText(QStringLiteral("Содержание"));
-        auto* back = new QToolButton(window_);
-        back->setText(QStringLiteral("Назад"));
-        bar->addWidget(contents_);
-        bar->addWidget(back);
-        bar->addStretch(1);
-        layout->addLayout(bar);
-        browser_ = new HelpBrowser(window_);
-        browser_->setOpenExternalLinks(false);
-        layout->addWidget(browser_, 1);
-        window_->resize(760, 560);
-        QObject::connect(contents_, &QToolButton::clicked, window_, [this] { ShowContents(); });
-        QObject::connect(back, &QToolButton::clicked, browser_, &QTextBrowser::backward);
-        QObject::connect(browser_, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
-        back->setEnabled(false);
+    QWidget* owner = Owner();
+    // A window opened while the help was the active window may have taken the help as its parent: the help cannot
+    // belong to its own child (nor show over a modal one), so that window gets a help window of its own and the old
+    // one stays, hidden, as its parent.
+    for (QWidget* w = owner; w && window_; w = w->parentWidget()) {
+        if (w != window_) continue;
+        window_->hide();
+        window_ = nullptr;
+        browser_ = nullptr;
+        contents_ = nullptr;
     }
+    const bool wasShown = window_ && window_->isVisible();
+    if (!window_) MakeWindow(owner);
+    else if (window_->parentWidget() != owner) window_->setParent(owner, window_->windowFlags() | Qt::Window);
+    window_->findChild<OwnerWatch*>(QString(), Qt::FindDirectChildrenOnly)->Watch(owner);
     folder_ = folder;
     browser_->setSearchPaths({folder});
-    browser_->setSource(QUrl::fromLocalFile(path));
+    QUrl url = QUrl::fromLocalFile(path.section(QLatin1Char('#'), 0, 0));
+    url.setFragment(path.section(QLatin1Char('#'), 1));
+    browser_->setSource(url);
+    // Placed over the window that asked, inside the available area of its screen; a window that stays open and
+    // on the screen keeps the place the user gave it.
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+    if (wasShown && frame.width() > inner.width())
+        frame_ = QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                          frame.bottom() - inner.bottom());
+    if (available.isValid() && (!wasShown || !available.contains(window_->frameGeometry())))
+        window_->setGeometry(HelpWindowPlace(available, owner ? owner->frameGeometry() : QRect(),
+                                             wasShown ? window_->size() : QSize(760, 560), frame_));
     window_->show();
     window_->raise();
+    // Activated to take the keyboard, unless a popup asked: a popup closes when another window becomes active.
+    if (!QApplication::activePopupWidget()) window_->activateWindow();
 }
 
 void TextBrowserHelpViewer::ShowContents() {

@@ -6,12 +6,22 @@
 #include <QPointer>
 #include <QTextBrowser>
 
-class QWidget;
+#include <QMargins>
+#include <QRect>
 #include <QToolButton>
+
+class QWidget;
 
 // The contents page of a help folder: a link to every topic (*.htm) under its title, in the order of the titles.
 QString HelpContentsHtml(const QString& folder);
 
+// The place of the help window: its wanted size, cut to what the available area of the screen holds with the
+// window's frame, centred over the window that asked for it (the area's centre when none did), and moved so that its
+// frame lies inside the area.
+QRect HelpWindowPlace(const QRect& available, const QRect& owner, const QSize& wanted, const QMargins& frame);
+
+// The help window belongs to the window that asked (a modal dialog when one is open, which blocks every other
+// window but its own children), shows above it and closes with it (OwnerWatch); it never keeps the program running.
 class TextBrowserHelpViewer : public HelpViewer {
 public:
     ~TextBrowserHelpViewer() override;
@@ -25,8 +35,12 @@ public:
     void ShowContents();
 
 private:
+    QWidget* Owner() const;
+    void MakeWindow(QWidget* owner);
+
     QPointer<QWidget> window_;
     QPointer<QTextBrowser> browser_;
     QPointer<QToolButton> contents_;
     QString folder_;
+    QMargins frame_{4, 30, 4, 4};  // the window manager's frame: a guess until the window has been shown
 };

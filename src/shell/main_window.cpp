@@ -11,6 +11,7 @@
 #include "shell/qt_dialogs.h"
 #include "script/charges.h"
 #include "shell/tab_strip.h"
+#include "shell/widget_helpers.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 #include "shell/work_window.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -199,13 +201,12 @@ void TForm1::PanelMDI(QWidget* window) {
             if (const int hidden = HiddenColumnsWidth(window); hidden > 0)
                 frame->resize(std::min(frame->width() + hidden, area.width()), frame->height());
         }
-        // The area's own placement may put a big window partly outside: it is moved back in.
-        if (fitArea && !frame->isMaximized()) {
-            const QRect g = frame->geometry();
-            const int x = std::max(0, std::min(g.x(), area.width() - g.width()));
-            const int y = std::max(0, std::min(g.y(), area.height() - g.height()));
-            if (x != g.x() || y != g.y()) frame->move(x, y);
-        }
+        // The area's own placement may put a big window partly outside: it is moved back in; so is a window
+        // restored from minimised or maximised to a place the area no longer holds.
+        FitFrame(frame);
+        connect(frame, &QMdiSubWindow::windowStateChanged, this, [this, frame](Qt::WindowStates, Qt::WindowStates now) {
+            if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized))) FitFrame(frame);
+        });
         MdiArea->setActiveSubWindow(frame);
         // The new window takes the keyboard, so its keys (Esc, F1, Tab among its controls) work at once: at the
         // control it chose, else at its first control that takes the focus.
@@ -419,7 +420,18 @@ void TForm1::TileWindows(Qt::Orientation orientation) {
             const int w = area.width() / n;
             frames[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
         }
+        // A window whose minimum size is more than its share stays inside the area, over its neighbour.
+        FitFrame(frames[i]);
     }
+}
+
+void TForm1::FitFrame(QMdiSubWindow* frame) {
+    const QRect area = MdiArea->viewport()->rect();
+    if (!frame || frame->isMinimized() || frame->isMaximized() || area.width() <= 100 || area.height() <= 100) return;
+    const QRect g = frame->geometry();
+    QRect fitted = PlaceInside(g, area);
+    fitted.setSize(fitted.size().expandedTo(frame->minimumSize()));
+    if (fitted != g) frame->setGeometry(fitted);
 }
 
 void TForm1::BuildWindowMenu() {
@@ -537,14 +549,16 @@ void TForm1::DefineStatus() {
         pane->setFixedWidth(std::max(pane->fontMetrics().horizontalAdvance(text) + extra, minimum));
     };
     set(Pane(StatusPane::Organisation), OrganisationName, 15, 200);
+    Pane(StatusPane::Organisation)->setToolTip(OrganisationName);  // the whole name, when the pane gives way
     // The server and base pane is the last: on a narrow screen it gives up width instead of pushing the other
     // panes over each other, and shows its whole text as a tooltip.
-    const QString database = QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName);
+    const QString database = DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort), DatabaseName,
+                                              Pane(StatusPane::Database)->fontMetrics(), QWIDGETSIZE_MAX);
     QLabel* databasePane = Pane(StatusPane::Database);
     databasePane->setText(database);
     databasePane->setToolTip(database);
     databasePane->setMinimumWidth(40);
-    databasePane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // cut, it keeps the server's start
+    databasePane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     databasePane->setMaximumWidth(databasePane->fontMetrics().horizontalAdvance(database) + 30);
     set(Pane(StatusPane::Month), FormatDateStyle(11, WorkDate), 40);
     set(Pane(StatusPane::Computer), ComputerName, 30);
@@ -560,7 +574,12 @@ void TForm1::FitStatusPanes() {
     constexpr int kPaneSpacing = 8;   // a pane's frame and the layout's gap
     constexpr int kGripAndEdges = 30;
     QLabel* database = Pane(StatusPane::Database);
-    const int databaseWhole = database->fontMetrics().horizontalAdvance(database->text()) + 12;
+    const int databaseWhole = database->fontMetrics().horizontalAdvance(database->toolTip()) + 12;
+    // The organisation pane starts whole; it gives way below when the base's name would not fit.
+    QLabel* organisation = Pane(StatusPane::Organisation);
+    const int organisationWhole = std::max(organisation->fontMetrics().horizontalAdvance(organisation->toolTip()) + 15, 200);
+    organisation->setFixedWidth(organisationWhole);
+    organisation->setText(organisation->toolTip());
     const auto need = [this](QLabel* pane) {
         return std::max(pane->minimumWidth(), pane->minimumSizeHint().width()) + kPaneSpacing;
     };
@@ -574,7 +593,32 @@ void TForm1::FitStatusPanes() {
         Pane(p)->setVisible(room);
         if (room) used += need(Pane(p));
     }
-    database->setMinimumWidth(used <= width() ? databaseWhole : 40);
+    // The pane gets what the others leave: the whole text, or the base's name whole with the server shortened.
+    int room = std::clamp(width() - (used - databaseWhole), 40, databaseWhole);
+    // The base's name is what tells the bases apart: the organisation's name (the same in every base of one
+    // organisation) is shortened for it, down to a few letters.
+    const int nameNeed = database->fontMetrics().horizontalAdvance(QStringLiteral("…, ") + DatabaseName) + 12;
+    if (room < nameNeed) {
+        const int give = std::clamp(nameNeed - room, 0, std::max(0, organisationWhole - 80));
+        organisation->setFixedWidth(organisationWhole - give);
+        organisation->setText(organisation->fontMetrics().elidedText(organisation->toolTip(), Qt::ElideRight,
+                                                                      organisationWhole - give - 15));
+        room = std::min(room + give, databaseWhole);
+    }
+    database->setText(DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort), DatabaseName,
+                                       database->fontMetrics(), room - 12));
+    database->setMinimumWidth(room);
+}
+
+QString DatabasePaneText(const QString& server, const QString& base, const QFontMetrics& metrics, int room) {
+    const QString whole = server + QStringLiteral(", ") + base;
+    if (metrics.horizontalAdvance(whole) <= room) return whole;
+    const QString tail = QStringLiteral(", ") + base;
+    const int serverRoom = room - metrics.horizontalAdvance(tail);
+    // A server cut to less than a few letters says nothing: the name alone then.
+    if (serverRoom >= metrics.horizontalAdvance(QStringLiteral("127.…")))
+        return metrics.elidedText(server, Qt::ElideRight, serverRoom) + tail;
+    return metrics.elidedText(base, Qt::ElideRight, room);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -15,6 +15,7 @@
 
 class LangCatalog;
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -28,6 +29,11 @@ class TTabStrip;
 class TWorkWindow;
 struct TInterfaceTree;
 class WindowFactory;
+
+// The server-and-base pane's text in Room pixels of the pane's font: whole when it fits; else the base's name whole
+// after as much of the server as is left room for ("127.0…, base"); on less room than the name needs, the name
+// alone, cut at its end.
+QString DatabasePaneText(const QString& server, const QString& base, const QFontMetrics& metrics, int room);
 
 class TForm1 : public QMainWindow, public ShellServices, public TDispatchHost {
     Q_OBJECT
@@ -216,13 +222,16 @@ private:
     void BuildTabMenu();
     void BuildStatusBar();
     // Shows the status bar's panes whole, side by side, as far as the bar is wide: the greyed keyboard panes give
-    // way first, then the server pane is cut.
+    // way first, then the server pane shortens the server (the base's name stays whole).
     void FitStatusPanes();
     QLabel* Pane(StatusPane pane) const { return panes_[static_cast<size_t>(pane)]; }
     // The states of the menus' items, set as the menu opens.
     void PrepareWindowMenu();
     void PrepareTabMenu();
     void TileWindows(Qt::Orientation orientation);
+    // Moves a work window that is neither minimised nor maximised back inside the work area (and cuts it to the
+    // area's size as far as its minimum size allows).
+    void FitFrame(QMdiSubWindow* frame);
     void OnTabChanged(int index);
     void OnSubWindowActivated(QMdiSubWindow* frame);
 

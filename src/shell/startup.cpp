@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "shell/widget_helpers.h"
+
 #include "common/captions.h"
 #include "common/files_helpers.h"
 #include "common/text_helpers.h"
@@ -161,29 +163,45 @@ bool TStartUp::Run() {
     return true;
 }
 
-void TStartUp::PlaceWindow() {
-    // The position stored at the last close ("top,left,height,width"; 0 for height and width when maximised);
-    // without one the window takes the screen's work area from the top-left corner.
-    const QStringList stored = form_.ReadReestr(QStringLiteral("TalvexMvq4"), QStringLiteral("\\Software\\TalvexSQL")).split(QLatin1Char(','));
+TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMargins& frame) {
     QList<int> v;
-    for (const QString& part : stored) {
+    for (const QString& part : stored.split(QLatin1Char(','))) {
         bool ok = false;
         v << part.trimmed().toInt(&ok);
         if (!ok) break;
     }
+    TMainPlace place;
+    if (v.size() == 4 && v[2] == 0 && v[3] == 0) {
+        place.Geometry = available;
+        place.Maximised = true;
+        return place;
+    }
+    const QRect saved(v.size() == 4 ? v[1] : 0, v.size() == 4 ? v[0] : 0, v.size() == 4 ? v[3] : 0, v.size() == 4 ? v[2] : 0);
+    if (saved.width() <= 100 || saved.height() <= 100) {
+        place.Geometry = available.marginsRemoved(frame);
+        return place;
+    }
+    if (saved.width() > available.width() || saved.height() > available.height()) {
+        place.Geometry = available;
+        place.Maximised = true;
+        return place;
+    }
+    place.Geometry = PlaceInside(saved.marginsAdded(frame), available).marginsRemoved(frame);
+    return place;
+}
+
+void TStartUp::PlaceWindow() {
     const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    if (v.size() == 4 && v[2] == 0 && v[3] == 0) {
+    // The window manager's frame is not known before the window is shown: a usual title bar and borders.
+    const TMainPlace place = FitMainPlace(form_.ReadReestr(QStringLiteral("TalvexMvq4"), QStringLiteral("\\Software\\TalvexSQL")),
+                                          work, QMargins(4, 30, 4, 4));
+    if (place.Maximised) {
         form_.move(work.topLeft());
         form_.showMaximized();
         return;
     }
-    if (v.size() == 4 && v[2] > 100 && v[3] > 100 && work.intersects(QRect(v[1], v[0], v[3], v[2]))) {
-        form_.setGeometry(v[1], v[0], v[3], v[2]);
-    } else {
-        form_.move(0, 0);
-        form_.resize(work.size());
-    }
+    form_.setGeometry(place.Geometry);
     form_.show();
 }
 

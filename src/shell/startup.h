@@ -7,6 +7,8 @@
 #pragma once
 
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -17,6 +19,16 @@ class TDMform;
 class TForm1;
 
 // The user the login let in: the parts of the `users` row the main window keeps.
+// The main window's place at start from the one stored at the last close ("top,left,height,width" of the window
+// without its frame; 0 for height and width when it was maximised). The window fits the screen's available area
+// with its frame (the window manager's title bar and borders): a stored size the area cannot hold opens maximised,
+// a stored place partly or wholly off the area moves in; without a usable stored place the window takes the area.
+struct TMainPlace {
+    QRect Geometry;  // the window without its frame
+    bool Maximised = false;
+};
+TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMargins& frame);
+
 struct TStartUser {
     int Id = 0;
     QString UserName;

@@ -120,3 +120,12 @@ bool FillFieldListView(const QString& tableType, const QString& table, const QSt
     }
     return true;
 }
+
+QRect PlaceInside(const QRect& rect, const QRect& area) {
+    QRect r(rect.topLeft(), rect.size().boundedTo(area.size()));
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    return r;
+}

@@ -1,10 +1,11 @@
 // Helpers of the window layer: fonts and colours of described elements, growing a window to its content, the
-// from/to period pickers and the search of a menu tree.
+// from/to period pickers, the search of a menu tree and the fitting of a window into an area.
 #pragma once
 
 #include "common/field_types.h"
 #include "common/form_desc.h"
 
+#include <QRect>
 #include <QString>
 
 class QComboBox;
@@ -12,6 +13,11 @@ class QListWidget;
 class QSpinBox;
 class QTreeWidget;
 class QWidget;
+
+// A window's rectangle fitted into an area (a screen's available area, the main window's work area): cut to the
+// area's size and moved inside it. Moved in from the right and the bottom first, so that on an area too small for
+// it the top-left corner (a title bar) is what stays.
+QRect PlaceInside(const QRect& rect, const QRect& area);
 
 // Applies the font and colour settings of element Index to a string grid, group box, label, line or spin
 // edit, combo box, check box or button: the font name when not empty, the size when above 0, the font and

@@ -47,7 +47,7 @@ QWidget* SpinPair(QWidget* parent, QToolButton* up, QToolButton* down) {
 TFormSetDate::TFormSetDate(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSetDate"));
     setWindowTitle(QStringLiteral("Установить интервал дат"));
-    SetWindowHelpTopic(this, QStringLiteral("mvqdate.htm"));
+    SetWindowHelpTopic(this, QStringLiteral("mvqinterval.htm"));
 
     RzPanelInfo = new QLabel(this);
     RzPanelInfo->setObjectName(QStringLiteral("RzPanelInfo"));

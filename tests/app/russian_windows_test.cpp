@@ -21,6 +21,7 @@
 #include "fiscal/kkm_dmform.h"
 #include "fiscalemu/emulator.h"
 #include "platform/fiscal/driver.h"
+#include "shell/help_viewer.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "shell/window_factory.h"
@@ -47,6 +48,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -179,13 +181,19 @@ QStringList ClippedTexts(QWidget* window) {
     return out;
 }
 
-// The help pages F1 shows, by file name.
-class HelpRecorder : public HelpViewer {
+// The help pages F1 shows, by file name (with the section after "#" where the window names one), shown in the
+// program's viewer: while a modal dialog is open the help window must belong to it, as the dialog blocks every other
+// window (Help.Blocked names the pages shown elsewhere).
+class HelpRecorder : public TextBrowserHelpViewer {
 public:
-    void ShowPage(const QString& path, const QString&) override { pages << QFileInfo(path).fileName(); }
-    void ClosePage() override {}
-    QString WindowClass() const override { return {}; }
-    QStringList pages;
+    void ShowPage(const QString& path, const QString& folder) override {
+        pages << QFileInfo(path).fileName();
+        TextBrowserHelpViewer::ShowPage(path, folder);
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && Window()->parentWidget() != modal)
+            blocked << QFileInfo(path).fileName();
+        ClosePage();
+    }
+    QStringList pages, blocked;
 };
 
 // The control of the window that has the keyboard focus (or has it once its top-level window is the active one);
@@ -208,9 +216,10 @@ struct KeyFindings {
     QString help;
 };
 
-// The page each window's F1 shows: its own. A window that has no page of its own shows the page of the window it
-// belongs to: the record editor's report mode ("editreport") the editor's, a window opened here with no window
-// behind it (the program's card, the report filter, the register's driver settings) the main window's. The address
+// The page each window's F1 shows: its own. The record editor's report mode ("editreport") shows the editor's page
+// at its section on a report's form. A window that has no page of its own shows the page of the window it belongs
+// to: a window opened here with no window behind it (the program's card, the report filter, the register's driver
+// settings) the main window's. The address
 // finder has its own page (the streets page's address section) whichever window owns it.
 const std::map<QString, QString> kHelpPages = {
     {"about-top", "mvqmain.htm"}, {"addfolder", "mvqaddfolder.htm"}, {"adminaccessedit", "mvqadminright.htm"},
@@ -220,7 +229,7 @@ const std::map<QString, QString> kHelpPages = {
     {"adminmenusets-modal", "mvqadmininter.htm"}, {"adminproc", "mvqadminproc.htm"}, {"adminref", "mvqadmininfo.htm"},
     {"adminreportdefs-modal", "mvqadminreport.htm"}, {"admintemplatedefs-modal", "mvqadmintemplate.htm"},
     {"adminuseredit", "mvqadminusers.htm"}, {"balancestart", "mvqbalancestart.htm"}, {"barcode", "mvqbarcode.htm"},
-    {"calculator", "mvqcalc.htm"}, {"editor", "mvqeditn.htm"}, {"editreport", "mvqeditn.htm"},
+    {"calculator", "mvqcalc.htm"}, {"editor", "mvqeditn.htm"}, {"editreport", "mvqeditn.htm#report"},
     {"endodkkm", "mvqendodkkm.htm"}, {"endperiod", "mvqendmonth.htm"}, {"entercount", "mvqpuenter.htm"},
     {"enterpay", "mvqplatenter.htm"}, {"enterpaykkm", "mvqkkmplat.htm"}, {"enumeration", "mvqsprone.htm"},
     {"filterreport-top", "mvqmain.htm"}, {"findhome-top", "mvqstreet.htm"}, {"formdesigner", "mvqadmin.htm"},
@@ -230,7 +239,7 @@ const std::map<QString, QString> kHelpPages = {
     {"menusetdesigner", "mvqadmininter.htm"}, {"meterlist", "mvqpulist.htm"}, {"meterparams", "mvqpuparm.htm"},
     {"meterreport", "mvqpuprint.htm"}, {"movefolder", "mvqmoveinfolder.htm"}, {"penirecalc", "mvqpenirecalc.htm"},
     {"reclama", "mvqreclama.htm"}, {"reestr", "mvqreport.htm"}, {"reportdesigner", "mvqadminreport.htm"},
-    {"runreport", "mvqprint.htm"}, {"serviceeditor", "mvqservedit.htm"}, {"setdates-modal", "mvqdate.htm"},
+    {"runreport", "mvqprint.htm"}, {"serviceeditor", "mvqservedit.htm"}, {"setdates-modal", "mvqinterval.htm"},
     {"setperiod", "mvqdate.htm"}, {"setup", "mvqsetup.htm"}, {"start", "mvqstart.htm"}, {"streets", "mvqstreet.htm"},
     {"tariffeditor", "mvqtaredit.htm"}, {"templateeditor", "mvqadmintemplate.htm"}, {"tools", "mvqgroup.htm"},
     {"tprintform", "mvqprint.htm"},
@@ -424,11 +433,13 @@ protected:
                                 .arg(named(focus), named(QApplication::focusWidget() ? QApplication::focusWidget() : window->window()->focusWidget()));
         }
         help.pages.clear();
+        help.blocked.clear();
         Press(FocusIn(window) ? FocusIn(window) : window, Qt::Key_F1);
         const auto it = kHelpPages.find(name);
         const QString want = it == kHelpPages.end() ? QString() : it->second;
         const QString shown = help.pages.join(u' ');
         if (shown != want || want.isEmpty()) out.help = QStringLiteral("«%1» instead of «%2»").arg(shown, want);
+        if (!help.blocked.isEmpty()) out.help += QStringLiteral(" help «%1» not owned by the modal dialog").arg(help.blocked.join(u' '));
         return out;
     }
 
@@ -535,9 +546,12 @@ TEST_F(RussianWindows, EveryWindowOfTheFactorySpeaksRussian) {
             }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!topBefore.contains(w) && w->isVisible() && w != &form) {
+                // A popup (the report filter) closes itself when the help window its F1 shows comes up.
+                const QPointer<QWidget> open = w;
+                Grab(w, name + QStringLiteral("-top.png"));
                 check(w, name + QStringLiteral("-top"));
                 seen = true;
-                Grab(w, name + QStringLiteral("-top.png"));
+                if (!open) continue;
             }
         // A message the window shows on opening is read as well.
         checkTexts(rec.Texts());
@@ -581,6 +595,13 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
             EXPECT_TRUE(bar->rect().contains(pane->geometry())) << pane->objectName().toStdString();
         }
     }
+    // The server-and-base pane shows the base's name whole; the server may be shortened, the tooltip has it all.
+    auto* database = bar->findChild<QLabel*>(QStringLiteral("PaneDatabase"));
+    ASSERT_NE(database, nullptr);
+    EXPECT_TRUE(database->text().endsWith(QStringLiteral(", ") + form.DatabaseName)) << database->text().toStdString();
+    EXPECT_GE(database->contentsRect().width(), database->fontMetrics().horizontalAdvance(database->text()))
+        << database->text().toStdString();
+    EXPECT_TRUE(database->toolTip().endsWith(QStringLiteral(":%1, %2").arg(form.DatabasePort).arg(form.DatabaseName)));
     Grab(bar, QStringLiteral("status-bar.png"));
 
     TReportListFilter filter;
@@ -601,6 +622,18 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
     vertical->trigger();
     Settle();
     ASSERT_LT(pay->width(), 520);
+    // Tiled, and restored from minimised and from maximised, every window lies inside the work area.
+    const QRect area(QPoint(0, 0), form.WorkAreaSize());
+    for (TWorkWindow* w : form.WorkWindows()) {
+        QMdiSubWindow* frame = form.FrameOf(w);
+        EXPECT_TRUE(area.contains(frame->geometry())) << w->objectName().toStdString();
+        frame->showMinimized();
+        frame->showNormal();
+        EXPECT_TRUE(area.contains(frame->geometry())) << w->objectName().toStdString();
+        frame->showMaximized();
+        frame->showNormal();
+        EXPECT_TRUE(area.contains(frame->geometry())) << w->objectName().toStdString();
+    }
     EXPECT_TRUE(pay->ContentsScroll());
     EXPECT_EQ(HiddenByLayout(pay), QStringList());
     Grab(&form, QStringLiteral("payment-tiled.png"));

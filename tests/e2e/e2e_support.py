@@ -144,12 +144,14 @@ def dump(state):
 class Display:
     """A private X server and the tools that talk to it."""
 
-    def __init__(self, out):
+    def __init__(self, out, size="1280x900", window_manager=False):
+        """A screen of Size; with Window_manager a small window manager (openbox) runs on it, as users have one:
+        windows get frames and title bars, and it stacks dialogs and their own windows above their owners."""
         self.out = out
         read_end, write_end = os.pipe()
         # -noreset: the server keeps its key map when its last client goes (between two runs of the program).
         self.xvfb = subprocess.Popen([need("Xvfb"), "-displayfd", str(write_end), "-noreset", "-screen", "0",
-                                      "1280x900x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                                      size + "x24", "-nolisten", "tcp"], pass_fds=[write_end],
                                      stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -169,6 +171,51 @@ class Display:
         map_spare_keys(self.name)
         self.probe = None     # the running program's state probe and process (start_program sets them)
         self.process = None
+        self.window_manager = None
+        if window_manager:
+            self.start_window_manager()
+
+    def start_window_manager(self):
+        """Starts openbox on the display and waits until it manages windows: it runs a command of ours once it has
+        started, which leaves a file."""
+        ready = os.path.join(self.out, "window-manager-ready")
+        if os.path.exists(ready):
+            os.remove(ready)
+        self.window_manager = subprocess.Popen([need("openbox"), "--sm-disable", "--startup", "touch " + ready],
+                                               env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while not os.path.exists(ready):
+            if self.window_manager.poll() is not None or time.time() > deadline:
+                raise Failure("the window manager did not start")
+            time.sleep(0.05)
+
+    def geometry(self, window):
+        """The window's place on the screen and size (x, y, width, height, without the window manager's frame), as
+        the X server has them (xdotool counts a frame's offset twice)."""
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+            [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+        x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                              ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                              ctypes.POINTER(ctypes.c_ulong)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.name.encode())
+        if not display:
+            raise Failure("cannot open the display " + self.name)
+        root = ctypes.c_ulong()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        x11.XGetGeometry(display, int(window), ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                         ctypes.byref(width), ctypes.byref(height), ctypes.byref(border), ctypes.byref(depth))
+        child = ctypes.c_ulong()
+        x11.XTranslateCoordinates(display, int(window), x11.XDefaultRootWindow(display), 0, 0, ctypes.byref(x),
+                                  ctypes.byref(y), ctypes.byref(child))
+        x11.XCloseDisplay(display)
+        return x.value, y.value, width.value, height.value
 
     def xdotool(self, *args, check=True):
         out = subprocess.run([need("xdotool")] + [str(a) for a in args], env=self.env, capture_output=True)
@@ -419,6 +466,12 @@ class Display:
         return path
 
     def close(self):
+        if self.window_manager:
+            self.window_manager.terminate()
+            try:
+                self.window_manager.wait(10)
+            except subprocess.TimeoutExpired:
+                self.window_manager.kill()
         self.xvfb.terminate()
         try:
             self.xvfb.wait(10)

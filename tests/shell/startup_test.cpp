@@ -263,3 +263,31 @@ TEST_F(StartUpTest, ClosingWhileTheServerIsGoneWritesNothing) {
     EXPECT_EQ(Journal(), QStringList({"1 1 " + WorkMonth()}));
     EXPECT_EQ(rec.Texts().size(), 1);  // the data module's own error, nothing more
 }
+
+// The main window's stored place fitted into the screen's available area with the window manager's frame.
+TEST(MainPlace, TheStoredPlaceIsFittedIntoTheAvailableArea) {
+    const QRect screen(0, 0, 1024, 768);
+    const QMargins frame(4, 30, 4, 4);
+    const struct {
+        const char* stored;
+        bool maximised;
+        QRect geometry;  // when not maximised
+    } cases[] = {
+        {"0,0,0,0", true, {}},                                  // maximised at the last close
+        {"0,0,1024,1280", true, {}},                            // a 1280x1024 window on a 1024x768 screen
+        {"0,0,768,1025", true, {}},                             // one pixel wider than the screen
+        {"100,200,600,800", false, {200, 100, 800, 600}},       // inside: kept
+        {"900,1500,600,800", false, {220, 164, 800, 600}},      // off the bottom right: moved in
+        {"-50,-300,600,800", false, {4, 30, 800, 600}},         // off the top left: moved in
+        {"0,0,768,1024", false, {4, 30, 1016, 734}},            // the screen's size: the frame cuts it
+        {"none", false, {4, 30, 1016, 734}},                    // nothing stored: the area
+        {"10,10,50,50", false, {4, 30, 1016, 734}},             // too small to be a window
+    };
+    for (const auto& c : cases) {
+        const TMainPlace place = FitMainPlace(QString::fromLatin1(c.stored), screen, frame);
+        EXPECT_EQ(place.Maximised, c.maximised) << c.stored;
+        if (c.maximised) continue;
+        EXPECT_EQ(place.Geometry, c.geometry) << c.stored;
+        EXPECT_TRUE(screen.contains(place.Geometry.marginsAdded(frame))) << c.stored;
+    }
+}

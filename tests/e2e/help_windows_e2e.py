@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""End-to-end test of the help and of the main window's place on a small screen, under a window manager.
+
+The built program runs under a private X server of 1024x768 with a small window manager (openbox), as users have
+one, on a scratch copy of the demo base; its settings hold the place of a 1280x1024 main window, as a session on a
+larger screen leaves them. It is driven with real keys and clicks (xdotool) and pictured (ImageMagick's import):
+
+- F1 at the login (a modal dialog) shows the help window: it takes a click and the keyboard, and Esc in it closes
+  the help while the login stays open;
+- after the login the main window lies on the screen whole (maximised, its status bar at the bottom of the screen);
+- F1 in the exit question (a message box over the main window) shows the help above it; Esc closes the help only;
+- with the help open, "yes" to the exit question ends the program: no window keeps it running.
+
+    help_windows_e2e.py --program build/bin/talvex --source . --out build/e2e-help
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (LOGIN_TITLE, Display, Failure, Session, arguments, find_window,  # noqa: E402
+                         first_login, load_demo_base, run, start_program)
+
+HELP_TITLE = "Справка"
+SCREEN = (1024, 768)
+
+
+def inside_screen(display, window, what):
+    x, y, width, height = display.geometry(window)
+    if x < 0 or y < 0 or x + width > SCREEN[0] or y + height > SCREEN[1]:
+        display.screenshot("failed-place")
+        raise Failure("%s lies off the %dx%d screen: %d,%d %dx%d" % ((what,) + SCREEN + (x, y, width, height)))
+    print("%s: %d,%d %dx%d" % (what, x, y, width, height))
+
+
+def help_over(display, dialog, title, shot):
+    """F1 in the modal dialog Dialog (titled Title): the help window comes and is active; a click on its first
+    button (Содержание) is taken and the keyboard stays in it; the dialog stays open behind it. Returns the help
+    window."""
+    display.key(dialog, "F1")
+    state = display.wait_state(lambda st: find_window(st, HELP_TITLE) and
+                               (st["active"] or {}).get("title") == HELP_TITLE, 30,
+                               "the help window active over \"%s\"" % title)
+    help_window = find_window(state, HELP_TITLE)
+    inside_screen(display, help_window, "the help window over \"%s\"" % title)
+    # No sync after the click: its mark goes to the modal dialog, which would take the keyboard back.
+    display.xdotool("mousemove", "--window", help_window, 30, 14, "click", "1")
+    display.wait_state(lambda st: (st["focus"] or {}).get("window") == HELP_TITLE and st["modal"] and
+                       st["modal"]["winId"] == dialog, 30,
+                       "the keyboard in the help window after a click, \"%s\" still open" % title)
+    display.screenshot(shot)
+    return help_window
+
+
+def escape_closes_help(display, help_window, dialog, title):
+    display.key(help_window, "Escape")
+    display.wait_state(lambda st: not find_window(st, HELP_TITLE) and st["modal"] and st["modal"]["winId"] == dialog,
+                       30, "the help closed by Esc, \"%s\" still open" % title)
+
+
+class HelpWalk(Session):
+    def run(self):
+        load_demo_base(self.server, self.args.source, self.database)
+        try:
+            self.walk()
+            print("screenshots in", self.args.out)
+            return 0
+        finally:
+            self.cleanup()
+
+    def walk(self):
+        d = self.display = Display(self.args.out, size="%dx%d" % SCREEN, window_manager=True)
+        # The place a session on a 1280x1024 screen left: "top,left,height,width" of a window of that size.
+        config = os.path.join(self.work, "config", "TalvexSQL")
+        os.makedirs(config)
+        with open(os.path.join(config, "TalvexSQL.conf"), "w", encoding="utf-8") as f:
+            f.write('[Software]\nTalvexSQL\\TalvexMvq4="0,0,1024,1280"\n')
+        self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, d, self.args.out)
+
+        self.step("F1 at the login")
+        login = d.wait_window(LOGIN_TITLE)
+        escape_closes_help(d, help_over(d, login, LOGIN_TITLE, "1-help-over-login"), login, LOGIN_TITLE)
+
+        self.step("the main window on the 1024x768 screen")
+        self.main = first_login(d)
+        d.wait_state(lambda st: not find_window(st, HELP_TITLE), 10, "no help window after the login")
+        d.sync()
+        inside_screen(d, self.main, "the main window")
+        d.screenshot("2-main-window-1024x768")
+
+        self.step("F1 in the exit question")
+        d.request_close(self.main)
+        state = d.wait_state(lambda st: st["modal"] and st["modal"]["winId"] != self.main, 30, "the exit question")
+        question, title = state["modal"]["winId"], state["modal"]["title"]
+        d.sync()
+        escape_closes_help(d, help_over(d, question, title, "3-help-over-exit-question"), question, title)
+
+        self.step("yes to the exit question with the help open")
+        help_over(d, question, title, "4-help-open-before-exit")
+        d.key(question, "Return", sync=False)  # Enter answers yes
+        try:
+            self.program.wait(60)
+        except subprocess.TimeoutExpired:
+            d.screenshot("failed-exit")
+            raise Failure("the program did not end with the help window open")
+        print("the program ended (exit code %d)" % self.program.returncode)
+
+
+if __name__ == "__main__":
+    run(lambda: HelpWalk(arguments(), "help").run())
