@@ -4,6 +4,8 @@
 
 #include "platform/sql.h"
 
+#include <optional>
+
 namespace sql {
 
 // The session's sql_mode outside changes (Connection::Connect, SetStrictMode(false)), and always in a
@@ -22,7 +24,8 @@ struct ReadCap {
 
 // A cap on every read of the connection for the life of the object: Open then reads the result row by row as the
 // server sends it, counting rows and bytes, and refuses it with kResultTooLarge (a message naming the cap) as
-// soon as it passes the cap, so the program never holds more. A null connection makes it do nothing.
+// soon as it passes the cap, so the program never holds more. A null connection makes it do nothing. A cap set
+// inside another one holds for its own life, and the outer one again after it.
 class ScopedReadCap {
 public:
     ScopedReadCap(Connection* connection, ReadCap cap);
@@ -32,6 +35,7 @@ public:
 
 private:
     Connection* connection_;
+    std::optional<ReadCap> previous_;
 };
 
 }  // namespace sql
