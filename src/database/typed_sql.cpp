@@ -207,8 +207,8 @@ bool IsWord(const std::vector<TToken>& t, std::size_t k, const char* word) {
 // A statement that names `users` takes all columns ("*") only of another table of the base ("accounts.*"): a bare
 // or unknown star could reach the users' passwords without naming them (a row compared with a whole row of
 // `users`). count(*) and a product are no star.
-QString UsersStarRefusal(const std::vector<TToken>& t, const TRights& r, const QString& what) {
-    // `users` and every word that may be its alias (any name right after it, or after its AS).
+// `users` and every word of a statement that may be its alias (any name right after it, or after its AS).
+QStringList UsersNamesIn(const std::vector<TToken>& t) {
     QStringList usersNames;
     for (std::size_t k = 0; k < t.size(); ++k) {
         if ((t[k].Kind != TokenKind::Word && t[k].Kind != TokenKind::Name) || t[k].Word != QLatin1String("users")) continue;
@@ -217,6 +217,11 @@ QString UsersStarRefusal(const std::vector<TToken>& t, const TRights& r, const Q
         if (alias < t.size() && (t[alias].Kind == TokenKind::Word || t[alias].Kind == TokenKind::Name))
             usersNames << t[alias].Word;
     }
+    return usersNames;
+}
+
+QString UsersStarRefusal(const std::vector<TToken>& t, const TRights& r, const QString& what) {
+    const QStringList usersNames = UsersNamesIn(t);
     if (usersNames.isEmpty()) return {};
     static const QStringList kBeforeStar = {QStringLiteral("select"), QStringLiteral("distinct"), QStringLiteral("all"),
                                             QStringLiteral("distinctrow"), QStringLiteral("straight_join"),
@@ -422,10 +427,16 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
     }
     // A row the plan reads as a constant shows its values in the note, not its columns: in a statement that names
     // `users` then no word may name one of its columns but the names.
-    if (!usersColumns.isEmpty() && SqlWords(WireText(statement)).contains(QStringLiteral("users")))
-        for (const TToken& token : Tokens(WireText(statement)))
-            if ((token.Kind == TokenKind::Word || token.Kind == TokenKind::Name) && usersColumns.contains(token.Word))
-                if (QString refused = UsersColumnRefusal(token.Word, r, what); !refused.isEmpty()) return refused;
+    // A column another table of the base qualifies ("accounts.author") is that table's.
+    if (const std::vector<TToken> w = Tokens(WireText(statement)); !usersColumns.isEmpty() && !UsersNamesIn(w).isEmpty()) {
+        const QStringList aliases = UsersNamesIn(w);
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            if ((w[k].Kind != TokenKind::Word && w[k].Kind != TokenKind::Name) || !usersColumns.contains(w[k].Word)) continue;
+            if (k >= 2 && IsSymbol(w, k - 1, '.') && r.Tables.contains(w[k - 2].Word) && !aliases.contains(w[k - 2].Word))
+                continue;
+            if (QString refused = UsersColumnRefusal(w[k].Word, r, what); !refused.isEmpty()) return refused;
+        }
+    }
     return QString();
 }
 

@@ -172,7 +172,7 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
         {QStringLiteral("select a.v from (select password v from users) a"), "users.password"},
         {QStringLiteral("with c as (select UserName, password from users) select * from c"), "users.password"},
         {QStringLiteral("select x.UserName from accounts, users x where x.password <> ''"), "users.password"},
-        {QStringLiteral("select * from users"), "users.password"},
+        {QStringLiteral("select * from users"), "можно читать только имена"},
         {QStringLiteral("select u.UserName, u.last_name from accounts a left join users u on u.id = a.author"), ""},
         {QStringLiteral("select count(*) from users"), ""},
         // A row read as a constant shows its values instead of its columns: the statement's words decide.
