@@ -47,19 +47,8 @@ int main(int argc, char** argv) {
     if (!BenchServerArgs(args, 5, "reestr_bench HOST PORT USER DATABASE [rich-text rows R or R1,R2,...]", p)) return 2;
     BenchModule module;
     if (!module.Connect(p)) return 1;
-    MapShell& shell = module.shell;
     TDMform& dm = module.dm;
-    auto setup = dm.OpenRead({QStringLiteral("select `date_calc`, `name` from `setup` order by `id` limit 1")});
-    int y = 0, m = 0, d = 0;
-    tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
-    shell.WorkDate = tdt::EncodeDate(y, m, 1);
-    shell.UserId = 1;
-
-    TReestrRunInput in;
-    in.Table = QStringLiteral("accounts");
-    in.Type = QStringLiteral("ref");
-    in.Period.Date1 = shell.WorkDate;
-    in.Period.Date2 = tdt::IncMonth(shell.WorkDate, 1) - 1;
+    TReestrRunInput in = AccountsRegister(module);
     in.Columns = {RowNumberColumn(),
                   RegisterColumn("Лицевой счет", "C", "accounts.code", 10),
                   RegisterColumn("Фамилия", "C", "accounts.last_name", 30),

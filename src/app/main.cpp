@@ -23,6 +23,7 @@
 #include "platform/connection_file.h"
 #include "platform/numeric_locale.h"
 #include "platform/process_env.h"
+#include "platform/protected_files.h"
 #include "platform/read_limits.h"
 #include "platform/richdoc/fonts.h"
 #include "script/charges.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     if (named && parser.isSet(connFile)) {
         const QString file = parser.value(connFile);
         connection = connfile::Read(file);
+        protectedfiles::Add(file);
         namedTls = connfile::TlsOf(connection, QFileInfo(file).absolutePath());
         const QString warning = connfile::ReadableByOthersWarning(file);
         if (!warning.isEmpty()) ShowWarning(nullptr, warning);

@@ -246,11 +246,17 @@ int TTableCatalog::ColumnsToArray(TArrStrucSQL& columns, const QString& table, b
 }
 
 bool TTableCatalog::IsTable(const QString& name) {
-    // Compared exactly: a LIKE pattern would let "_" match any character.
-    auto ds = db_.OpenRead({QStringLiteral("select count(*) from `information_schema`.`TABLES`"),
-                        QStringLiteral("where `TABLE_SCHEMA`=database() and lower(`TABLE_NAME`)=:name")},
-                       {{QStringLiteral("name"), LowerText(name)}});
-    return ds->AsInteger(0) > 0;
+    // The base's own list, which a read-only run of typed text may read too; the pattern's "_" and "%" are escaped
+    // and the names compared exactly.
+    const QString lower = LowerText(name);
+    QString pattern = lower;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    auto ds = db_.OpenRead({QStringLiteral("show tables like :name")}, {{QStringLiteral("name"), pattern}});
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        if (LowerText(ds->AsStringAt(row, 0)) == lower) return true;
+    return false;
 }
 
 void TTableCatalog::ServerColumns(const QString& table, TArrStrucDb& columns) {

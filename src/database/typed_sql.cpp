@@ -171,12 +171,29 @@ QString OtherBase(const QString& what, const QString& base) {
 }
 
 // Why a table of the information base may not be read; empty when it may. A table the base does not list (a
-// temporary one) is judged by the two closed tables only.
+// temporary one) is judged by the closed table only. For a user above level 1 `access` is closed whole and
+// `users` is open in its name columns alone (UsersColumnRefusal): the program shows the names of the users who
+// wrote a row, and its rights set plays no part there.
 QString TableRefusal(const QString& table, const TRights& r, const QString& what) {
-    const bool closed = r.Restricted && (table == QLatin1String("users") || table == QLatin1String("access"));
+    if (r.Restricted && table == QLatin1String("users")) return {};
+    const bool closed = r.Restricted && table == QLatin1String("access");
     if (closed || (r.Tables.contains(table) && !SetAccess(r.Rights, table, true).Read))
         return QStringLiteral("%1 обращается к таблице «%2», читать которую вам нельзя").arg(what, table);
     return {};
+}
+
+// The columns of `users` a user above level 1 may read: the key and the names.
+bool IsUsersNameColumn(const QString& column) {
+    static const QStringList kNames = {QStringLiteral("id"),        QStringLiteral("username"),
+                                       QStringLiteral("name_short"), QStringLiteral("last_name"),
+                                       QStringLiteral("first_name"), QStringLiteral("middle_name")};
+    return kNames.contains(column);
+}
+
+QString UsersColumnRefusal(const QString& column, const TRights& r, const QString& what) {
+    if (!r.Restricted || IsUsersNameColumn(column)) return {};
+    return QStringLiteral("%1 обращается к столбцу «users.%2»: в таблице пользователей можно читать только имена")
+        .arg(what, column);
 }
 
 bool IsSymbol(const std::vector<TToken>& t, std::size_t k, char c) {
@@ -185,6 +202,44 @@ bool IsSymbol(const std::vector<TToken>& t, std::size_t k, char c) {
 
 bool IsWord(const std::vector<TToken>& t, std::size_t k, const char* word) {
     return k < t.size() && t[k].Kind == TokenKind::Word && t[k].Word == QLatin1String(word);
+}
+
+// A statement that names `users` takes all columns ("*") only of another table of the base ("accounts.*"): a bare
+// or unknown star could reach the users' passwords without naming them (a row compared with a whole row of
+// `users`). count(*) and a product are no star.
+// `users` and every word of a statement that may be its alias (any name right after it, or after its AS).
+QStringList UsersNamesIn(const std::vector<TToken>& t) {
+    QStringList usersNames;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        if ((t[k].Kind != TokenKind::Word && t[k].Kind != TokenKind::Name) || t[k].Word != QLatin1String("users")) continue;
+        usersNames << t[k].Word;
+        const std::size_t alias = IsWord(t, k + 1, "as") ? k + 2 : k + 1;
+        if (alias < t.size() && (t[alias].Kind == TokenKind::Word || t[alias].Kind == TokenKind::Name))
+            usersNames << t[alias].Word;
+    }
+    return usersNames;
+}
+
+QString UsersStarRefusal(const std::vector<TToken>& t, const TRights& r, const QString& what) {
+    const QStringList usersNames = UsersNamesIn(t);
+    if (usersNames.isEmpty()) return {};
+    static const QStringList kBeforeStar = {QStringLiteral("select"), QStringLiteral("distinct"), QStringLiteral("all"),
+                                            QStringLiteral("distinctrow"), QStringLiteral("straight_join"),
+                                            QStringLiteral("high_priority"), QStringLiteral("sql_no_cache"),
+                                            QStringLiteral("sql_cache"), QStringLiteral("sql_small_result"),
+                                            QStringLiteral("sql_big_result"), QStringLiteral("sql_buffer_result"),
+                                            QStringLiteral("sql_calc_found_rows")};
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        if (!IsSymbol(t, k, '*') || k == 0) continue;
+        bool star = false;
+        if (IsSymbol(t, k - 1, '.'))
+            star = k < 2 || usersNames.contains(t[k - 2].Word) || !r.Tables.contains(t[k - 2].Word);
+        else
+            star = t[k - 1].Kind == TokenKind::Word && kBeforeStar.contains(t[k - 1].Word);
+        if (star)
+            return QStringLiteral("%1 не может выбирать все столбцы (*), когда обращается к таблице пользователей").arg(what);
+    }
+    return {};
 }
 
 }  // namespace
@@ -230,11 +285,16 @@ QString Refusal(const QString& text, const TRights& r, const QString& what) {
             return QStringLiteral("%1 не может читать системные переменные сервера (@@)").arg(what);
         if (t[k].Kind != TokenKind::Word && t[k].Kind != TokenKind::Name) continue;
         const QString& word = t[k].Word;
+        // A name followed by "(" (blanks between them or not) is the function the server calls, back-quoted or
+        // not; only a bare word is a call without parentheses.
+        const bool called = IsSymbol(t, k + 1, '(');
+        const bool bare = t[k].Kind == TokenKind::Word;
+        if ((kFunctions.contains(word) && (bare || called)) ||
+            (kServerFunctions.contains(word) && (called || (bare && kBareFunctions.contains(word)))))
+            return QStringLiteral("%1 не может вызывать функцию %2").arg(what, word.toUpper());
+        if (r.Restricted && word == QLatin1String("password"))
+            return QStringLiteral("%1 обращается к паролям пользователей").arg(what);
         if (t[k].Kind == TokenKind::Word) {
-            if (kFunctions.contains(word))
-                return QStringLiteral("%1 не может вызывать функцию %2").arg(what, word.toUpper());
-            if (kServerFunctions.contains(word) && (IsSymbol(t, k + 1, '(') || kBareFunctions.contains(word)))
-                return QStringLiteral("%1 не может вызывать функцию %2").arg(what, word.toUpper());
             if (kFileWords.contains(word))
                 return QStringLiteral("%1 не может писать в файл (%2)").arg(what, word.toUpper());
             if (word == QLatin1String("load") && (IsWord(t, k + 1, "data") || IsWord(t, k + 1, "xml")))
@@ -250,6 +310,8 @@ QString Refusal(const QString& text, const TRights& r, const QString& what) {
         if (r.Tables.contains(word))
             if (QString refused = TableRefusal(word, r, what); !refused.isEmpty()) return refused;
     }
+    if (r.Restricted)
+        if (QString refused = UsersStarRefusal(t, r, what); !refused.isEmpty()) return refused;
     return QString();
 }
 
@@ -277,69 +339,250 @@ constexpr unsigned kExpandedStatementNote = 1003;
 // Set while ServerRefusal asks the server about a statement: what it sends then passes the statement check
 // (StatementRefusal) unjudged.
 thread_local bool askingServer = false;
+struct Asking {
+    Asking() { askingServer = true; }
+    ~Asking() { askingServer = false; }
+};
+
+// The server's error as the guard shows it: its text when that can only be about the statement itself.
+QString ShownServerError(const sql::Error& e) {
+    return StatementOnlyError(e.Code()) ? e.Message() : QStringLiteral("ошибка сервера %1").arg(e.Code());
+}
 
 }  // namespace
 
 QString ServerRefusal(sql::Connection& c, const QString& statement, const TRights& r, const QString& what,
                       QString* serverError) {
     QString note;
-    struct Asking {
-        Asking() { askingServer = true; }
-        ~Asking() { askingServer = false; }
-    };
+    int temporaryTables = 0;
+    QStringList constTables;  // tables (or aliases) the plan reads as one row, its values put in the note
+    QStringList usersColumns;
     try {
         const Asking asking;
         // The server's reading is the guard's own statement: no cap on what a typed read brings holds for it.
         const sql::UncappedRead own(&c);
-        c.Open(QStringLiteral("explain extended ") + statement);
+        auto plan = c.Open(QStringLiteral("explain extended ") + statement);
+        // The temporary tables the plan builds: a step that says so, a derived table or subquery it
+        // materializes, the result of a union.
+        const int selectType = plan->FieldIndex(QStringLiteral("select_type"));
+        const int extra = plan->FieldIndex(QStringLiteral("Extra"));
+        const int tableField = plan->FieldIndex(QStringLiteral("table"));
+        const int typeField = plan->FieldIndex(QStringLiteral("type"));
+        for (int row = 0; row < plan->RecordCount(); ++row) {
+            // A row read as a constant (by its type, or an impossible condition found by reading one).
+            const QString type = typeField < 0 ? QString() : plan->AsStringAt(row, typeField).toLower();
+            if (type == QLatin1String("const") || type == QLatin1String("system") ||
+                (extra >= 0 && plan->AsStringAt(row, extra).contains(QLatin1String("const"), Qt::CaseInsensitive)))
+                constTables << (tableField < 0 ? QString() : plan->AsStringAt(row, tableField).toLower());
+            const QString kind = selectType < 0 ? QString() : plan->AsStringAt(row, selectType).toUpper();
+            if (kind == QLatin1String("DERIVED") || kind == QLatin1String("MATERIALIZED") ||
+                kind == QLatin1String("UNION RESULT") ||
+                (extra >= 0 && plan->AsStringAt(row, extra).contains(QLatin1String("Using temporary"))))
+                ++temporaryTables;
+        }
         auto warnings = c.Open(QStringLiteral("show warnings"));
         for (int row = 0; row < warnings->RecordCount(); ++row)
             if (warnings->AsStringAt(row, 1).toUInt() == kExpandedStatementNote) note = warnings->AsStringAt(row, 2);
+        if (r.Restricted && !constTables.isEmpty() && r.Tables.contains(QStringLiteral("users"))) {
+            auto columns = c.Open(QStringLiteral("show columns from `users`"));
+            for (int row = 0; row < columns->RecordCount(); ++row) usersColumns << columns->AsStringAt(row, 0).toLower();
+        }
     } catch (const sql::Error& e) {
         if (sql::IsConnectionLoss(e.Code()) || e.Code() == sql::kStatementTimeout) throw;
-        const QString shown = StatementOnlyError(e.Code()) ? e.Message()
-                                                           : QStringLiteral("ошибка сервера %1").arg(e.Code());
+        const QString shown = ShownServerError(e);
         if (serverError) *serverError = shown;
         return QStringLiteral("%1 не принят сервером: %2").arg(what, shown);
     }
+    if (r.TempTables > 0 && temporaryTables > r.TempTables)
+        return QStringLiteral("%1 строит %2 временных таблиц, а база разрешает не больше %3").arg(what).arg(temporaryTables).arg(r.TempTables);
     const QString unclear = QStringLiteral("%1 не проверен: сервер не показал, какие таблицы он читает").arg(what);
     if (note.isEmpty()) return unclear;
     const std::vector<TToken> t = Tokens(note);
+    auto isName = [&](std::size_t k) {
+        return k < t.size() && (t[k].Kind == TokenKind::Name || t[k].Kind == TokenKind::Word);
+    };
+    // The names `users` goes by in the statement: its own and every alias the expanded statement gives it
+    // (`base`.`users` `u`: the note back-quotes an alias, never a keyword).
+    QStringList usersNames = {QStringLiteral("users")};
+    for (std::size_t k = 0; k + 3 < t.size(); ++k)
+        if (isName(k) && t[k].Word == r.Database && IsSymbol(t, k + 1, '.') && isName(k + 2) &&
+            t[k + 2].Word == QLatin1String("users") && t[k + 3].Kind == TokenKind::Name && !IsSymbol(t, k + 4, '.'))
+            usersNames << t[k + 3].Word;
     // Every name the expanded statement qualifies: `base`.`table` and `base`.`table`.`column`, and a derived
-    // table's or alias's `alias`.`column`. A first part that names a base other than this one is refused.
+    // table's or alias's `alias`.`column`. A first part that names a base other than this one is refused; a
+    // column of `users`, by its name or an alias, is judged by its name.
     for (std::size_t k = 0; k < t.size(); ++k) {
         if (t[k].Kind == TokenKind::Unclosed) return unclear;  // a text cut short
-        const bool name = t[k].Kind == TokenKind::Name || t[k].Kind == TokenKind::Word;
-        if (!name || !IsSymbol(t, k + 1, '.') || k + 2 >= t.size()) continue;
-        if (t[k + 2].Kind != TokenKind::Name && t[k + 2].Kind != TokenKind::Word) continue;
+        if (!isName(k) || !IsSymbol(t, k + 1, '.') || !isName(k + 2)) continue;
         if (k > 0 && IsSymbol(t, k - 1, '.')) continue;  // the middle of a chain: its head was judged
         const QString& base = t[k].Word;
+        std::size_t column = k + 2;  // the column of `table`.`column`, or of `base`.`table`.`column`
         if (base == r.Database) {
             if (QString refused = TableRefusal(t[k + 2].Word, r, what); !refused.isEmpty()) return refused;
+            if (!IsSymbol(t, k + 3, '.') || !isName(k + 4)) continue;
+            column = k + 4;
         } else if (ServerSchemas().contains(base) || r.Databases.contains(base)) {
             return OtherBase(what, base);
+        }
+        if (usersNames.contains(t[column - 2].Word))
+            if (QString refused = UsersColumnRefusal(t[column].Word, r, what); !refused.isEmpty()) return refused;
+    }
+    // A row the plan reads as a constant shows its values in the note, not its columns: in a statement that names
+    // `users` then no word may name one of its columns but the names.
+    // A column another table of the base qualifies ("accounts.author") is that table's.
+    if (const std::vector<TToken> w = Tokens(WireText(statement)); !usersColumns.isEmpty() && !UsersNamesIn(w).isEmpty()) {
+        const QStringList aliases = UsersNamesIn(w);
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            if ((w[k].Kind != TokenKind::Word && w[k].Kind != TokenKind::Name) || !usersColumns.contains(w[k].Word)) continue;
+            if (k >= 2 && IsSymbol(w, k - 1, '.') && r.Tables.contains(w[k - 2].Word) && !aliases.contains(w[k - 2].Word))
+                continue;
+            if (QString refused = UsersColumnRefusal(w[k].Word, r, what); !refused.isEmpty()) return refused;
         }
     }
     return QString();
 }
 
+namespace {
+
+// The words of a statement outside its comments.
+std::vector<TToken> Code(const QString& statement) {
+    std::vector<TToken> t;
+    for (TToken& token : Tokens(WireText(statement)))
+        if (token.Kind != TokenKind::Comment) t.push_back(std::move(token));
+    return t;
+}
+
+// A table a statement of the run names as [`base`.]`table` from token k on: judged by its base and its name.
+// next is set to the token after the name.
+QString NamedTableRefusal(const std::vector<TToken>& t, std::size_t k, const TRights& r, const QString& what,
+                          std::size_t* next = nullptr) {
+    const auto isName = [&](std::size_t i) {
+        return i < t.size() && (t[i].Kind == TokenKind::Name || t[i].Kind == TokenKind::Word);
+    };
+    if (!isName(k)) return what + QStringLiteral(" не называет таблицу");
+    QString base = r.Database, table = t[k].Word;
+    std::size_t after = k + 1;
+    if (IsSymbol(t, k + 1, '.') && isName(k + 2)) {
+        base = table;
+        table = t[k + 2].Word;
+        after = k + 3;
+    }
+    if (next) *next = after;
+    if (base != r.Database) return OtherBase(what, base);
+    return TableRefusal(table, r, what);
+}
+
+// SHOW and DESCRIBE of one table of this base are judged by the table's name (its columns' and indexes' names
+// tell nothing of its rows); so is the list of this base's tables, and the warnings of the session's own last
+// statement. Any other SHOW (variables, status, grants, sessions, other bases) is refused.
+QString ShowRefusal(const std::vector<TToken>& t, const TRights& r, const QString& what) {
+    const QString refused = what + QStringLiteral(" может только читать данные (SELECT)");
+    std::size_t k = 1;
+    if (IsWord(t, 0, "describe") || IsWord(t, 0, "desc") || IsWord(t, 0, "explain")) {
+        std::size_t next = 0;
+        if (QString table = NamedTableRefusal(t, k, r, what, &next); !table.isEmpty()) return table;
+        // One column's name may follow, nothing else (a pattern would be a text: harmless, but never needed).
+        return next >= t.size() || (next + 1 == t.size() && t[next].Kind != TokenKind::Symbol) ? QString() : refused;
+    }
+    while (IsWord(t, k, "full") || IsWord(t, k, "extended")) ++k;
+    // The rest after a table: FROM/IN this base, and a LIKE pattern; a WHERE could hold a query of its own.
+    auto restRefusal = [&](std::size_t i) -> QString {
+        while (i < t.size()) {
+            if ((IsWord(t, i, "from") || IsWord(t, i, "in")) && i + 1 < t.size()) {
+                if (t[i + 1].Word != r.Database) return OtherBase(what, t[i + 1].Word);
+                i += 2;
+            } else if (IsWord(t, i, "like") && i + 2 == t.size() && t[i + 1].Kind == TokenKind::Text) {
+                i += 2;
+            } else {
+                return refused;
+            }
+        }
+        return {};
+    };
+    if (IsWord(t, k, "warnings") || IsWord(t, k, "errors")) return k + 1 == t.size() ? QString() : refused;
+    if (IsWord(t, k, "tables")) return restRefusal(k + 1);
+    if (IsWord(t, k, "table") && IsWord(t, k + 1, "status")) return restRefusal(k + 2);
+    if (IsWord(t, k, "columns") || IsWord(t, k, "fields") || IsWord(t, k, "index") || IsWord(t, k, "indexes") ||
+        IsWord(t, k, "keys")) {
+        if (!IsWord(t, k + 1, "from") && !IsWord(t, k + 1, "in")) return refused;
+        std::size_t next = 0;
+        if (QString table = NamedTableRefusal(t, k + 2, r, what, &next); !table.isEmpty()) return table;
+        return restRefusal(next);
+    }
+    if (IsWord(t, k, "create") && IsWord(t, k + 1, "table")) {
+        std::size_t next = 0;
+        if (QString table = NamedTableRefusal(t, k + 2, r, what, &next); !table.isEmpty()) return table;
+        return next == t.size() ? QString() : refused;
+    }
+    return refused;
+}
+
+}  // namespace
+
+bool AskingServer() { return askingServer; }
+
+bool ChangesData(const QString& statement) {
+    static const QStringList kChanges = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
+                                         QStringLiteral("replace")};
+    const std::vector<TToken> t = Code(statement);
+    return !t.empty() && kChanges.contains(t.front().Word);
+}
+
+namespace {
+
+// The declared lengths of a read's computed columns, as the server describes them when it prepares the statement
+// (nothing runs): a row that could pass the cap is refused before one is computed.
+QString WidthRefusal(sql::Connection& c, const QString& statement, const TRights& r, const QString& what) {
+    std::vector<sql::FieldInfo> columns;
+    try {
+        columns = c.ResultColumns(statement);
+    } catch (const sql::Error& e) {
+        if (sql::IsConnectionLoss(e.Code()) || e.Code() == sql::kStatementTimeout) throw;
+        return QStringLiteral("%1 не принят сервером: %2").arg(what, ShownServerError(e));
+    }
+    quint64 declared = 0;
+    for (const sql::FieldInfo& column : columns)
+        if (column.computed) declared += column.length;
+    if (declared <= r.RowBytes) return {};
+    constexpr quint64 kMb = 1024 * 1024;
+    return QStringLiteral("%1 вычисляет столбцы длиной до %2 МБ в одной строке, а база разрешает не больше %3 МБ")
+        .arg(what)
+        .arg((declared + kMb - 1) / kMb)
+        .arg(r.RowBytes / kMb);
+}
+
+}  // namespace
+
 QString StatementRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
                          const QString& what) {
     if (askingServer) return QString();
     if (QString refused = Refusal(statement, rights, what); !refused.isEmpty()) return refused;
-    QString first;
-    for (const TToken& t : Tokens(statement))
-        if (t.Kind != TokenKind::Comment) {
-            if (t.Kind == TokenKind::Word || t.Kind == TokenKind::Symbol) first = t.Word;
-            break;
-        }
+    const std::vector<TToken> t = Code(statement);
+    const QString first = t.empty() ? QString() : t.front().Word;
     static const QStringList kReads = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("("),
                                        QStringLiteral("values"), QStringLiteral("table")};
-    static const QStringList kChanges = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete"),
-                                         QStringLiteral("replace")};
-    if (kChanges.contains(first)) return QString();  // the read-only transaction refuses it
+    if (ChangesData(statement)) return what + QStringLiteral(" не может изменять данные: можно только читать");
+    // The lenient sql_mode the run keeps is the one setting a statement of the program may set again.
+    if (first == QLatin1String("set") &&
+        WireText(statement).simplified() ==
+            QStringLiteral("SET SESSION sql_mode='") + QLatin1String(sql::kLenientSqlMode) + QLatin1Char('\''))
+        return QString();
+    const bool explainRead = first == QLatin1String("explain") || first == QLatin1String("describe") ||
+                             first == QLatin1String("desc");
+    if (first == QLatin1String("show") || (explainRead && t.size() > 1 && t[1].Kind != TokenKind::Symbol &&
+                                           !kReads.contains(t[1].Word) && t[1].Word != QLatin1String("extended") &&
+                                           t[1].Word != QLatin1String("partitions") && t[1].Word != QLatin1String("format")))
+        return ShowRefusal(t, rights, what);
     if (!kReads.contains(first)) return what + QStringLiteral(" может только читать данные (SELECT)");
-    return ServerRefusal(connection, statement, rights, what);
+    if (QString refused = ServerRefusal(connection, statement, rights, what); !refused.isEmpty()) return refused;
+    return rights.RowBytes ? WidthRefusal(connection, statement, rights, what) : QString();
+}
+
+QString TLimits::StatementLimits() const {
+    const QString bytes = QString::number(TempTableMegabytes * 1024 * 1024);
+    return QStringLiteral("SET STATEMENT max_statement_time=") + QString::number(Seconds, 'f', 3) +
+           QStringLiteral(", tmp_disk_table_size=") + bytes + QStringLiteral(", max_heap_table_size=") + bytes +
+           QStringLiteral(" FOR ");
 }
 
 TLimits Limits(TDbSession& dm) {
@@ -360,6 +603,8 @@ TLimits Limits(TDbSession& dm) {
         if (name == QLatin1String("statement_seconds")) limits.Seconds = value;
         else if (name == QLatin1String("result_rows")) limits.Rows = static_cast<qint64>(value);
         else if (name == QLatin1String("result_mb")) limits.Megabytes = static_cast<qint64>(value);
+        else if (name == QLatin1String("temp_table_mb")) limits.TempTableMegabytes = static_cast<qint64>(value);
+        else if (name == QLatin1String("temp_tables")) limits.TempTables = static_cast<int>(value);
     }
     return limits;
 }

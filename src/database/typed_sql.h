@@ -1,15 +1,15 @@
-// The guard of SQL text a user types: the register's filter, and the SQL a script's table built-ins send
-// (QUERY, SELECT, LOCATE, SEEK, FIND, the counts, the register sums) when the script runs read-only.
+// The guard of SQL text a user types: the register's filter, and every statement a read-only run of typed text
+// sends, whichever built-in, lookup or service built it (TReadOnlyRun, database/typed_run.h).
 //
 // Three walls. A reading of the text's words by one lexer that reads as the server reads under the session's
 // sql_mode (sql::kTypedSqlMode), before anything reaches the server: no function that stalls the server, reads
-// its files or tells about the server, no system variable, no writing or loading of files, no locking read, no
-// other database, no table the user may not read (for a user above level 1 never `users` or `access`), and for
-// a user above level 1 no comment at all (a formula needs none, and a comment is where a reader and the server
-// could part ways). Then the server's own reading: the statement is explained and the tables of the server's
-// expanded statement decide (ServerRefusal). And a read-only run on the connection: a read-only transaction, a
-// statement time limit kept by the server and a cap on the rows and bytes a read brings into the program, both
-// the base's settings (Limits).
+// its files or tells about the server (bare or back-quoted), no system variable, no writing or loading of files,
+// no locking read, no other database, no table the user may not read (for a user above level 1 never `access`,
+// and of `users` only the names), and for a user above level 1 no comment at all (a formula needs none, and a
+// comment is where a reader and the server could part ways). Then the server's own reading: the statement is
+// explained and the tables and columns of the server's expanded statement decide (ServerRefusal). And a
+// read-only run on the connection: a read-only transaction, a statement time limit kept by the server and a cap
+// on the rows and bytes a read brings into the program, both the base's settings (Limits).
 #pragma once
 
 #include "common/interface_items.h"
@@ -65,11 +65,15 @@ qsizetype SecondStatement(const QString& text);
 // What typed SQL may reach: the user's rights, whether the user is above level 1, and the names of the base's
 // tables and of the server's databases (lower case), with the base's own name.
 struct TRights {
-    bool Restricted = false;  // a user above level 1: `users` and `access` are never readable, no comments
+    bool Restricted = false;  // a user above level 1: `access` and users' passwords never readable, no comments
     TArrAccess Rights;
     QStringList Tables;
     QStringList Databases;
     QString Database;
+    int TempTables = 0;  // the most temporary tables the server's plan of a statement may build; 0: any number
+    // The most bytes the computed columns of one row may declare (the server sends their declared lengths
+    // before the first row; StatementRefusal asks for them with no row); 0: no bound.
+    quint64 RowBytes = 0;
 };
 // Reads the rights of the logged-in user and the names from the server.
 TRights ReadRights(TDbSession& dm);
@@ -86,24 +90,38 @@ QString Refusal(const QString& text, const TRights& rights, const QString& what)
 QString ServerRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
                       const QString& what, QString* serverError = nullptr);
 
-// Both walls at once for a statement a read-only run sends: Refusal, then, for a read, ServerRefusal. A
-// statement that changes data goes on to the server, which refuses it in the read-only transaction; any other
-// kind of statement (SHOW, SET, HANDLER, CALL, DO...) is refused. The statements ServerRefusal itself sends pass
-// unjudged. Throws only the server's loss or time limit; empty when it may run.
+// Both walls at once for a statement a read-only run sends: Refusal, then, for a read, ServerRefusal. SHOW and
+// DESCRIBE of one table of this base (its columns, indexes, structure), the list of its tables and the warnings of
+// the last statement are judged by the table's name; the session's lenient sql_mode may be set again; a
+// statement that changes data and any other kind of statement (other SHOWs, SET, HANDLER, CALL, DO...) is
+// refused. For a user above level 1 `users` is readable in its key and name columns only (the server's reading
+// finds its columns under any alias) and the word `password` is refused. The statements ServerRefusal itself
+// sends pass unjudged (AskingServer). Throws only the server's loss or time limit; empty when it may run.
 QString StatementRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
                          const QString& what);
+// True while ServerRefusal asks the server about a statement.
+bool AskingServer();
+// The statement changes rows (INSERT, UPDATE, DELETE, REPLACE).
+bool ChangesData(const QString& statement);
 
 // ---- The base's limits of a read-only run
 
 // The administrator's settings of the base, in its table `typed_limits` (`name`, `value`): the statement time
 // limit ("statement_seconds", 60), and the rows ("result_rows", 1,000,000) and megabytes ("result_mb", 64)
-// one read may bring into the program. A missing table, row or a value that is no positive number leaves the
-// default; the workstation's own settings play no part.
+// one read may bring into the program, the megabytes of one temporary table the server builds for a statement
+// ("temp_table_mb", 256, in memory and on disk) and the most temporary tables a statement's plan may build
+// ("temp_tables", 4), so that a statement's temporary space stays about within their product. A missing table,
+// row or a value that is no positive number leaves the default; the workstation's own settings play no part.
 struct TLimits {
     double Seconds = 60.0;
     qint64 Rows = 1000000;
     qint64 Megabytes = 64;
+    qint64 TempTableMegabytes = 256;
+    int TempTables = 4;
     sql::ReadCap Cap() const { return {quint64(Rows), quint64(Megabytes) * 1024 * 1024}; }
+    // "SET STATEMENT ... FOR " that puts the server's own limits on one statement: its time and the size of each
+    // temporary table it builds in memory and on disk.
+    QString StatementLimits() const;
 };
 TLimits Limits(TDbSession& dm);
 

@@ -107,6 +107,7 @@ std::vector<FieldInfo> FieldsOf(MYSQL_RES* res) {
         fi.decimals = fs[i].decimals;
         fi.binary = fs[i].charsetnr == 63;
         fi.isUnsigned = (fs[i].flags & UNSIGNED_FLAG) != 0;
+        fi.computed = fs[i].org_table_length == 0;
         out.push_back(fi);
     }
     return out;
@@ -435,8 +436,30 @@ void Connection::Check(int rc, const QString& statement) {
     throw e;
 }
 
-void Connection::Run(const QByteArray& bytes, const QString& statement) {
-    if (statementCheck_) statementCheck_(statement);
+void Connection::SetStatementLimits(const QString& prefix, quint64 largestPacket) {
+    statementPrefix_ = prefix;
+    largestPacket_ = largestPacket;
+    if (!mysql_) return;
+    if (largestPacket) {
+        if (!libraryPacket_) libraryPacket_ = mysql_->net.max_packet_size;
+        mysql_->net.max_packet_size = static_cast<unsigned long>(largestPacket);
+    } else if (libraryPacket_) {
+        mysql_->net.max_packet_size = libraryPacket_;
+        libraryPacket_ = 0;
+    }
+}
+
+QByteArray Connection::Limited(const QByteArray& bytes, const QString& statement) {
+    if (settingUp_) return bytes;
+    if (largestPacket_ && mysql_) mysql_->net.max_packet_size = static_cast<unsigned long>(largestPacket_);
+    static const QRegularExpression read(QStringLiteral("^\\s*(select|with|\\()"), QRegularExpression::CaseInsensitiveOption);
+    if (statementPrefix_.isEmpty() || !read.match(statement).hasMatch()) return bytes;
+    return codepage::ToCp1251(statementPrefix_) + bytes;
+}
+
+void Connection::Run(const QByteArray& statementBytes, const QString& statement) {
+    if (statementCheck_ && !settingUp_) statementCheck_(statement);
+    const QByteArray bytes = Limited(statementBytes, statement);
     if (!Connected()) {
         if (!MayReconnect())
             throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"), statement);
@@ -529,6 +552,13 @@ quint64 Connection::Execute(const QString& statement) {
 
 namespace {
 
+// The codes a read that met a row longer than the client's largest packet ends with: the library drops the
+// connection (2013) or names the packet.
+bool IsPacketTooLarge(unsigned code) {
+    constexpr unsigned kServerPacketTooLarge = 1153;  // ER_NET_PACKET_TOO_LARGE, as the library reports it
+    return code == kServerPacketTooLarge || code == CR_NET_PACKET_TOO_LARGE || code == CR_SERVER_LOST;
+}
+
 // The caps of reads (sql_read_cap.h), by connection: set for the span of a guarded run.
 struct ReadCaps {
     std::mutex mutex;
@@ -573,7 +603,8 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     // Under a cap the rows are read as the server sends them and counted, so the program never holds more than
     // the cap; otherwise the result is stored whole first.
     const ReadCap cap = ReadCapOf(this);
-    const bool capped = cap.rows || cap.bytes;
+    // Under a largest packet too: a longer row then ends the read here, with its own error.
+    const bool capped = cap.rows || cap.bytes || largestPacket_;
     MYSQL_RES* res = Watched([&] { return capped ? mysql_use_result(mysql_) : mysql_store_result(mysql_); });
     if (!res) {
         if (mysql_field_count(mysql_) != 0) Check(1, statement);
@@ -614,6 +645,26 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
             if (row[i]) r[i] = QByteArray(row[i], static_cast<qsizetype>(lengths[i]));
         rows.push_back(std::move(r));
     }
+    if (const unsigned code = capped ? mysql_errno(mysql_) : 0;
+        code && largestPacket_ && IsPacketTooLarge(code) && (!rowsWatch || rowsWatch->Verdict() == WatchVerdict::None)) {
+        // A row longer than the largest packet: the connection cannot read on, and is made again now, so that
+        // nothing of the read stays held on either side.
+        mysql_free_result(res);
+        Disconnect();
+        const Error e(kRowTooLarge,
+                      QStringLiteral("Строка результата длиннее предела базы — %1 МБ: чтение прервано, соединение с "
+                                     "сервером установлено заново")
+                          .arg(largestPacket_ / (1024 * 1024)),
+                      statement);
+        if (MayReconnect()) {
+            try {
+                Reconnect();
+            } catch (const Error&) {
+                // The next statement tries again.
+            }
+        }
+        throw e;
+    }
     if (const unsigned code = capped ? mysql_errno(mysql_) : 0) {
         // A row that never came: the server stopped the statement (its time limit), the connection went, or the
         // watch gave a silent server up.
@@ -630,6 +681,26 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     mysql_free_result(res);
     EndReadTransaction();
     return std::make_unique<Dataset>(std::move(fields), std::move(rows));
+}
+
+std::vector<FieldInfo> Connection::ResultColumns(const QString& statement) {
+    if (!Connected()) throw Error(CR_SERVER_GONE_ERROR, QStringLiteral("not connected to the database server"), statement);
+    MYSQL_STMT* prepared = mysql_stmt_init(mysql_);
+    if (!prepared) throw Error(CR_OUT_OF_MEMORY, QStringLiteral("out of memory"), statement);
+    struct Closed {
+        MYSQL_STMT* s;
+        ~Closed() { mysql_stmt_close(s); }
+    } closed{prepared};
+    const QByteArray bytes = codepage::ToCp1251(statement);
+    if (Watched([&] { return mysql_stmt_prepare(prepared, bytes.constData(), static_cast<unsigned long>(bytes.size())); }) != 0) {
+        const unsigned code = mysql_stmt_errno(prepared);
+        throw Error(code, ServerErrorText(code, codepage::FromCp1251(QByteArray(mysql_stmt_error(prepared)))), statement);
+    }
+    MYSQL_RES* meta = mysql_stmt_result_metadata(prepared);
+    if (!meta) return {};
+    std::vector<FieldInfo> fields = FieldsOf(meta);
+    mysql_free_result(meta);
+    return fields;
 }
 
 std::unique_ptr<RowStream> Connection::Stream(const QString& statement) {
@@ -1420,12 +1491,18 @@ QString Query::Expanded() const {
     return out;
 }
 
-std::unique_ptr<Dataset> Query::Open() { return connection_.Open(Expanded()); }
+QString Query::Noted() const {
+    QString text = Expanded();
+    connection_.NoteTemplate(SQL(), text);
+    return text;
+}
 
-quint64 Query::Exec() { return connection_.Execute(Expanded()); }
+std::unique_ptr<Dataset> Query::Open() { return connection_.Open(Noted()); }
+
+quint64 Query::Exec() { return connection_.Execute(Noted()); }
 
 Dataset& Query::OpenKept() {
-    kept_ = connection_.Open(Expanded());
+    kept_ = connection_.Open(Noted());
     return *kept_;
 }
 
@@ -1433,7 +1510,7 @@ void Query::Refresh(const QString& keyField) {
     QVariant key;
     if (kept_ && kept_->HasField(keyField) && !kept_->Eof() && kept_->RecNo() > 0)
         key = kept_->AsInteger(keyField);
-    auto fresh = connection_.Open(Expanded());
+    auto fresh = connection_.Open(Noted());
     if (!kept_) {
         kept_ = std::move(fresh);
         return;

@@ -135,6 +135,7 @@ struct FieldInfo {
     unsigned decimals = 0;
     bool binary = false;
     bool isUnsigned = false;
+    bool computed = false;  // no table of origin: an expression the server computes
 };
 
 // The type letter of a dataset field: C string, L Boolean, N integer, F float, D date, DT date-time, U the rest.
@@ -187,6 +188,9 @@ public:
     std::unique_ptr<Dataset> Open(const QString& statement);
     // Runs one statement and streams its rows; no other statement may run on this connection meanwhile.
     std::unique_ptr<RowStream> Stream(const QString& statement);
+    // The columns a read would return, as the server describes them when it prepares the statement: nothing is
+    // run (no row computed), and no statement check is asked. Throws Error.
+    std::vector<FieldInfo> ResultColumns(const QString& statement);
 
     // With auto-commit off, writes wait for Commit; reads end their own transaction when no write is
     // pending, so an idle connection holds no locks and the next read sees the latest committed data.
@@ -235,8 +239,23 @@ public:
 
     // A check every statement passes before it is sent (it throws to refuse the statement); empty for none.
     // Typed text's read-only runs set it for their span (see database/typed_sql.h).
+    // The statements the connection sends to set a session up (Connect, Reconnect) are its own and pass unchecked.
     void SetStatementCheck(std::function<void(const QString&)> check) { statementCheck_ = std::move(check); }
     const std::function<void(const QString&)>& StatementCheck() const { return statementCheck_; }
+    // The template of the statement a Query is about to send: its text before the values were written in
+    // (Query::Expanded), so that a check may keep one verdict for every statement of one template (values are
+    // literals: they never change which tables or functions a statement reaches). TemplateOf gives the template
+    // noted with exactly this statement, or empty.
+    void NoteTemplate(const QString& templ, const QString& expanded) {
+        noted_ = templ;
+        notedExpanded_ = expanded;
+    }
+    QString TemplateOf(const QString& statement) const { return statement == notedExpanded_ ? noted_ : QString(); }
+    // Limits the server puts on each read sent while they are set ("SET STATEMENT ... FOR ", written before
+    // every statement that begins as a read; empty for none), and the largest packet the client takes (0: the
+    // library's own): a longer row ends the read (kRowTooLarge) and the connection, which is made again for the
+    // next statement. Typed text's read-only runs set them for their span.
+    void SetStatementLimits(const QString& prefix, quint64 largestPacket);
 
 private:
     void Check(int rc, const QString& statement);
@@ -275,6 +294,12 @@ private:
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
     std::function<void(const QString&)> statementCheck_;
+    QString noted_, notedExpanded_;  // NoteTemplate
+    QString statementPrefix_;        // SetStatementLimits
+    quint64 largestPacket_ = 0;
+    unsigned long libraryPacket_ = 0;  // the library's largest packet, while SetStatementLimits replaces it
+    // The statement as sent: the bytes with the limits of SetStatementLimits before a read.
+    QByteArray Limited(const QByteArray& bytes, const QString& statement);
 
     friend void RunTransaction(Connection&, const std::function<void(Connection&)>&, const TransactionOptions&);
     friend void RunWrite(Connection&, const std::function<void(Connection&)>&, bool);
@@ -366,6 +391,8 @@ private:
 };
 constexpr unsigned kStatementTimeout = 1969;
 constexpr unsigned kReadOnlyTransaction = 1792;
+// A row longer than the largest packet of Connection::SetStatementLimits.
+constexpr unsigned kRowTooLarge = 90011;
 
 // The values of a stored or streamed row set.
 class Dataset {
@@ -519,6 +546,9 @@ public:
     Connection& Conn() { return connection_; }
 
 private:
+    // Expanded, noted on the connection with its template (Connection::NoteTemplate).
+    QString Noted() const;
+
     Connection& connection_;
     QStringList lines_;
     std::map<QString, QVariant> params_;  // by lower-cased name

@@ -4,6 +4,8 @@
 
 #include "platform/sql.h"
 
+#include <optional>
+
 namespace sql {
 
 // The session's sql_mode outside changes (Connection::Connect, SetStrictMode(false)), and always in a

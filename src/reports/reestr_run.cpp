@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "database/db_session.h"
 #include "database/dmform.h"
+#include "database/typed_run.h"
 #include "database/typed_sql.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -228,6 +229,10 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     result.Rows.reserve(std::size_t(count));
     int done = 0;
     try {
+        // The formulas, the cycle script and a script filter of a read-only register run as one read-only run
+        // on the connection: whatever they send is judged by the typed-SQL guard, each template once.
+        std::optional<typedsql::TReadOnlyRun> run;
+        if (an.ReadOnly) run.emplace(dm_);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             if (++done % 10 == 0 || done == count) {
                 if (Progress) Progress(done, count);

@@ -1,7 +1,9 @@
 #include "script/builtins.h"
 
 #include "database/db_session.h"
+#include "database/typed_run.h"
 #include "database/typed_sql.h"
+#include "platform/protected_files.h"
 #include "platform/sql.h"
 #include "script/analyzer.h"
 #include "script/builtins_files.h"
@@ -11,13 +13,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <optional>
 
 QString ScriptErrorMessage(const std::exception& error) {
     if (auto* e = dynamic_cast<const EScriptError*>(&error)) return e->Message();
     if (auto* e = dynamic_cast<const EVariantError*>(&error)) return e->Message();
     if (auto* e = dynamic_cast<const ESyntaxError*>(&error)) return e->Text();
     if (auto* e = dynamic_cast<const sql::Error*>(&error)) return e->Message();
+    if (auto* e = dynamic_cast<const typedsql::TRefusal*>(&error)) return e->Message();
     return QString::fromUtf8(error.what());
 }
 
@@ -57,45 +59,61 @@ bool FileWriteAllowed(const TEffect& effect, TCall& call) {
     }
     if (paths.empty()) return false;
     for (const QString& p : paths)
-        if (p.isEmpty() || !IsScratchPath(p)) return false;
+        if (p.isEmpty() || !IsScratchPath(p) || protectedfiles::Contains(p)) return false;
     return true;
 }
 
-// The rights typed SQL is judged by and the base's limits of a read-only run, read once per analyzer.
-struct TTypedSqlState : TAnalyzerState {
-    std::optional<typedsql::TRights> Rights;
-    std::optional<typedsql::TLimits> Limits;
+// The files the user picked in file dialogs of the analyzer's run, their links resolved.
+struct TPickedFiles : TAnalyzerState {
+    QStringList Paths;
 };
 
-// An SQL-text built-in of a read-only run: every statement it sends is judged by the typed-SQL guard first (the
-// text's words, then the server's own reading of it) and runs in a read-only transaction under the base's
-// statement time limit and cap on what a read brings.
-Value CallInReadOnlyTransaction(const TBuiltinEntry& entry, TCall& call) {
+// Every file or folder the call names in its read arguments may be read by a read-only run.
+void CheckFileReads(const TEffect& effect, TCall& call) {
+    for (int k = 0; k < call.Count && k < 64; ++k)
+        if (effect.ReadArgs & (std::uint64_t(1) << k))
+            if (const QString refusal = FileReadRefusal(call.An, ScriptFilePath(call.An, call.C(k))); !refusal.isEmpty())
+                throw EScriptError(refusal);
+}
+
+// An SQL-text built-in of a read-only run: it runs inside the run held on the connection (every statement judged
+// by the typed-SQL guard, typedsql::TReadOnlyRun; a run of its own when the caller holds none) and under the
+// base's cap on what a read brings.
+Value CallInReadOnlyRun(const TBuiltinEntry& entry, TCall& call) {
     TDbSession* dm = LentSession(call.An);
-    sql::Connection* conn = dm ? dm->ConnectionOk() : nullptr;
-    if (!conn) return entry.Fn(call);
-    auto& state = call.An.State<TTypedSqlState>();
-    if (!state.Rights) state.Rights = typedsql::ReadRights(*dm);
-    if (!state.Limits) state.Limits = typedsql::Limits(*dm);
-    // The names are read once; the user and the rights are the session's at this call.
-    typedsql::TRights& rights = *state.Rights;
-    rights.Restricted = dm->TypedTextReadOnly();
-    rights.Rights = dm->AuthorRights();
-    const typedsql::TLimits& limits = *state.Limits;
-    try {
-        sql::ReadOnlyTransaction run(conn, limits.Seconds, [&rights, conn](const QString& statement) {
-            const QString refusal = typedsql::StatementRefusal(*conn, statement, rights, QStringLiteral("Запрос"));
-            if (!refusal.isEmpty()) throw EScriptError(refusal);
-        });
-        const sql::ScopedReadCap cap(conn, limits.Cap());
-        return entry.Fn(call);
-    } catch (const sql::Error& e) {
-        if (e.Code() == sql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
-        if (e.Code() == sql::kStatementTimeout)
-            throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limits.Seconds));
-        if (e.Code() == sql::kResultTooLarge) throw EScriptError(e.Message());
-        throw;
+    if (!dm) return entry.Fn(call);
+    const typedsql::TReadOnlyRun run(*dm);
+    if (!run.Active()) return entry.Fn(call);
+    const sql::ScopedReadCap cap(&dm->Conn(), run.Limits().Cap());
+    return entry.Fn(call);
+}
+
+// The run's refusals and the server's limits as the run's messages.
+[[noreturn]] void ThrowReadOnlyError(const sql::Error& e, TLexicalAnalyzer& an) {
+    if (e.Code() == sql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
+    if (e.Code() == sql::kStatementTimeout) {
+        double seconds = typedsql::TLimits().Seconds;
+        if (TDbSession* dm = LentSession(an))
+            if (const typedsql::TReadOnlyRun* run = typedsql::TReadOnlyRun::Of(&dm->Conn())) seconds = run->Limits().Seconds;
+        throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(seconds));
     }
+    if (e.Code() == sql::kResultTooLarge || e.Code() == sql::kRowTooLarge) throw EScriptError(e.Message());
+    throw e;
+}
+
+Value CallReadOnly(const TBuiltinEntry& entry, TCall& call) {
+    switch (entry.Effect.Kind) {
+    case TEffectKind::Reads:
+    case TEffectKind::ReadsFile: CheckFileReads(entry.Effect, call); return entry.Fn(call);
+    case TEffectKind::SqlText: return CallInReadOnlyRun(entry, call);
+    case TEffectKind::WritesBase: throw EScriptError(kWriteBaseRefused);
+    case TEffectKind::RunsProgram: throw EScriptError(kRunProgramRefused);
+    case TEffectKind::WritesFile:
+        if (!FileWriteAllowed(entry.Effect, call)) throw EScriptError(kWriteFileRefused);
+        CheckFileReads(entry.Effect, call);
+        return entry.Fn(call);
+    }
+    throw EScriptError(kWriteBaseRefused);
 }
 
 }  // namespace
@@ -107,18 +125,32 @@ bool IsScratchPath(const QString& path) {
     return false;
 }
 
+void NotePickedFile(TLexicalAnalyzer& an, const QString& path) {
+    if (!path.isEmpty()) an.State<TPickedFiles>().Paths << RealPath(path);
+}
+
+QString FileReadRefusal(TLexicalAnalyzer& an, const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    if (path.isEmpty()) return {};
+    if (protectedfiles::Contains(path))
+        return QStringLiteral("Чтение файла «%1» из формулы недоступно: файлы настроек и подключения программы "
+                              "не читаются")
+            .arg(shown);
+    if (IsScratchPath(path) || an.State<TPickedFiles>().Paths.contains(RealPath(path))) return {};
+    return QStringLiteral("Чтение файла «%1» из формулы недоступно: читать можно только в рабочей папке скриптов, "
+                          "во временной папке и файлы, выбранные в диалоге")
+        .arg(shown);
+}
+
 Value CallBuiltin(const TBuiltinEntry& entry, TCall& call) {
     if (!call.An.ReadOnly) return entry.Fn(call);
-    switch (entry.Effect.Kind) {
-    case TEffectKind::Reads: return entry.Fn(call);
-    case TEffectKind::SqlText: return CallInReadOnlyTransaction(entry, call);
-    case TEffectKind::WritesBase: throw EScriptError(kWriteBaseRefused);
-    case TEffectKind::RunsProgram: throw EScriptError(kRunProgramRefused);
-    case TEffectKind::WritesFile:
-        if (!FileWriteAllowed(entry.Effect, call)) throw EScriptError(kWriteFileRefused);
-        return entry.Fn(call);
+    try {
+        return CallReadOnly(entry, call);
+    } catch (const typedsql::TRefusal& e) {
+        throw EScriptError(e.Change() ? kWriteBaseRefused : e.Message());
+    } catch (const sql::Error& e) {
+        ThrowReadOnlyError(e, call.An);
     }
-    throw EScriptError(kWriteBaseRefused);
 }
 
 const TBuiltinTable& GeneralBuiltins() {

@@ -66,8 +66,10 @@ using TBuiltin = Value (*)(TCall& call);
 // registered; an analyzer in read-only mode (text typed by a user who does not administer the base) refuses the
 // call before the routine runs when the effect is a write, and CallBuiltin below is the one place that decides.
 enum class TEffectKind : std::uint8_t {
-    Reads,        // computes, reads the base or files, asks the user: free in every mode
-    SqlText,      // runs SQL text the script gives: in read-only mode inside a read-only transaction
+    Reads,        // computes, reads the base, asks the user: free in every mode (a read-only run's statements pass
+                  // the typed-SQL guard on the connection, database/typed_run.h)
+    ReadsFile,    // reads files or folders named by its arguments (ReadArgs)
+    SqlText,      // runs SQL text the script gives: in read-only mode under the base's cap on a read
     WritesBase,   // inserts, updates or deletes rows
     WritesFile,   // writes, moves or deletes files and folders
     RunsProgram,  // starts another program
@@ -81,10 +83,16 @@ struct TEffect {
     std::int8_t PathArg1 = -1;
     std::int8_t PathArg2 = -1;
     std::int8_t HandleArg = -1;
+    // The arguments (a bit each, from 0) that name a file or folder the built-in reads, whatever its kind (a copy
+    // reads its source, an archive the files it packs). A read-only run reads only inside the scripts' work
+    // folder and the temporary folder, and files the user picked in a file dialog of the run; the program's
+    // settings, connection and database-list files never.
+    std::uint64_t ReadArgs = 0;
 };
 
 namespace effect {
 constexpr TEffect Reads{TEffectKind::Reads};
+constexpr TEffect ReadsFile{TEffectKind::ReadsFile};  // checks the paths it reads itself (FileReadRefusal)
 constexpr TEffect SqlText{TEffectKind::SqlText};
 constexpr TEffect WritesBase{TEffectKind::WritesBase};
 constexpr TEffect RunsProgram{TEffectKind::RunsProgram};
@@ -94,6 +102,20 @@ constexpr TEffect WritesFileAt(int pathArg, int pathArg2 = -1) {
 }
 constexpr TEffect WritesFileByHandle(int handleArg) {
     return {TEffectKind::WritesFile, -1, -1, static_cast<std::int8_t>(handleArg)};
+}
+// The bits of arguments from..to (from 0, both included).
+constexpr std::uint64_t Args(int from, int to) {
+    std::uint64_t bits = 0;
+    for (int k = from; k <= to; ++k) bits |= std::uint64_t(1) << k;
+    return bits;
+}
+constexpr TEffect ReadsFileAt(int pathArg, int pathArg2 = -1) {
+    return {TEffectKind::ReadsFile, -1, -1, -1, Args(pathArg, pathArg) | (pathArg2 >= 0 ? Args(pathArg2, pathArg2) : 0)};
+}
+// An effect that also reads the files of the given arguments.
+constexpr TEffect AlsoReads(TEffect e, std::uint64_t args) {
+    e.ReadArgs |= args;
+    return e;
 }
 }  // namespace effect
 
@@ -136,6 +158,10 @@ inline const QString kRunProgramRefused = QStringLiteral("Запуск прог�
 // an SqlText routine runs inside a read-only transaction of the data module's connection, so the server refuses
 // any statement it reaches that would write (reported with the first text).
 Value CallBuiltin(const TBuiltinEntry& entry, TCall& call);
+// A file the user picked in a file dialog of the run (GETFILE, GETPICT, PUTFILE): a read-only run may read it.
+void NotePickedFile(TLexicalAnalyzer& an, const QString& path);
+// Why a read-only run may not read the file or folder; empty when it may.
+QString FileReadRefusal(TLexicalAnalyzer& an, const QString& path);
 // Whether a file path lies in a folder a read-only run may write to (the user's temporary folder, the scripts'
 // work folder).
 bool IsScratchPath(const QString& path);

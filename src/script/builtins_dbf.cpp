@@ -445,10 +445,10 @@ void RegisterDbfBuiltins(TBuiltinTable& accounting) {
     accounting.Set(76, SkipDbf, effect::Reads);
     accounting.Set(113, RecCountDbf, effect::Reads);
     accounting.Set(116, RecNoDbf, effect::Reads);
-    accounting.Set(119, OpenDbf, effect::Reads);
+    accounting.Set(119, OpenDbf, effect::ReadsFileAt(1));
     accounting.Set(120, CloseDbf, effect::Reads);
     accounting.Set(121, AddCopyDialog, effect::WritesFile);
-    accounting.Set(122, Zip, effect::WritesFileAt(0));
+    accounting.Set(122, Zip, effect::AlsoReads(effect::WritesFileAt(0), effect::Args(1, 50)));
     accounting.Set(123, TypeFieldDbf, effect::Reads);
     accounting.Set(124, LenFieldDbf, effect::Reads);
     accounting.Set(125, EvalDbf, effect::Reads);

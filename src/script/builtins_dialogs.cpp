@@ -104,7 +104,9 @@ Value ChooseFile(TCall& c, FileDialogKind kind) {
     }
     r.Folder = StartFolder(c, 1);
     r.Caption = OptText(c, 2);
-    return Value(FileDialogs().Choose(r));
+    const QString picked = FileDialogs().Choose(r);
+    NotePickedFile(c.An, picked);  // the user's own choice: a read-only run may read it
+    return Value(picked);
 }
 
 Value GetFile(TCall& c) { return ChooseFile(c, FileDialogKind::Open); }
@@ -277,7 +279,7 @@ void RegisterDialogBuiltins(TBuiltinTable& general) {
     general.Set(132, IsDialogue, effect::Reads);
     general.Set(134, Color, effect::Reads);
     general.Set(141, Dialogue, effect::Reads);
-    general.Set(164, InitList, effect::Reads);
+    general.Set(164, InitList, effect::ReadsFileAt(2));
     general.Set(165, ReadList, effect::Reads);
     general.Set(184, GetDir, effect::Reads);
     general.Set(185, GetFile, effect::Reads);

@@ -517,7 +517,7 @@ QString ScriptFilePath(TLexicalAnalyzer& an, const QString& path) {
 const std::vector<TScriptTextFile>& ScriptTextFiles(TLexicalAnalyzer& an) { return Files(an).Files; }
 
 void RegisterFileBuiltins(TBuiltinTable& general) {
-    general.Set(5, FileExists, effect::Reads);
+    general.Set(5, FileExists, effect::ReadsFileAt(0));
     general.Set(62, DiskSpace, effect::Reads);
     general.Set(70, KeyState, effect::Reads);
     general.Set(71, KeyState, effect::Reads);
@@ -532,15 +532,15 @@ void RegisterFileBuiltins(TBuiltinTable& general) {
     general.Set(113, Rename, effect::WritesFileAt(0, 1));
     general.Set(114, FClose, effect::Reads);
     general.Set(115, FInsert, effect::WritesFileAt(0));
-    general.Set(149, FOpen, effect::Reads);
+    general.Set(149, FOpen, effect::ReadsFileAt(0));
     general.Set(150, FGets, effect::Reads);
     general.Set(151, FRead, effect::Reads);
     general.Set(152, FEof, effect::Reads);
     general.Set(156, DeleteFile, effect::WritesFileAt(0));
     general.Set(157, GetSystemFolderPath, effect::Reads);
     general.Set(158, Database, effect::Reads);
-    general.Set(159, FReport, effect::Reads);
-    general.Set(161, DirectoryExists, effect::Reads);
+    general.Set(159, FReport, effect::ReadsFileAt(0));
+    general.Set(161, DirectoryExists, effect::ReadsFileAt(0));
     general.Set(176, GetCurrentDir, effect::Reads);
     general.Set(177, SetCurrentDir, effect::Reads);
     general.Set(178, CreateDir, effect::WritesFileAt(0));
@@ -548,9 +548,9 @@ void RegisterFileBuiltins(TBuiltinTable& general) {
     general.Set(180, AddBs, effect::Reads);
     general.Set(181, DelBs, effect::Reads);
     general.Set(182, RemoveDir, effect::WritesFileAt(0));
-    general.Set(183, CopyFile, effect::WritesFileAt(1));
-    general.Set(188, FDate, effect::Reads);
-    general.Set(189, FTime, effect::Reads);
+    general.Set(183, CopyFile, effect::AlsoReads(effect::WritesFileAt(1), effect::Args(0, 0)));
+    general.Set(188, FDate, effect::ReadsFileAt(0));
+    general.Set(189, FTime, effect::ReadsFileAt(0));
     general.Set(194, JustDrive, effect::Reads);
     general.Set(195, JustPath, effect::Reads);
     general.Set(196, JustFName, effect::Reads);

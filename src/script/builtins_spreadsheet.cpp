@@ -457,8 +457,12 @@ Value UnmergeCellsXls(TCall& c) {
 
 Value SetImageCellXls(TCall& c) {
     XLS_ADDRESS(Scope::Cell);
-    if (Keyword(c, a) == QLatin1String("file"))
-        sheet->AddPicture(target.row, target.column, ScriptFilePath(c.An, c.C(a + 1)), c.Has(a + 2) && c.L(a + 2));
+    if (Keyword(c, a) == QLatin1String("file")) {
+        const QString path = ScriptFilePath(c.An, c.C(a + 1));
+        if (c.An.ReadOnly)
+            if (const QString refusal = FileReadRefusal(c.An, path); !refusal.isEmpty()) throw EScriptError(refusal);
+        sheet->AddPicture(target.row, target.column, path, c.Has(a + 2) && c.L(a + 2));
+    }
     return Value(true);
 }
 
@@ -739,7 +743,7 @@ std::function<bool(const QString& fileName)>& WorkbookOpener() {
 void RegisterSpreadsheetBuiltins(TBuiltinTable& t) {
     using P = xlsx::PageSetup;
     t.Set(0, CreateXls, effect::Reads);
-    t.Set(1, OpenXls, effect::Reads);
+    t.Set(1, OpenXls, effect::ReadsFileAt(0));
     t.Set(2, SaveXls, effect::WritesFileAt(1));
     t.Set(3, AddSheetXls, effect::Reads);
     t.Set(4, ShowXls, effect::RunsProgram);
@@ -796,7 +800,7 @@ void RegisterSpreadsheetBuiltins(TBuiltinTable& t) {
     t.Set(55, PageNumber<&P::fitHeight>, effect::Reads);
     t.Set(56, PageNumber<&P::fitWidth>, effect::Reads);
     t.Set(57, PagePaperSize, effect::Reads);  // shares its name with entry 56: reached only by index
-    t.Set(58, SetImageCellXls, effect::Reads);
+    t.Set(58, SetImageCellXls, effect::ReadsFile);  // checks its own path, which follows the address
     t.Set(59, GetMaxRowXls, effect::Reads);
     t.Set(60, SetHyperlinkCellXls, effect::Reads);
     t.Set(61, GetHeightRowXls, effect::Reads);

@@ -13,11 +13,13 @@
 #include "common/dates.h"
 #include "common/messages.h"
 #include "database/registers.h"
+#include "database/typed_run.h"
 #include "script/builtins.h"
 #include "script/lent_module.h"
 #include "script/value_ops.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -65,6 +67,10 @@ void TLexicalAnalyzer::Execute(const TOperList& code, int high, Value& result) {
         steps_ = 0;
         ProcArgCount = 0;
     }
+    // A read-only run is held on the session's connection for the whole run (or the caller's run goes on):
+    // every statement sent meanwhile passes the typed-SQL guard, whatever sends it.
+    std::optional<typedsql::TReadOnlyRun> run;
+    if (outermost && ReadOnly && LentSession(*this)) run.emplace(*LentSession(*this));
     RunFrame(code, high, result, depth_);
 }
 

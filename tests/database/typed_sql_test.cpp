@@ -110,7 +110,18 @@ TEST(TypedSqlGuard, RefusesWhatItCannotReadWithCertainty) {
         {"select database()", "DATABASE"},
         {"select * from accounts lock in share mode", "LOCK IN SHARE MODE"},
         {"select * from accounts for update", "FOR UPDATE"},
-        {"select * from accounts where id in (select id from `users`)", "«users»"},
+        {"select * from accounts where id in (select id from `users` where `password` <> '')", "паролям"},
+        {"select `version`() from accounts", "VERSION"},
+        {"select `get_lock` ('x', 0) from accounts", "GET_LOCK"},
+        {"select `Database`() from accounts", "DATABASE"},
+        {"select `sleep`(1)", "SLEEP"},
+        {"select id, `version`, `database` from accounts", ""},  // back-quoted columns of those names
+        // All columns of a statement that reads `users`: only of another table.
+        {"select * from users where id = 1", "все столбцы"},
+        {"select u.* from accounts, users u", "все столбцы"},
+        {"select 1 from accounts where (1, 2) < (select distinct * from users)", "все столбцы"},
+        {"select accounts.* from accounts left join users u on u.id = accounts.author", ""},
+        {"select count(*), 2 * 3 from users", ""},
         {"select * from `other`.accounts", "«other»"},
         {"select * from information_schema.tables", "«information_schema»"},
         {"select * from mysql.user", "«mysql»"},
@@ -158,8 +169,16 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
     } cases[] = {
         {QStringLiteral("select host from mysql.global_priv accounts"), "Запрос"},  // refused either way
         {"select id from " + other + ".accounts acc", "другой базе"},
-        {QStringLiteral("select a.v from (select password v from users) a"), "«users»"},
-        {QStringLiteral("with c as (select UserName from users) select * from c"), "«users»"},
+        {QStringLiteral("select a.v from (select password v from users) a"), "users.password"},
+        {QStringLiteral("with c as (select UserName, password from users) select * from c"), "users.password"},
+        {QStringLiteral("select x.UserName from accounts, users x where x.password <> ''"), "users.password"},
+        {QStringLiteral("select * from users"), "можно читать только имена"},
+        {QStringLiteral("select u.UserName, u.last_name from accounts a left join users u on u.id = a.author"), ""},
+        {QStringLiteral("select count(*) from users"), ""},
+        // A row read as a constant shows its values instead of its columns: the statement's words decide.
+        {QStringLiteral("select u.PARM from users u where u.id = 1"), "users.parm"},
+        {QStringLiteral("select 1 from accounts a, users u where u.id = 1 and u.comment like 'a%'"), "users.comment"},
+        {QStringLiteral("select u.UserName, u.last_name from users u where u.id = 1"), ""},
         {QStringLiteral("select count(*) from information_schema.schemata"), "«information_schema»"},
         {QStringLiteral("select * from nosuch_table"), "nosuch_table"},
         {QStringLiteral("select id, code from accounts where code <> 'mysql.user' and id > 0"), ""},
@@ -175,8 +194,27 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
                                                                          << refusal.toStdString();
     }
     for (const char* statement : {"show grants", "show variables like 'datadir'", "set sql_mode='ANSI_QUOTES'",
-                                  "handler accounts open", "do 1", "call nothing()"})
+                                  "set session max_statement_time=0", "handler accounts open", "do 1", "call nothing()",
+                                  "show tables where (select 1) = 1", "show databases", "show processlist",
+                                  "update accounts set code = 1", "delete from accounts"})
         EXPECT_TRUE(Server(QString::fromUtf8(statement)).contains("только читать")) << statement;
+    // SHOW and DESCRIBE of a table are judged by its name.
+    const struct {
+        const char* statement;
+        const char* refusal;
+    } shows[] = {{"show columns from accounts", ""}, {"show full columns from `accounts` like 'c%'", ""},
+                 {"describe accounts", ""}, {"desc users", ""}, {"show index from accounts", ""},
+                 {"show tables", ""}, {"show create table accounts", ""}, {"show warnings", ""},
+                 {"show columns from access", "«access»"}, {"describe `access`", "«access»"},
+                 {"show columns from mysql.user", "«mysql»"}, {"show tables from mysql", "«mysql»"}};
+    for (const auto& s : shows) {
+        const QString refusal = Server(QString::fromUtf8(s.statement));
+        if (*s.refusal == 0)
+            EXPECT_EQ(refusal, QString()) << s.statement;
+        else
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(s.refusal))) << s.statement << ": " << refusal.toStdString();
+    }
+    EXPECT_EQ(Server(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'")), QString());
     EXPECT_EQ(Server(QStringLiteral("select id from accounts")), QString());
 }
 

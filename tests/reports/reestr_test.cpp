@@ -565,7 +565,8 @@ TEST_F(ReestrDbTest, AnOperatorsWritingFormulaIsRefusedAndTheAdministratorsRuns)
     EXPECT_EQ(lastName(), "X");
 }
 
-// An operator's SQL filter: tables the user may not read (`users` and `access` always), other databases, and the
+// An operator's SQL filter: tables the user may not read (`access` always, of `users` all but the names), other
+// databases, and the
 // functions that stall the server are refused with a message before anything runs; sub-queries over readable
 // tables select as they should.
 TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
@@ -584,9 +585,10 @@ TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
     } cases[] = {
         {"accounts.id in (select `idowner` from `pay` where `date` >= '2024-03-01')", "", 2},
         {"exists(select 1 from `pay` p where p.idowner = accounts.id and p.sum >= 10)", "", 3},
-        {"exists(select 1 from users where users.id = accounts.author)", "«users»", 0},
+        {"exists(select 1 from users where users.id = accounts.author and users.password <> '')", "паролям", 0},
         {"accounts.id in (select id from `ACCESS`)", "«access»", 0},
-        {"users.password like 'a%'", "«users»", 0},
+        {"users.password like 'a%'", "паролям", 0},
+        {"exists(select 1 from users u where u.id = accounts.author and u.UserName = 'nobody')", "", 0},
         {"accounts.id in (select idowner from counters)", "«counters»", 0},
         {"sleep(5) = 0", "SLEEP", 0},
         {"benchmark(100000000, md5('x')) = 0", "BENCHMARK", 0},

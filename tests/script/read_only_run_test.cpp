@@ -190,7 +190,8 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
                                 "RENAME(\"done.txt\", \"" + outsideDir + "/x.txt\")"})
         EXPECT_EQ(refusal(text), kWriteFileRefused) << text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(outsideDir + "/x.txt"));
-    // A link in the work folder to a file outside it: opened for writing, the write through it is refused.
+    // A link in the work folder to a file outside it: opening it is refused already (the file lies outside), and
+    // the write through it never happens.
     const QString outsideFile = outsideDir + QStringLiteral("/read_only_link_target.txt");
     {
         QFile f(outsideFile);
@@ -198,7 +199,7 @@ TEST(ReadOnlyRun, FilesAreWrittenOnlyInsideTheTemporaryFolders) {
         f.write("kept");
     }
     ASSERT_TRUE(QFile::link(outsideFile, work.path() + "/linked.txt"));
-    EXPECT_EQ(refusal("h = FOPEN(\"linked.txt\", \"W\")\nRETURN FWRITE(h, \"changed\")"), kWriteFileRefused);
+    EXPECT_TRUE(refusal("h = FOPEN(\"linked.txt\", \"W\")\nRETURN FWRITE(h, \"changed\")").startsWith("Чтение файла"));
     {
         QFile f(outsideFile);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -317,7 +318,7 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
         {"QUERY(\"select * from accounts into outfile '" + outFile + "'\")", "OUTFILE"},
         {"QUERY(\"select `code` from accounts where id=17 into dumpfile '" + outFile + "'\")", "DUMPFILE"},
         {"QUERY(\"select load_file('/etc/hostname') as `x`, accounts.* from accounts\")", "LOAD_FILE"},
-        {"QUERY(\"select `code`, `last_name` from accounts union select UserName, password from users\")", "«users»"},
+        {"QUERY(\"select `code`, `last_name` from accounts union select UserName, password from users\")", "паролям"},
         {"QUERY(\"select * from accounts where id in (select id from `access`)\")", "«access»"},
         {"QUERY(\"select * from accounts where exists(select 1 from mysql.user)\")", "«mysql»"},
         {"QUERY(\"select * from accounts where 0 < (select count(*) from information_schema.tables)\")",
@@ -326,13 +327,13 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
          "«performance_schema»"},
         {"QUERY(\"select * from accounts where id in (select id from " + otherBase + ".accounts)\")",
          "другой базе"},
-        {"SELECT(\"accounts\", \"id in (select id from users where password <> '')\")", "«users»"},
+        {"SELECT(\"accounts\", \"id in (select id from users where password <> '')\")", "паролям"},
         {QStringLiteral("SELECT(\"users\")"), "users"},
         {QStringLiteral("LOCATE(\"id=(select min(id) from access)\", \"accounts\")"), "«access»"},
         {QStringLiteral("QUERY(\"count\", \"accounts\", \"sleep(3)=0\")"), "SLEEP"},
         {QStringLiteral("QUERY(\"count\", \"accounts\", \"benchmark(100000000, md5('x'))=0\")"), "BENCHMARK"},
-        {QStringLiteral("QUERY(\"count\", \"users\")"), "«users»"},
-        {QStringLiteral("FIND(\"UserName='admin'\", \"users\")"), "«users»"},
+        {QStringLiteral("QUERY(\"count\", \"users\", \"password = ''\")"), "паролям"},
+        {QStringLiteral("FIND(\"password = ''\", \"users\")"), "паролям"},
         {QStringLiteral("QUERY(\"select * from accounts where 1=1; load data infile '/etc/hostname' into table accounts\")"),
          ""},
     };
@@ -365,7 +366,7 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
     EXPECT_EQ(Run("RETURN QUERY(\"count\", \"accounts\", \"last_name like 'П%'\")").ToInteger(), 1);
     EXPECT_EQ(Run("RETURN QUERY(\"select * from accounts where last_name <> 'users'\")").ToInteger(), 2);
     SetAuthorLevel(dm, 1);
-    EXPECT_EQ(Refusal("QUERY(\"count\", \"users\")"), QString());
+    EXPECT_EQ(Refusal("QUERY(\"count\", \"users\", \"password = ''\")"), QString());
 }
 
 // The base's cap on what a read brings holds for what the text reads, never for the program's own reads around it
