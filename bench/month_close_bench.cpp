@@ -3,7 +3,9 @@
 //   - the working-month charge run (TChargeRun) and stage 1 of closing (the charges of every account by the
 //     service formulas, the control figures, the work file): stage 1 should take at most 1.5 times the charge run;
 //   - the archive closing writes between stage 1 and stage 3 (the zip packed as the dump is produced) beside the
-//     plain dump of the same base: the archive should take at most 1.2 times the dump, under 200 MiB;
+//     plain dump of the same base: the archive should take at most 1.2 times the dump, under 200 MiB; its snapshot
+//     is shared by its connections under LOCK TABLES ... READ of the base's tables, and is timed under the global
+//     read lock too (the account then needs RELOAD: month_close_timing.sh grants it on the private server);
 //   - stage 3 (the registers written from the work file in one transaction) against a bare baseline: the very
 //     statements stage 3 sends (the work lines loaded into a temporary table, INSERT ... SELECT and UPDATE ...
 //     JOIN), captured from a rehearsal of stage 3 that is rolled back, then sent as they stand on a connection of
@@ -11,6 +13,8 @@
 //   - stage 3 there is a rehearsal rolled back at its commit; the closing itself is then run as the wizard runs it:
 //     the archive started with stage 1 and written from the snapshot of that moment, stage 3 writing alongside it
 //     and committing once it is whole. That whole closing should take at most 1.3 times the plain dump, and 60 s.
+//     It is first rehearsed with the archive under the global read lock, rolled back at its commit once the archive
+//     is whole, then run with the table locks the program takes.
 // The charge run and stage 1 run ROUNDS times (default 3) in alternating order and are compared by their medians;
 // so are the plain dump and the archive (the whole closing, which commits the month, runs once).
 // MONTH_CLOSE_BENCH_STAGE1_ONLY=1 stops after them with the month still open, MONTH_CLOSE_BENCH_KEEP_WORK=<file>
@@ -303,13 +307,15 @@ int main(int argc, char** argv) {
         // process's resident peak while it runs, the peak reset at its start.
         // Both are run `rounds` times in turn (plain, archive, plain, ...), and their medians compared: one dump's
         // own time spreads by a fifth or more between runs of the same base.
-        double dumpTime = 0, archiveTime = 0;
+        double dumpTime = 0, archiveTime = 0, archiveGlobalTime = 0;
         long startKiB = 0, peakKiB = 0;
+        using TLock = TDumpSQL::TSnapshotLock;
         if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
             SilentProgress silent;
-            std::vector<double> dumpTimes, archiveTimes;
+            std::vector<double> dumpTimes, archiveTimes, archiveGlobalTimes;
             for (int r = 0; r < rounds; ++r) {
-                for (const bool zip : {false, true}) {
+                for (const int kind : {0, 1, 2}) {  // the plain dump, the archive, the archive under the global lock
+                    const bool zip = kind > 0;
                     SettleServer(monitor);
                     const long roundStartKiB = zip ? ResetPeakKiB() : 0;
                     count.Start();
@@ -318,23 +324,27 @@ int main(int argc, char** argv) {
                     dump.BaseFolder = dir.path();
                     dump.Progress = &silent;
                     dump.ZipIt = zip;
+                    dump.SnapshotLock = kind == 2 ? TLock::Global : TLock::Tables;
                     dump.Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
                     dump.Execute();
-                    (zip ? archiveTimes : dumpTimes).push_back(Seconds(t));
-                    if (zip && PeakKiB() - roundStartKiB > peakKiB - startKiB) {
+                    (kind == 0 ? dumpTimes : kind == 1 ? archiveTimes : archiveGlobalTimes).push_back(Seconds(t));
+                    if (kind == 1 && PeakKiB() - roundStartKiB > peakKiB - startKiB) {
                         startKiB = roundStartKiB;
                         peakKiB = PeakKiB();
                     }
                     const QString file = zip ? dump.ArchivePath() : dump.ScriptPath();
-                    std::printf("%-22s %.2f s, %d connection(s), %lld MiB\n", zip ? "archive:" : "plain dump:",
-                                Seconds(t), dump.ConnectionsUsed, QFileInfo(file).size() >> 20);
-                    count.Print(zip ? "archive:" : "plain dump:");
+                    const char* name = kind == 0 ? "plain dump:" : kind == 1 ? "archive:" : "archive, global lock:";
+                    std::printf("%-22s %.2f s, %d connection(s), %lld MiB\n", name, Seconds(t), dump.ConnectionsUsed,
+                                QFileInfo(file).size() >> 20);
+                    count.Print(name);
                     QFile::remove(file);
                 }
             }
             dumpTime = Median(dumpTimes);
             archiveTime = Median(archiveTimes);
-            std::printf("plain dump (median):   %.2f s\narchive (median):      %.2f s\n", dumpTime, archiveTime);
+            archiveGlobalTime = Median(archiveGlobalTimes);
+            std::printf("plain dump (median):   %.2f s\narchive (median):      %.2f s (table locks), %.2f s (global "
+                        "lock)\n", dumpTime, archiveTime, archiveGlobalTime);
         }
 
         // The statements stage 3 sends, collected without sending them.
@@ -412,46 +422,62 @@ int main(int argc, char** argv) {
         WaitForPurge(monitor);
 
         // The whole closing as the wizard runs it: the archive started with stage 1 from the snapshot of that
-        // moment, stage 3 writing while it is still written and committing once it is whole.
-        SettleServer(monitor);
-        count.Start();
-        t.restart();
-        double stage1Alongside = 0, commitWaitStart = 0, commitWait = 0;
-        TMonthClosing::Result stage3 = TMonthClosing::Result::Failed;
-        long closingPeakKiB = 0;
-        const long closingStartKiB = ResetPeakKiB();
-        {
-            std::unique_ptr<TClosingArchive> archive;
-            if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
-                archive = std::make_unique<TClosingArchive>(std::make_unique<TDumpSQL>(dm));
-                archive->Dump().BaseFolder = dir.path();
-                archive->Dump().ZipIt = true;
-                archive->Dump().Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
-                archive->Start();
-            }
-            const bool again = mc.RunControlStage() == TMonthClosing::Result::Done && mc.ErrorCount == 0;
-            stage1Alongside = Seconds(t);
-            if (!again) throw std::runtime_error("stage 1 alongside the archive failed");
-            if (archive) {
-                mc.BeforeWrites = [&] { archive->WaitForSnapshot({}); };
+        // moment (under LOCK, the snapshot's lock), stage 3 writing while it is still written and committing once it is whole; a
+        // rehearsal is rolled back at its commit instead, once the archive is whole.
+        struct TWhole {
+            double time = 0, stage1Alongside = 0, commitWaitStart = 0, commitWait = 0;
+            TMonthClosing::Result stage3 = TMonthClosing::Result::Failed;
+            long startKiB = 0, peakKiB = 0;
+            int connections = 0;
+            QString error;
+        };
+        const auto closeWhole = [&](TLock lock, bool rehearsal) {
+            TWhole w;
+            SettleServer(monitor);
+            count.Start();
+            t.restart();
+            w.startKiB = ResetPeakKiB();
+            {
+                std::unique_ptr<TClosingArchive> archive;
+                if (qEnvironmentVariableIntValue("MONTH_CLOSE_BENCH_NO_DUMP") == 0) {
+                    archive = std::make_unique<TClosingArchive>(std::make_unique<TDumpSQL>(dm));
+                    archive->Dump().BaseFolder = dir.path();
+                    archive->Dump().ZipIt = true;
+                    archive->Dump().SnapshotLock = lock;
+                    archive->Dump().Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
+                    archive->Start();
+                }
+                const bool again = mc.RunControlStage() == TMonthClosing::Result::Done && mc.ErrorCount == 0;
+                w.stage1Alongside = Seconds(t);
+                if (!again) throw std::runtime_error("stage 1 alongside the archive failed");
+                if (archive) mc.BeforeWrites = [&] { archive->WaitForSnapshot({}); };
                 mc.BeforeCommit = [&] {
-                    commitWaitStart = Seconds(t);
-                    archive->WaitWritten({});
-                    commitWait = Seconds(t) - commitWaitStart;
+                    w.commitWaitStart = Seconds(t);
+                    if (archive) archive->WaitWritten({});
+                    w.commitWait = Seconds(t) - w.commitWaitStart;
+                    if (rehearsal) throw TRehearsalEnd();
                 };
+                w.stage3 = mc.RunWriteStage(w.error);
+                mc.BeforeWrites = mc.BeforeCommit = nullptr;
+                if (archive) {
+                    w.connections = archive->Dump().ConnectionsUsed;
+                    std::printf("archive alongside:     %s, %d connection(s), %lld MiB\n",
+                                archive->Written() ? "written" : qPrintable(QStringLiteral("FAILED: ") + archive->Failure()),
+                                w.connections, QFileInfo(archive->Dump().ArchivePath()).size() >> 20);
+                    QFile::remove(archive->Dump().ArchivePath());
+                }
             }
-            stage3 = mc.RunWriteStage(error);
-            mc.BeforeWrites = mc.BeforeCommit = nullptr;
-            if (archive) {
-                std::printf("archive alongside:     %s, %d connection(s), %lld MiB\n",
-                            archive->Written() ? "written" : qPrintable(QStringLiteral("FAILED: ") + archive->Failure()),
-                            archive->Dump().ConnectionsUsed, QFileInfo(archive->Dump().ArchivePath()).size() >> 20);
-                QFile::remove(archive->Dump().ArchivePath());
-            }
-        }
-        const double closingTime = Seconds(t);
-        closingPeakKiB = PeakKiB();
-        count.Print("whole closing:");
+            w.time = Seconds(t);
+            w.peakKiB = PeakKiB();
+            count.Print(rehearsal ? "whole closing, global lock (rehearsal):" : "whole closing:");
+            return w;
+        };
+        const TWhole global = closeWhole(TLock::Global, true);
+        WaitForPurge(monitor);
+        const TWhole whole = closeWhole(TLock::Tables, false);
+        const double closingTime = whole.time;
+        const TMonthClosing::Result stage3 = whole.stage3;
+        error = whole.error;
 
         std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
         std::printf("stage 1 (median):      %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
@@ -465,8 +491,11 @@ int main(int argc, char** argv) {
         std::printf("whole closing:         %.2f s, %s%s, %d commit(s): stage 1 alongside the archive %.2f s, stage 3 "
                     "written by %.2f s, then waited %.2f s for the archive; peak memory %ld MiB above the %ld MiB at its start\n",
                     closingTime, stage3 == TMonthClosing::Result::Done ? "ok" : "FAILED: ", qPrintable(error), mc.Commits,
-                    stage1Alongside, commitWaitStart, commitWait, std::max(0L, closingPeakKiB - closingStartKiB) / 1024,
-                    closingStartKiB / 1024);
+                    whole.stage1Alongside, whole.commitWaitStart, whole.commitWait,
+                    std::max(0L, whole.peakKiB - whole.startKiB) / 1024, whole.startKiB / 1024);
+        std::printf("whole closing, global lock (rehearsal rolled back at its commit): %.2f s: stage 1 alongside the "
+                    "archive %.2f s, stage 3 written by %.2f s, then waited %.2f s for the archive (%d connection(s))\n",
+                    global.time, global.stage1Alongside, global.commitWaitStart, global.commitWait, global.connections);
         std::printf("ratio stage 1 / charge run:  %.2f (target at most 1.5)\n", runTime > 0 ? stage1Time / runTime : 0.0);
         std::printf("ratio stage 3 / baseline:    %.2f (target at most 3)\n", baseTime > 0 ? stage3Time / baseTime : 0.0);
         std::printf("ratio archive / plain dump:  %.2f (target at most 1.2); the archive's peak memory: %ld MiB above "
@@ -479,6 +508,10 @@ int main(int argc, char** argv) {
                     stage1Time + archiveTime + stage3Time, stage1Time + stage3Time, archiveTime);
         std::printf("ratio whole closing / plain dump: %.2f (target at most 1.3); whole closing %.2f s (target at most 60 s)\n",
                     dumpTime > 0 ? closingTime / dumpTime : 0.0, closingTime);
+        std::printf("table locks against the global lock: archive %.2f s / %.2f s, whole closing %.2f s / %.2f s "
+                    "(ratio to the plain dump %.2f / %.2f)\n",
+                    archiveTime, archiveGlobalTime, closingTime, global.time, dumpTime > 0 ? closingTime / dumpTime : 0.0,
+                    dumpTime > 0 ? global.time / dumpTime : 0.0);
         std::printf("message boxes: %d\n", messages.Count);
     } catch (const sql::Error& e) {
         std::fprintf(stderr, "month_close_bench: %s\n", qPrintable(e.Message()));

@@ -5,7 +5,9 @@
 # bin/month_close_bench prints, in one run, the charge run and stage 1 side by side (ROUNDS times each in
 # alternating order, with their medians), the archive closing writes beside the plain dump of the same base (time,
 # ratio, peak memory), stage 3 beside its own statements sent bare, and the whole closing (stage 1 + archive +
-# stage 3) against 60 s, with the statements and commits of each. Not part of the test command.
+# stage 3) against 60 s, with the statements and commits of each; the archive and the whole closing with their
+# snapshot taken under LOCK TABLES of the base's tables (what the program does) and under the global read lock.
+# Not part of the test command.
 #   bench/month_close_timing.sh [accounts] [build folder] [generated SQL file, reused when it exists] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,9 @@ rounds=${4:-3}
 . bench/private_server.sh
 bench_private_server "$build" month_close_bench month-close-bench
 "${server_admin[@]}" -e "set global innodb_buffer_pool_size=2147483648"
+# The global read lock, timed beside the table locks, needs RELOAD, which the program's account never has: given on
+# this private server only.
+"${server_admin[@]}" -e "grant reload on *.* to '$user'@'127.0.0.1'"
 "${client[@]}" -e "create database bench_close default character set cp1251"
 if [ -n "$sqlfile" ]; then
   [ -s "$sqlfile" ] || python3 tools/gen_demo_db.py --accounts "$n" --bench-services --output "$sqlfile"

@@ -6,8 +6,9 @@
 //   talvex --host <server[,server...]> [--port N] --user <name> --database <name> [--language rus]
 //   talvex --connection-file <file with host, port, user, password lines> --database <name>
 //   with either: [--ssl-ca <file>] [--ssl-cert <file> --ssl-key <file>] [--ssl-verify-server-cert]
-// The options given override the file's lines, and the file's and the options' encryption (TLS) that of the
-// program's settings (Setup.ini: DB.SslCA, DB.SslCert, DB.SslKey, DB.SslVerifyServerCert). Several servers (the
+//                [--server-public-key <file>]
+// The options given override the file's lines, and the file's and the options' encryption (TLS) and server key that
+// of the program's settings (Setup.ini: DB.SslCA, DB.SslCert, DB.SslKey, DB.SslVerifyServerCert, DB.ServerPublicKey). Several servers (the
 // nodes of a cluster) are separated by commas or given as several host lines, each optionally "host:port"; the program works on the first that answers and moves
 // on to the next when it goes. The database password comes from the file or the environment (TALVEX_DB_PASSWORD),
 // never from the command line.
@@ -114,8 +115,11 @@ int main(int argc, char** argv) {
                               QStringLiteral("file"));
     QCommandLineOption sslVerify(QStringLiteral("ssl-verify-server-cert"),
                                  QStringLiteral("Encrypted connection: the server's certificate must name its host."));
+    QCommandLineOption serverKey(QStringLiteral("server-public-key"),
+                                 QStringLiteral("Without TLS: the server's RSA public key, for the SHA-2 authentications."),
+                                 QStringLiteral("file"));
     parser.addOptions({connFile, host, port, user, database, language, settingsFolder, screenshot, sslCa, sslCert, sslKey,
-                       sslVerify});
+                       sslVerify, serverKey});
     parser.process(app);
     if (parser.isSet(settingsFolder)) appdirs::SetSettingsFolder(parser.value(settingsFolder));
 
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
     options.cert = parser.value(sslCert);
     options.key = parser.value(sslKey);
     options.verifyServerCert = parser.isSet(sslVerify);
+    options.serverPublicKey = parser.value(serverKey);
     namedTls = connfile::Overlay(namedTls, options);
     dm.SetTls(namedTls);
     TArrDataBase databases;
@@ -177,6 +182,7 @@ int main(int argc, char** argv) {
             tls.cert = settings.value(QStringLiteral("db.sslcert")).toString().trimmed();
             tls.key = settings.value(QStringLiteral("db.sslkey")).toString().trimmed();
             tls.verifyServerCert = settings.value(QStringLiteral("db.sslverifyservercert")).toBool();
+            tls.serverPublicKey = settings.value(QStringLiteral("db.serverpublickey")).toString().trimmed();
             dm.SetTls(connfile::Overlay(tls, namedTls));
         }
         // The database choice comes before the working language is set: its Qt dialogs already speak the setting's.

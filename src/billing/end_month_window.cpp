@@ -221,7 +221,7 @@ void TFormEndMonth::PrepareClosing() {
                    dm_.Shell().GetLangItem(QStringLiteral("YearWhen")).toLower());
     ShowStageText(false, 0);
 
-    if (!OnlyConnectionToDatabase(dm_, this, true)) {
+    if (!OnlyConnectionToDatabase(dm_, this)) {
         BitBtnOk->setEnabled(false);
         return;
     }

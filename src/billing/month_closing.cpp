@@ -866,7 +866,7 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     // No other workstation may have connected since stage 1. One that has just closed its connection may still
     // be listed for a moment, so a count above one is asked again a few times.
     try {
-        const auto others = [this] { return dm_.RetConnectDB(nullptr); };
+        const auto others = [this] { return dm_.RetConnectDB(); };
         int count = others();
         for (int i = 0; count >= 2 && i < ConnectionRecounts; ++i) {
             QThread::msleep(100);

@@ -9,21 +9,14 @@ QString TooManyConnectionsText(int count) {
            QStringLiteral(". Выполнение операции возможно только в монопольном режиме!!!");
 }
 
-QString HiddenConnectionsText() {
-    return QStringLiteral("У пользователя базы данных нет права PROCESS: подключения других рабочих мест не видны, "
-                          "и их количество может быть больше найденного!");
-}
-
-bool OnlyConnectionToDatabase(TDMform& dm, QWidget* control, bool warnWhenHidden) {
+bool OnlyConnectionToDatabase(TDMform& dm, QWidget* control) {
     int count = 0;
-    bool seesAll = true;
     try {
-        count = dm.RetConnectDB(&seesAll);
+        count = dm.RetConnectDB();
     } catch (const sql::Error& e) {
         ShowError(control, e.Message(), true);
         return false;
     }
-    if (!seesAll && warnWhenHidden) ShowWarning(control, HiddenConnectionsText());
     if (count >= 2) {
         ShowError(control, TooManyConnectionsText(count), true);
         return false;
@@ -36,8 +29,7 @@ bool ClearStaleExclusiveMarks(TDMform& dm) {
         auto marks = dm.OpenRead({QStringLiteral("select `fclose`, `ExclMode` from `setup` where `id`=1")});
         if (marks->IsEmpty() || (marks->AsString(0).trimmed() != u"1" && marks->AsString(1).trimmed() != u"1"))
             return false;
-        bool seesAll = false;
-        if (dm.RetConnectDB(&seesAll) != 1 || !seesAll) return false;
+        if (dm.RetConnectDB() != 1) return false;
     } catch (const sql::Error&) {
         return false;  // the marks are a hint for other tools; the start goes on
     }

@@ -181,14 +181,14 @@ public:
     // ---- server and database administration (server_admin.cpp)
     QString RetVersionMySQL(bool showError);
     QString PathMySQL(bool showError);
-    // Connections on the server whose current database is the open one. seesAll (when given) tells whether
-    // the account may see other users' sessions (the PROCESS privilege); without it only its own count.
+    // Connections on the server whose current database is the open one: the account's own sessions, which the
+    // server lists without any global right (every workstation works under the one account).
     // The server's replication threads ("system user") are no workstation and are not counted. On a node of a
     // cluster, where the list shows this node's sessions only, the count is at least one more than the other
     // workstations' rows in `workstations` (see BeatSession), whatever node they are on.
     // This program's own other sessions (the helper connections opened with ConnectSettings, and its own earlier
     // sessions, which the server may list a moment after they closed) are no workstation and are not counted.
-    int RetConnectDB(bool* seesAll = nullptr);
+    int RetConnectDB();
     int RetSystemInfo(const QString& name);
     bool CheckDB(const QString& name);
     // True when the account has no right at all on the base NAME: the server then neither shows it (CheckDB) nor

@@ -494,40 +494,48 @@ void TDumpSQL::WriteAll(Output& output) {
         if (tables->AsString(1) == QLatin1String("BASE TABLE")) Tables << tables->AsString(0);
 
     // One picture of the data in the zone the script declares. Several connections share it when their snapshots
-    // start while the server holds every write back (the global read lock, a moment long); a server that refuses
-    // the lock is read on one connection.
+    // start while no write to the base's tables is under way or can begin: an extra connection holds LOCK TABLES
+    // ... READ of them (a moment long; on its own session, as START TRANSACTION would release a lock of the session
+    // that starts it), waiting until the writes under way have committed. On a cluster (Galera does not replicate
+    // LOCK TABLES), or when the lock is not had in time or refused, the tables are read on one connection.
     auto begin = [](sql::Connection& c) {
         c.Execute(QStringLiteral("SET SESSION time_zone='+00:00'"));
         c.Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     };
     begin(conn);
     const int wanted = std::clamp(ReadConnections, 1, std::max(1, static_cast<int>(Tables.size())));
-    bool locked = false;
-    if (wanted > 1) {
+    std::unique_ptr<sql::Connection> locker;
+    if (wanted > 1 && !conn.Clustered()) {
         try {
             for (int i = 1; i < wanted; ++i) {
                 conns.push_back(std::make_unique<sql::Connection>());
                 conns.back()->Connect(p);
                 begin(*conns.back());
             }
-            // A long statement of another workstation would hold the lock back, and every write with it: the
-            // lock is waited for a few seconds at most, then the tables are read on one connection.
-            conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=5"));
-            conn.Execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
-            locked = true;
+            locker = std::make_unique<sql::Connection>();
+            locker->Connect(p);
+            // A long write of another workstation would hold the lock back, and every write with it: the lock is
+            // waited for a few seconds at most, then the tables are read on one connection.
+            locker->Execute(QStringLiteral("SET SESSION lock_wait_timeout=5"));
+            locker->Execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout=5"));
+            if (SnapshotLock == TSnapshotLock::Global) {
+                locker->Execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
+            } else {
+                QStringList each;
+                for (const QString& t : Tables) each << sql::QuoteName(t) + QStringLiteral(" READ");
+                locker->Execute(QStringLiteral("LOCK TABLES ") + each.join(QStringLiteral(", ")));
+            }
         } catch (const sql::Error&) {
-            // No lock within the wait (or no right to take it): the tables are read on one connection.
+            locker.reset();
             conns.resize(1);
         }
-        conn.Execute(QStringLiteral("SET SESSION lock_wait_timeout=DEFAULT"));
     }
-    try {
-        for (auto& c : conns) c->Execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
-    } catch (...) {
-        if (locked) conn.Execute(QStringLiteral("UNLOCK TABLES"));
-        throw;
+    // A failed start closes the locker's session with the rest, and its lock with it.
+    for (auto& c : conns) c->Execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
+    if (locker) {
+        locker->Execute(QStringLiteral("UNLOCK TABLES"));
+        locker.reset();
     }
-    if (locked) conn.Execute(QStringLiteral("UNLOCK TABLES"));
     ConnectionsUsed = static_cast<int>(conns.size());
     if (SnapshotTaken) SnapshotTaken();
 

@@ -5,9 +5,10 @@
 //
 // The dump reads on connections of its own, inside consistent-snapshot transactions with the session time zone
 // '+00:00' (the zone the script declares), so it is one coherent picture of the data while other workstations go
-// on posting, and the program's main connection stays free. Where the server allows it (a global read lock for
-// the moment the snapshots start), tables are read on two or more connections that share one snapshot, and their
-// parts are joined in the order of the table list; otherwise on one. Rows are streamed; INSERT statements are cut
+// on posting, and the program's main connection stays free. Where the server allows it (LOCK TABLES ... READ of
+// the base's tables, held on a connection of its own for the moment the snapshots start; not on a cluster), tables
+// are read on two or more connections that share one snapshot, and their parts are joined in the order of the
+// table list; otherwise on one. Rows are streamed; INSERT statements are cut
 // into pieces that fit the server's packet limit. The script goes out in blocks, in order: to the script file,
 // or, when packed, straight into the zip archive, deflated in worker threads as it comes (no script file is
 // written then). Memory holds only the blocks in flight.
@@ -128,6 +129,11 @@ public:
     std::function<QDateTime()> Clock;
     // Connections the tables are read on (one snapshot shared); 1 reads everything on one connection.
     int ReadConnections = 2;
+    // The lock under which the connections' snapshots start: LOCK TABLES ... READ of the base's tables, which the
+    // account's rights on its base allow; the global read lock (the RELOAD right) is kept for the benchmark that
+    // compares the two.
+    enum class TSnapshotLock { Tables, Global };
+    TSnapshotLock SnapshotLock = TSnapshotLock::Tables;
     // Threads that deflate the archive; 0: as many as the processor cores the program may use.
     int PackThreads = 0;
     // Called (on the thread running Execute) once the snapshot every table is read from has been taken: writes

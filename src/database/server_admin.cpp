@@ -34,7 +34,7 @@ QString TDMform::PathMySQL(bool showError) {
     }
 }
 
-int TDMform::RetConnectDB(bool* seesAll) {
+int TDMform::RetConnectDB() {
     auto ds = OpenRead({QStringLiteral("show processlist;")});
     const qint64 own = static_cast<qint64>(Conn().ThreadId());
     int count = 0;
@@ -46,16 +46,6 @@ int TDMform::RetConnectDB(bool* seesAll) {
     }
     // A node lists its own sessions only: the workstations of every node are the live rows of `workstations`.
     if (Conn().Clustered()) count = std::max(count, 1 + static_cast<int>(OtherSessions().size()));
-    if (seesAll) {
-        // Without the PROCESS privilege the server lists this account's own sessions only.
-        auto grants = OpenRead({QStringLiteral("show grants")});
-        bool process = false;
-        for (grants->First(); !grants->Eof(); grants->Next()) {
-            const QString g = grants->AsString(0).toUpper();
-            if (g.contains(QLatin1String("ALL PRIVILEGES ON *.*")) || g.contains(QLatin1String("PROCESS"))) process = true;
-        }
-        *seesAll = process;
-    }
     return count;
 }
 

@@ -37,6 +37,7 @@ sql::TlsOptions TlsOf(const QMap<QString, QString>& values, const QString& folde
     tls.cert = file("ssl-cert");
     tls.key = file("ssl-key");
     tls.verifyServerCert = IsYes(values.value(QStringLiteral("ssl-verify-server-cert")));
+    tls.serverPublicKey = file("server-public-key");
     return tls;
 }
 
@@ -45,6 +46,7 @@ sql::TlsOptions Overlay(const sql::TlsOptions& base, const sql::TlsOptions& over
     if (!over.ca.isEmpty()) out.ca = over.ca;
     if (!over.cert.isEmpty()) out.cert = over.cert;
     if (!over.key.isEmpty()) out.key = over.key;
+    if (!over.serverPublicKey.isEmpty()) out.serverPublicKey = over.serverPublicKey;
     out.verifyServerCert = base.verifyServerCert || over.verifyServerCert;
     return out;
 }

@@ -1,5 +1,6 @@
 // A connection file: "key=value" lines naming the server (host, port, user, password, socket) and, as the client
-// options of the same names, the encryption of the connection (ssl-ca, ssl-cert, ssl-key, ssl-verify-server-cert).
+// options of the same names, the encryption of the connection (ssl-ca, ssl-cert, ssl-key, ssl-verify-server-cert)
+// and the server's public key given beforehand (server-public-key).
 #pragma once
 
 #include "platform/sql.h"
@@ -13,7 +14,7 @@ namespace connfile {
 // joined into one list of servers separated by commas. Empty when the file cannot be read.
 QMap<QString, QString> Read(const QString& path);
 
-// The encryption options of a file's pairs; a relative file name is taken from the folder FOLDER (the connection
+// The encryption options and the server's key file of a file's pairs; a relative file name is taken from the folder FOLDER (the connection
 // file's own), when given.
 sql::TlsOptions TlsOf(const QMap<QString, QString>& values, const QString& folder = QString());
 

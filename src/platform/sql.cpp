@@ -3,6 +3,7 @@
 #include "platform/sql_local_data.h"
 #include "platform/sql_escape.h"
 #include "platform/server_watch.h"
+#include "platform/server_key.h"
 
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
@@ -247,7 +248,7 @@ void Connection::Connect(const ConnectParams& params) {
 }
 
 // The TLS options and the authentications every connection of the program offers (its own and the watch's probe).
-void SecureConnection(st_mysql* mysql, const TlsOptions& tls) {
+void SecureConnection(st_mysql* mysql, const TlsOptions& tls, const QByteArray& keyFile, bool localSocket) {
     const QByteArray ca = QFile::encodeName(tls.ca), cert = QFile::encodeName(tls.cert), key = QFile::encodeName(tls.key);
     if (tls.Requested()) {
         // mysql_options copies the texts, so they need not outlive this call.
@@ -260,14 +261,43 @@ void SecureConnection(st_mysql* mysql, const TlsOptions& tls) {
         my_bool verify = tls.verifyServerCert ? 1 : 0;
         mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     }
-    // The password never goes in the clear to a server whose identity is not proved: whoever answers at the
-    // address could ask for it.
-    if (!tls.VerifiesServer()) mysql_options(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAuthWithoutClearText);
+    // The password never reaches a server whose identity is not proved, in the clear or encrypted with a key the
+    // server chose: whoever answers at the address could ask for it.
+    if (tls.VerifiesServer()) return;
+    if (!keyFile.isEmpty() && !tls.Requested() && !localSocket) {
+        mysql_options(mysql, MYSQL_SERVER_PUBLIC_KEY, keyFile.constData());
+        mysql_options(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAuthWithPinnedKey);
+    } else {
+        mysql_options(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAuthSendingNoPassword);
+    }
+}
+
+static_assert(kAuthNotOffered == CR_PLUGIN_NOT_ALLOWED);
+
+QString AuthRefusedText(const TlsOptions& tls, bool localSocket) {
+    const QString head = QStringLiteral("Сервер просит аутентификацию, которая передала бы ему пароль, а подлинность "
+                                        "сервера не доказана. ");
+    // A key given already opens the SHA-2 authentications: the server asked for one that sends the password itself.
+    if (!tls.Requested() && !localSocket && tls.serverPublicKey.isEmpty())
+        return head + QStringLiteral("Укажите центр сертификации, подписавший сертификат сервера (ssl-ca), или, для "
+                                     "аутентификаций caching_sha2_password и sha256_password без TLS, файл открытого "
+                                     "ключа сервера (server-public-key).");
+    return head + QStringLiteral("Укажите центр сертификации, подписавший сертификат сервера (ssl-ca).");
 }
 
 void Connection::ConnectTo(const ServerAddress& server) {
     Disconnect();
     const ConnectParams& params = params_;
+    const bool useSocket = server.host == QLatin1String("localhost") && !params.socket.isEmpty() && servers_.size() == 1;
+    // "localhost" is reached through a socket file, the one named or the library's own.
+    const bool localSocket = server.host == QLatin1String("localhost");
+    // The server's key given beforehand is read and checked before anything reaches the server.
+    QByteArray keyFile;
+    if (!params.tls.serverPublicKey.isEmpty()) {
+        QString why;
+        keyFile = serverkey::LibraryFile(params.tls.serverPublicKey, &why);
+        if (keyFile.isEmpty()) throw Error(CR_AUTH_PLUGIN_ERR, why);
+    }
     mysql_ = mysql_init(nullptr);
     if (!mysql_) throw Error(CR_OUT_OF_MEMORY, QStringLiteral("out of memory"));
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "cp1251");
@@ -278,17 +308,18 @@ void Connection::ConnectTo(const ServerAddress& server) {
     unsigned localData = 1;
     mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &localData);
     RefuseLocalFiles(mysql_);
-    SecureConnection(mysql_, params.tls);
+    SecureConnection(mysql_, params.tls, keyFile, localSocket);
     const QByteArray host = server.host.toUtf8();
     const QByteArray user = codepage::ToCp1251(params.user);
     const QByteArray pass = codepage::ToCp1251(params.password);
     const QByteArray db = codepage::ToCp1251(params.database);
     const QByteArray sock = params.socket.toUtf8();
-    const bool useSocket = server.host == QLatin1String("localhost") && !params.socket.isEmpty() && servers_.size() == 1;
     if (!mysql_real_connect(mysql_, host.constData(), user.constData(), pass.constData(),
                             db.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(server.port),
                             useSocket ? sock.constData() : nullptr, 0)) {
         Error e(mysql_errno(mysql_), ServerError(mysql_));
+        // (The library's own text of it does not name the authentication asked for reliably.)
+        if (e.Code() == kAuthNotOffered) e = Error(e.Code(), AuthRefusedText(params.tls, localSocket));
         mysql_close(mysql_);
         mysql_ = nullptr;
         throw e;
@@ -302,7 +333,9 @@ void Connection::ConnectTo(const ServerAddress& server) {
     target->password = pass;
     target->name = server.host + u':' + QString::number(server.port);
     target->sessions = params.sessions;
-    target->secure = [tls = params.tls](st_mysql* probe) { SecureConnection(probe, tls); };
+    target->secure = [tls = params.tls, keyFile, localSocket](st_mysql* probe) {
+        SecureConnection(probe, tls, keyFile, localSocket);
+    };
     watchTarget_ = target;
     connected_ = true;
     everConnected_ = true;

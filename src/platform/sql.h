@@ -58,26 +58,41 @@ private:
 // authority that signed the server's certificate (ssl-ca), the client's own certificate and key when the server asks
 // for one (ssl-cert, ssl-key), and the check that the server's certificate names the host connected to
 // (ssl-verify-server-cert). With any of them the connection is encrypted or not made. With a certificate authority
-// the server's certificate must be signed by it.
+// the server's certificate must be signed by it. Beside them, the file of the server's RSA public key given
+// beforehand (server-public-key, platform/server_key.h) for the SHA-2 authentications without TLS.
 struct TlsOptions {
     QString ca;
     QString cert;
     QString key;
     bool verifyServerCert = false;
+    QString serverPublicKey;
     bool Requested() const { return !ca.isEmpty() || !cert.isEmpty() || !key.isEmpty() || verifyServerCert; }
     // The server's identity is proved: the password may go to it in the clear (inside the encryption) when it asks
     // for a clear-text authentication (mysql_clear_password, PAM's dialog).
     bool VerifiesServer() const { return !ca.isEmpty(); }
 };
 
-// The authentications a connection offers when the server's identity is not proved by a certificate: none that
-// sends the password itself, so a server that asks for the clear-text one is refused before it learns anything.
-inline constexpr const char* kAuthWithoutClearText =
+// The authentications a connection offers when the server's identity is not proved by a certificate: only those in
+// which the server never receives the password, in the clear or encrypted (a server that asks for another is
+// refused before it learns anything).
+inline constexpr const char* kAuthSendingNoPassword = "mysql_native_password,client_ed25519";
+// Over TCP without TLS, with the server's public key given beforehand: the SHA-2 authentications too, which send
+// the password encrypted with that key. (Over TLS they send it in the clear inside the encryption, and over a local
+// socket in the clear: without a certificate authority, never.)
+inline constexpr const char* kAuthWithPinnedKey =
     "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
 
-// Sets on a connection not yet made the TLS options and the authentications it may offer (kAuthWithoutClearText
-// unless the server's certificate is checked against a CA).
-void SecureConnection(st_mysql* mysql, const TlsOptions& tls);
+// Sets on a connection not yet made the TLS options and the authentications it may offer: any with a certificate
+// authority; kAuthWithPinnedKey over TCP without TLS when KEYFILE (serverkey::LibraryFile) is given, handed to the
+// library as the server's key; kAuthSendingNoPassword otherwise. LOCALSOCKET: the connection goes through a socket
+// file.
+void SecureConnection(st_mysql* mysql, const TlsOptions& tls, const QByteArray& keyFile, bool localSocket);
+
+// The refusal of a server that asked for an authentication the connection made with TLS did not offer: which option
+// the account needs.
+QString AuthRefusedText(const TlsOptions& tls, bool localSocket);
+// The client library's code of an authentication the connection does not offer.
+constexpr unsigned kAuthNotOffered = 5010;
 
 struct ConnectParams {
     // One server, or several separated by commas, each optionally with its own ":port" (the nodes of a cluster):

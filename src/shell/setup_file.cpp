@@ -167,11 +167,13 @@ const std::vector<TSetupKey>& SetupKeys() {
         {"report.exceldefault", T::YesNo, false, "Report.ExcelDefault"},
         {"files.maxreadmb", T::Integer, 256, "Files.MaxReadMB"},
         // The encryption of the connections to the database server (as the client options ssl-ca, ssl-cert,
-        // ssl-key, ssl-verify-server-cert); a connection file or the command line may give them instead.
+        // ssl-key, ssl-verify-server-cert) and the server's public key given beforehand (server-public-key); a
+        // connection file or the command line may give them instead.
         {"db.sslca", T::Text, QString(), "DB.SslCA"},
         {"db.sslcert", T::Text, QString(), "DB.SslCert"},
         {"db.sslkey", T::Text, QString(), "DB.SslKey"},
         {"db.sslverifyservercert", T::YesNo, false, "DB.SslVerifyServerCert"},
+        {"db.serverpublickey", T::Text, QString(), "DB.ServerPublicKey"},
         {"report.progressfrom", T::Integer, 40, "Report.ProgressFrom"},
         {"select.buttonhelp", T::Text, QStringLiteral("Help"), "Select.ButtonHelp", "Help"},
         {"select.buttoncancel", T::Text, QStringLiteral("Cancel"), "Select.ButtonCancel", "Cancel"},

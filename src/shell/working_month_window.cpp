@@ -327,11 +327,11 @@ void TFormDateSet::RollBack() {
         ShowError(BitBtnOk, e.Message(), true);
         return;
     }
-    if (!OnlyConnectionToDatabase(dm_, BitBtnOk, true)) return;
+    if (!OnlyConnectionToDatabase(dm_, BitBtnOk)) return;
     form_.CloseAllWindows(objectName());
     EnableButtons(false);
     // A workstation may have connected while the other windows were closing: counted once more before writing.
-    if (!OnlyConnectionToDatabase(dm_, BitBtnOk, false) ||
+    if (!OnlyConnectionToDatabase(dm_, BitBtnOk) ||
         !WriteWorkingMonth(dm_, WorkingMonthSQL(previous.Year, previous.Month))) {
         EnableButtons(true);
         UpdateOkSecondPage();

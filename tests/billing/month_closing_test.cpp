@@ -594,6 +594,8 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
         case Fault::None:
             EXPECT_EQ(result, TMonthClosing::Result::Done) << error.toStdString();
             EXPECT_TRUE(archiveWhole);
+            // read on two connections: the table locks were had beside stage 1's open transaction
+            EXPECT_EQ(archive.Dump().ConnectionsUsed, 2);
             EXPECT_EQ(mc.Commits, 1);
             EXPECT_NE(Snapshot(), before);
             EXPECT_EQ(Reg(13, "202004", "balance2"), ExpectedOf(13).Open2 - 10000);

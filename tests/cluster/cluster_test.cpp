@@ -118,13 +118,13 @@ TEST_F(Cluster, MonthClosingRefusesWhileAWorkstationWorksOnAnotherNode) {
         MapShell otherShell;
         TDMform other(otherShell);
         ASSERT_TRUE(Connect(other, Node(3)));
-        EXPECT_FALSE(OnlyConnectionToDatabase(closing, nullptr, false));
+        EXPECT_FALSE(OnlyConnectionToDatabase(closing, nullptr));
         EXPECT_TRUE(rec.Texts().join('|').contains(TooManyConnectionsText(2))) << rec.Texts().join('|').toStdString();
     }
     // The server ends a session a moment after its program closed it.
-    ASSERT_TRUE(WaitUntil([&] { return closing.RetConnectDB(nullptr) <= 1; })) << "the other session stayed";
+    ASSERT_TRUE(WaitUntil([&] { return closing.RetConnectDB() <= 1; })) << "the other session stayed";
     rec.Clear();
-    EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr, false)) << rec.Texts().join('|').toStdString();
+    EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr)) << rec.Texts().join('|').toStdString();
     // A workstation that ended without removing its row stops counting once its beat is old, and a beat later than
     // the server's clock (written by anyone with the account) is no live program's either.
     sql::Connection c;
@@ -138,7 +138,7 @@ TEST_F(Cluster, MonthClosingRefusesWhileAWorkstationWorksOnAnotherNode) {
                   .arg(TDMform::kSessionStaleSeconds + 60)
                   .arg(TDMform::kSessionClockSlackSeconds + 60));
     c.Commit();
-    EXPECT_EQ(closing.RetConnectDB(nullptr), 1);
+    EXPECT_EQ(closing.RetConnectDB(), 1);
     SetShell(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/server_watch.h"
 #include "support/freezing_relay.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -24,6 +25,7 @@
 
 #include <sys/stat.h>
 #include <chrono>
+#include <thread>
 
 // ---------------------------------------------------------------- layout pieces
 
@@ -377,6 +379,48 @@ TEST_F(Dump, DemoBaseArchiveRestoresEveryTableEqual) {
 }
 
 // A cancel stops the dump at the next rows: it throws, and neither archive nor script is left.
+// The snapshot several connections share starts under LOCK TABLES ... READ of the base's tables, held on a
+// connection of its own: another workstation's write under way is waited for and is in the picture whole (in both
+// its tables); one that does not commit within the lock's wait sends the dump to one connection, without it.
+TEST_F(Dump, TheSharedSnapshotWaitsForAWriteUnderWayOrIsTakenOnOneConnection) {
+    Sql({"create table `wa` (`id` int primary key) engine=InnoDB", "create table `wb` (`id` int primary key) engine=InnoDB"});
+    sql::Connection writer;
+    writer.Connect(db.Params());
+    for (bool commits : {true, false}) {
+        SCOPED_TRACE(commits ? "commits" : "does not commit");
+        const QString id = commits ? "917331" : "917332";
+        writer.Execute("insert into `wa` values (" + id + ")");
+        writer.Execute("insert into `wb` values (" + id + ")");
+        TDumpSQL dump(dm);
+        dump.BaseFolder = dir.path();
+        dump.Name = commits ? "Waited.sql" : "Alone.sql";
+        bool failed = false;
+        std::thread run([&] {
+            try {
+                dump.Execute();
+            } catch (...) {
+                failed = true;
+            }
+        });
+        if (commits) {
+            // the lock waits for the write, which commits then
+            EXPECT_TRUE(WaitUntil([&] {
+                return writer.Open("select count(*) from information_schema.PROCESSLIST where "
+                                   "`STATE` = 'Waiting for table metadata lock'")->AsInteger(0) > 0;
+            }));
+            writer.Commit();
+        }
+        run.join();
+        if (!commits) writer.Rollback();
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(dump.ConnectionsUsed, commits ? 2 : 1);
+        QFile f(dump.ScriptPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_EQ(text.count(id.toLatin1()), commits ? 2 : 0);  // a row in each table, or none
+    }
+}
+
 TEST_F(Dump, CancelledArchiveLeavesNothing) {
     db.Conn().Execute("create table `many` (`id` int not null primary key, `t` varchar(20)) engine=InnoDB");
     db.Conn().Execute("insert into `many` select `seq`, 'row' from `seq_1_to_2000`");

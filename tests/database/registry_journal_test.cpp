@@ -95,9 +95,7 @@ class ServerAdmin : public DmTest {};
 
 TEST_F(ServerAdmin, VersionConnectionsAndDatabases) {
     EXPECT_TRUE(dm.RetVersionMySQL(false).contains("MariaDB"));
-    bool seesAll = false;
-    EXPECT_EQ(dm.RetConnectDB(&seesAll), 2);  // the test's own connection and the module's
-    EXPECT_TRUE(seesAll);
+    EXPECT_EQ(dm.RetConnectDB(), 2);  // the test's own connection and the module's
     sql::Connection elsewhere;
     elsewhere.Connect(testing_support::ServerParams());  // no database: does not count
     EXPECT_EQ(dm.RetConnectDB(), 2);

@@ -302,7 +302,7 @@ TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMont
 
     // Run again once the server is back: the month closes, once.
     mc.BeforeStatement = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return ws_.dm.RetConnectDB(nullptr) <= 1; })) << "the ended sessions stayed";
+    ASSERT_TRUE(WaitUntil([&] { return ws_.dm.RetConnectDB() <= 1; })) << "the ended sessions stayed";
     ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
     EXPECT_NE(snapshot(), before);
     EXPECT_EQ(mc.Commits, 1);

@@ -182,18 +182,18 @@ TEST_F(Workstations, MonthClosingWaitsUntilTheOthersHaveLeft) {
     ASSERT_TRUE(closing.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port));
     db_.Conn().Disconnect();  // the test's own connection is no workstation
     // The server ends that session a moment after it was closed: count from when it has gone.
-    ASSERT_TRUE(WaitUntil([&] { return closing.RetConnectDB(nullptr) <= 1; })) << "the test's own session stayed";
+    ASSERT_TRUE(WaitUntil([&] { return closing.RetConnectDB() <= 1; })) << "the test's own session stayed";
     {
         MapShell otherShell;
         TDMform other(otherShell);
         ASSERT_TRUE(other.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port));
-        EXPECT_FALSE(OnlyConnectionToDatabase(closing, nullptr, false));
+        EXPECT_FALSE(OnlyConnectionToDatabase(closing, nullptr));
         EXPECT_TRUE(rec.Texts().join('|').contains(TooManyConnectionsText(2))) << rec.Texts().join('|').toStdString();
     }
     // The server ends a session a moment after its program closed it.
-    EXPECT_TRUE(WaitUntil([&] { return closing.RetConnectDB(nullptr) <= 1; })) << "the other session stayed";
+    EXPECT_TRUE(WaitUntil([&] { return closing.RetConnectDB() <= 1; })) << "the other session stayed";
     rec.Clear();
-    EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr, false)) << rec.Texts().join('|').toStdString();
+    EXPECT_TRUE(OnlyConnectionToDatabase(closing, nullptr)) << rec.Texts().join('|').toStdString();
 }
 
 }  // namespace

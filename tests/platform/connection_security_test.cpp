@@ -92,7 +92,7 @@ TEST(ConnectionSecurity, ConnectionFileOptionsAndItsReadersNamed) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("host=db1\nhost=db2:3307\nuser=u\nssl_ca=ca.pem\nssl-cert=/etc/c.pem\nssl-key=k.pem\n"
-            "ssl-verify-server-cert=Yes\n");
+            "ssl-verify-server-cert=Yes\nserver_public_key=server.pem\n");
     f.close();
     const auto values = connfile::Read(path);
     EXPECT_EQ(values.value("host"), "db1,db2:3307");
@@ -100,11 +100,14 @@ TEST(ConnectionSecurity, ConnectionFileOptionsAndItsReadersNamed) {
     EXPECT_EQ(tls.ca, dir.filePath("ca.pem"));
     EXPECT_EQ(tls.cert, "/etc/c.pem");
     EXPECT_EQ(tls.key, dir.filePath("k.pem"));
+    EXPECT_EQ(tls.serverPublicKey, dir.filePath("server.pem"));
     EXPECT_TRUE(tls.verifyServerCert);
     sql::TlsOptions over;
     over.ca = "/other/ca.pem";
+    over.serverPublicKey = "/other/key.pem";
     const sql::TlsOptions both = connfile::Overlay(tls, over);
     EXPECT_EQ(both.ca, "/other/ca.pem");
+    EXPECT_EQ(both.serverPublicKey, "/other/key.pem");
     EXPECT_EQ(both.key, tls.key);
     EXPECT_TRUE(both.verifyServerCert);
 

@@ -193,8 +193,8 @@ TEST_F(SqlServer, SessionIsLenientAndManual) {
     EXPECT_EQ(ds->AsString("cs"), "cp1251");
     // An idle connection holds no transaction open after a read.
     EXPECT_FALSE(c.HasPendingWrites());
-    auto trx = c.Open("select count(*) from information_schema.innodb_trx where trx_mysql_thread_id=connection_id()");
-    EXPECT_EQ(trx->AsInteger(0), 0);
+    // (the server's own flag: the account has no PROCESS to read information_schema.innodb_trx)
+    EXPECT_EQ(c.Open("select @@in_transaction")->AsInteger(0), 0);
     // Several statements in one call are refused on an ordinary connection.
     EXPECT_THROW(c.Execute("select 1; select 2"), sql::Error);
 }

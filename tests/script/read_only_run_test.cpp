@@ -396,7 +396,6 @@ TEST(ProgramAccount, TheServerRefusesFileReadsAndWrites) {
     auto rows = conn.Open("show grants");
     QString grants;
     for (int r = 0; r < rows->RecordCount(); ++r) grants += rows->AsStringAt(r, 0) + QLatin1Char('\n');
-    EXPECT_TRUE(grants.contains(QLatin1String("PROCESS"))) << grants.toStdString();
-    for (const char* right : {"FILE", "SUPER", "GRANT OPTION", "ALL PRIVILEGES", "CREATE USER"})
+    for (const char* right : {"FILE", "SUPER", "GRANT OPTION", "ALL PRIVILEGES", "CREATE USER", "PROCESS", "RELOAD"})
         EXPECT_FALSE(grants.contains(QLatin1String(right))) << grants.toStdString();
 }

@@ -215,33 +215,6 @@ TEST_F(WorkingMonthWindow, AWorkstationThatConnectsWhileTheRollBackIsPreparedSto
     EXPECT_TRUE(w->CancelEnabled());
 }
 
-TEST_F(WorkingMonthWindow, AnAccountThatCannotSeeOtherSessionsIsWarned) {
-    Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`) values (1, '202402', 0)"});
-    {
-        sql::Connection admin;  // the program's account may not make accounts
-        admin.Connect(testing_support::AdminParams());
-        for (const QString& s : {QStringLiteral("create or replace user 'month_noproc'@'%' identified by 'pw1'"),
-                                 QStringLiteral("create or replace user 'month_noproc'@'localhost' identified by 'pw1'"),
-                                 "grant all on `" + db.Name() + "`.* to 'month_noproc'@'%'",
-                                 "grant all on `" + db.Name() + "`.* to 'month_noproc'@'localhost'"})
-            admin.Execute(s);
-    }
-    LeaveDatabase();
-    const auto p = db.Params();
-    ASSERT_TRUE(dm.Connection(p.host, "mysql-5", "month_noproc", "pw1", p.database, p.port));
-    ASSERT_TRUE(WaitForSessions(1));
-    QPointer<TFormDateSet> w = Open();
-    w->SetPage(1);
-    w->SetCodeOff(true);
-    w->OkClick();
-    Settle();
-    ASSERT_GE(rec.boxes.size(), 2u);
-    EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Warning);
-    EXPECT_EQ(rec.boxes[0].text, HiddenConnectionsText());
-    EXPECT_EQ(rec.boxes.back().text, "Completed successfully!");
-    EXPECT_EQ(DateCalc(), "2024-02-01");
-}
-
 TEST_F(WorkingMonthWindow, CtrlPageKeysMoveToTheNextPageAndBothPagesAreDrawn) {
     QPointer<TFormDateSet> w = Open();
     form.show();

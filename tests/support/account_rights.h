@@ -26,6 +26,8 @@ inline QStringList RightsBeyondTheAccount(sql::Connection& conn, const QString& 
         // the server's settings and files
         QStringLiteral("set global max_connections = 301"),
         QStringLiteral("select 1 into outfile '/tmp/tv_probe.txt'"),
+        // every base of the server held
+        QStringLiteral("flush tables with read lock"),
     };
     const QString other = sql::QuoteName(otherBase), table = other + u'.' + sql::QuoteName(otherTable);
     attempts << QStringLiteral("select count(*) from ") + table << QStringLiteral("use ") + other
@@ -41,16 +43,24 @@ inline QStringList RightsBeyondTheAccount(sql::Connection& conn, const QString& 
         }
     }
     conn.Rollback();
+    if (allowed.contains(QStringLiteral("flush tables with read lock"))) conn.Execute(QStringLiteral("unlock tables"));
+    // The binary logs erased: a server that keeps none refuses the statement only after the right is checked, so
+    // any refusal but the missing right's (1227) says the right is there.
+    try {
+        conn.Execute(QStringLiteral("reset master"));
+        allowed << QStringLiteral("reset master");
+    } catch (const sql::Error& e) {
+        if (e.Code() != 1227) allowed << QStringLiteral("reset master: ") + e.Message();
+    }
     // A file the server may read comes back; without the right it is NULL.
     if (!conn.Open(QStringLiteral("select load_file('/etc/hostname') is null"))->AsInteger(0))
         allowed << QStringLiteral("load_file");
-    // Of the global rights only PROCESS and RELOAD, and nothing to pass on.
+    // No global right at all, and nothing to pass on.
     auto grants = conn.Open(QStringLiteral("show grants"));
     for (grants->First(); !grants->Eof(); grants->Next()) {
         const QString g = grants->AsString(0);
         if (g.contains(QLatin1String("GRANT OPTION")) ||
-            (g.contains(QLatin1String(" ON *.* ")) && !g.startsWith(QLatin1String("GRANT RELOAD, PROCESS ON *.* ")) &&
-             !g.startsWith(QLatin1String("GRANT USAGE ON *.* "))))
+            (g.contains(QLatin1String(" ON *.* ")) && !g.startsWith(QLatin1String("GRANT USAGE ON *.* "))))
             allowed << g;
     }
     return allowed;
