@@ -526,6 +526,12 @@ void TForm1::ViewDateRas() {
     ApplicationTitle = GetLangItem(QStringLiteral("NamePGM"));
 }
 
+void TForm1::ShowServerLink(const QString& warning) {
+    if (warning == serverLinkWarning_) return;
+    serverLinkWarning_ = warning;
+    DefineStatus();
+}
+
 void TForm1::ShowOrganisationName(const QString& name) {
     OrganisationName = name;
     ViewDateRas();
@@ -539,8 +545,10 @@ void TForm1::DefineStatus() {
     set(Pane(StatusPane::Organisation), OrganisationName, 15, 200);
     // The server and base pane is the last: on a narrow screen it gives up width instead of pushing the other
     // panes over each other, and shows its whole text as a tooltip.
-    const QString database = QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName);
+    QString database = QStringLiteral("%1:%2, %3").arg(DatabaseHost).arg(DatabasePort).arg(DatabaseName);
+    if (!serverLinkWarning_.isEmpty()) database = serverLinkWarning_ + QStringLiteral(" — ") + database;
     QLabel* databasePane = Pane(StatusPane::Database);
+    databasePane->setStyleSheet(serverLinkWarning_.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     databasePane->setText(database);
     databasePane->setToolTip(database);
     databasePane->setMinimumWidth(40);
