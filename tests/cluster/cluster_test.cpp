@@ -345,7 +345,8 @@ TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCa
         for (int k = 1; k <= 3; ++k) {
             sql::Connection c;
             c.Connect(Node(k));
-            EXPECT_EQ(c.Open(QStringLiteral("select `date_calc` from `setup` where `id`=1"))->AsString(0), mc.NextMonthStart) << k;
+            EXPECT_EQ(c.Open(QStringLiteral("select date_format(`date_calc`, '%Y-%m-%d') from `setup` where `id`=1"))->AsString(0),
+                      mc.NextMonthStart) << k;
         }
     }
     // The stale workstation: node 3, the month before.
@@ -526,7 +527,8 @@ TEST_F(Cluster, AnIdleWorkstationWhoseNodeIsCutOffBeatsAgainAndOneThatCannotSays
         return node1.Open(QStringLiteral("show status like 'wsrep_cluster_status'"))->AsString(1) != QLatin1String("Primary");
     }));
     const auto cutAt = std::chrono::steady_clock::now();
-    const QString cutTime = node2.Open(QStringLiteral("select utc_timestamp()"))->AsString(0);
+    const QString cutTime =
+        node2.Open(QStringLiteral("select date_format(utc_timestamp(), '%Y-%m-%d %H:%i:%s')"))->AsString(0);
     const QString fresh = QStringLiteral("select count(*) from `workstations` where `beat`>'%1'").arg(cutTime);
     ASSERT_TRUE(WaitUntil([&] {
         dm.BeatSession();
