@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     fiscalemu::RegisterEmulator([] { return DatabaseWorkFolder() + QStringLiteral("/FR"); });
     TDMform dm(form);
     form.AttachDataModule(&dm);
+    dm.ServerLinkChanged = [&form](const QString& warning) { form.ShowServerLink(warning); };
     // The fiscal data module follows the data module; the register commands of the options window reach it.
     Tk_DMform kkm(dm);
     FormRveWork().DataModule = &dm;  // advertising blocks of documents come from this base

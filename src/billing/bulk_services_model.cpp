@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 
@@ -229,6 +230,8 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
             pending.empty() ? WriteResult::Written() : ExecTransaction(dm_, [&](sql::Connection& conn) {
             written = 0;  // a run again after a deadlock counts afresh
             writeFailures.clear();
+            // The accounts' services of a month the base has closed stay as that month was closed with.
+            CheckMonthOpen(dm_, conn, dm_.Shell().WorkDate, ClosedMonthText(dm_.Shell().WorkDate));
             // The new lists go into a temporary table of this session, many rows a statement; one UPDATE then
             // joins it to the accounts.
             conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));
@@ -295,6 +298,9 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
         }
     } catch (const TCancelled&) {
         result.Cancelled = true;
+        return result;
+    } catch (const TClosedMonth& e) {
+        result.Error = e.Refusal;
         return result;
     }
     result.Ok = true;

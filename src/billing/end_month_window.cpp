@@ -4,6 +4,7 @@
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
+#include "database/write_exec.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "database/dump.h"
@@ -213,6 +214,9 @@ void TFormEndMonth::PrepareClosing() {
     dm_.Shell().HelpTopic = HelpTopic();
     cbArc->setChecked(true);
     closing_->CancelRequested = false;
+    // The month closed is the base's: one another workstation has closed since this one read it is not closed again.
+    closing_->ReadBaseMonth();
+    TakeBaseMonth();
     closing_->SetPeriods(shell_.WorkDate);
     stage_ = 1;
     int y = 0, m = 0, d = 0;
@@ -298,7 +302,7 @@ void TFormEndMonth::RunControlStage() {
         result = closing_->RunControlStage();
     } catch (const std::exception& e) {
         const auto* s = dynamic_cast<const sql::Error*>(&e);
-        ShowError(this, CapError + QStringLiteral("!!!\n\r") + (s ? s->Message() : QString::fromUtf8(e.what())));
+        ShowError(this, CapError + QStringLiteral("!!!\n\r") + (s ? DbErrorText(*s) : QString::fromUtf8(e.what())));
     }
     running_ = false;
     QApplication::restoreOverrideCursor();
@@ -308,6 +312,12 @@ void TFormEndMonth::RunControlStage() {
     if (result != TMonthClosing::Result::Done || closing_->ErrorCount > 0) archive_.reset();
     if (result == TMonthClosing::Result::Cancelled) {
         ShowStageText(false, 6);
+        return;
+    }
+    if (result == TMonthClosing::Result::Failed) {
+        // Stage 1 did not end: it is not shown done, and the operator may run it again.
+        ShowStageText(false, 0);
+        BitBtnOk->setEnabled(true);
         return;
     }
     ShowStageText(true, 1.5);
@@ -402,20 +412,36 @@ void TFormEndMonth::RunWriteStage() {
         return;
     }
     if (result != TMonthClosing::Result::Done) {
-        // Nothing was written: the operator may try again or close the window.
+        // Nothing was written by this closing: the operator may try again or close the window. A base that another
+        // workstation has moved on meanwhile is taken as it is, and there is nothing left to close here.
         ShowStageText(true, 1.5);
-        BitBtnOk->setEnabled(true);
+        const bool moved = TakeBaseMonth();
+        BitBtnOk->setEnabled(!moved);
         ShowError(this, QStringLiteral("Регистры не записаны, расчетный месяц не изменен.\r\n") + CapError +
                             u' ' + error);
         return;
     }
     ShowStageText(false, 5);
-    int y = 0, m = 0, d = 0;
-    tdt::DecodeDate(shell_.WorkDate, y, m, d);
-    shell_.WorkDate = tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1);
-    shell_.ViewDateRas();
+    if (!TakeBaseMonth()) {
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(shell_.WorkDate, y, m, d);
+        shell_.WorkDate = tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1);
+        shell_.ViewDateRas();
+    }
     StatusPane->setText(dm_.Shell().GetLangItem(QStringLiteral("Done")) + QStringLiteral("..."));
     if (closing_->MissingAccounts > 0) ShowErrorProtocol();
+}
+
+bool TFormEndMonth::TakeBaseMonth() {
+    const double base = closing_->BaseMonth;
+    if (base == tdt::kEmpty) return false;
+    int y = 0, m = 0, d = 0, by = 0, bm = 0, bd = 0;
+    tdt::DecodeDate(shell_.WorkDate, y, m, d);
+    tdt::DecodeDate(base, by, bm, bd);
+    if (y == by && m == bm) return false;
+    shell_.WorkDate = base;
+    shell_.ViewDateRas();
+    return true;
 }
 
 void TFormEndMonth::ShowErrorProtocol() {

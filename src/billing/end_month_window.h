@@ -91,6 +91,8 @@ private:
     void RunControlStage();
     void RunArchiveStage();
     void RunWriteStage();
+    // The closing's BaseMonth becomes the working month when it differs from it; true when it did.
+    bool TakeBaseMonth();
     void StartArchive();
     // Waits inside stage 3 for the archive, showing its progress; raises EClosingArchiveFailed.
     void WaitForArchive(bool whole);

@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
 #include "database/lookups.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
@@ -327,6 +328,8 @@ bool TMeterEntryModel::Store() {
     QString failing = QStringLiteral("ErrCorTableEntries");
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
+            // The readings' month must still be open in the base, whatever month this workstation shows.
+            CheckMonthOpen(dm_, conn, PeriodToDate(month_, QStringLiteral("min")), kReadingMonthText);
             for (size_t i = 0; i < Rows.size(); ++i) {
                 const MeterEntryRow& row = Rows[i];
                 const double value = row.TypedValue();
@@ -368,6 +371,9 @@ bool TMeterEntryModel::Store() {
                 }
             }
         });
+    } catch (const TClosedMonth& e) {
+        ShowError(nullptr, e.Refusal);
+        return false;
     } catch (const sql::Error& e) {
         ShowError(nullptr, MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") + CapError +
                                QStringLiteral(" ") + DbErrorText(e));

@@ -78,6 +78,9 @@ QStringList EntryMetersSql();  // the account is the parameter :owner
 QStringList EntryMonthSql();   // the meter and the month are :meter and :month
 QStringList NeighbourAccountSql(bool next);  // the current code is the parameter :code
 
+// The refusal of a reading date outside the working month and the next (the base's month decides at the save).
+inline const QString kReadingMonthText = QStringLiteral("Можно вводить показания только текущим\rили следующим месяцем!!!");
+
 class TMeterEntryModel {
 public:
     explicit TMeterEntryModel(TDbSession& dm);

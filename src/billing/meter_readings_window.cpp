@@ -365,7 +365,7 @@ bool TFormEnterCount::DateLeft() {
         EditDate->setFocus();
         return false;
     case TMeterEntryModel::DateCheck::OutOfRange:
-        ShowError(EditDate, QStringLiteral("Можно вводить показания только текущим\rили следующим месяцем!!!"));
+        ShowError(EditDate, kReadingMonthText);
         EditDate->setFocus();
         return false;
     case TMeterEntryModel::DateCheck::Ok: break;

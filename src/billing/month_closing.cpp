@@ -888,12 +888,26 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     QElapsedTimer& clock = clock_;
     // A dry run lists the statements and ends its transaction by rolling it back: the body ends with this.
     struct TDryRunEnd {};
+    // When the COMMIT's answer is lost, the base tells whether the closing is written: its month moved on and the
+    // next month's registers are there (an empty base has none of either month).
+    sql::TransactionOptions options{.lockRanges = true};
+    options.committed = [this](sql::Connection& conn) {
+        const QString next = sql::QuoteText(NextPeriod), month = sql::QuoteText(ClosingPeriod);
+        auto moved = conn.Open(QStringLiteral("select `date_calc`>=") + sql::QuoteText(NextMonthStart) +
+                               QStringLiteral(", exists(select 1 from `reg_accounts` where `date`=") + next +
+                               QStringLiteral("), exists(select 1 from `reg_accounts` where `date`=") + month +
+                               QStringLiteral(") from `setup` where `id`=1"));
+        return !moved->IsEmpty() && moved->AsInteger(0) == 1 && (moved->AsInteger(1) == 1 || moved->AsInteger(2) == 0);
+    };
+    BaseMonth = tdt::kEmpty;
     try {
-        sql::RunTransaction(*c, [&](sql::Connection&) {
+        sql::RunTransaction(*c, [&](sql::Connection& conn) {
             // Run again after a deadlock: the counts and error lines start afresh.
             Statements = MissingAccounts = 0;
             errorText_.clear();
             if (BeforeWrites) BeforeWrites();
+            // The other workstations' rows go (on a cluster a change of one of them then conflicts with this).
+            if (!DryRunStatements) dm_.DropOtherSessions(conn);
             CheckNothingArrived();
             WriteRegisters(now, author);
             // Again after the registers: on a cluster a change committed on another node meanwhile does not always
@@ -903,12 +917,16 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             TDMform::InitJurOp(3, QString(), 0, QString(), op);
             if (!DryRunStatements) dm_.WriteJurOp(op);
             ++Statements;
-            Exec(QStringLiteral("update `setup` set `date_calc`=") + sql::QuoteText(NextMonthStart) +
-                 QStringLiteral(" where id=1"));
+            // Only a base still in the month being closed moves on: one that another workstation closed meanwhile
+            // (seen once this node has applied it) refuses, and nothing is written.
+            const quint64 moved = Exec(QStringLiteral("update `setup` set `date_calc`=") + sql::QuoteText(NextMonthStart) +
+                                       QStringLiteral(" where id=1 and `date_calc`>=") + sql::QuoteText(MonthFirstDay) +
+                                       QStringLiteral(" and `date_calc`<") + sql::QuoteText(NextMonthStart));
+            if (!DryRunStatements && moved != 1) throw std::runtime_error(MonthMovedText().toStdString());
             if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
             if (DryRunStatements) throw TDryRunEnd();
             if (BeforeCommit) BeforeCommit();
-        }, {.lockRanges = true});
+        }, options);
         if (!DryRunStatements) ++Commits;
         WriteMs = clock.elapsed() - LoadMs;
     } catch (const TDryRunEnd&) {
@@ -921,8 +939,10 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         } catch (const std::exception&) {
             // The closing has failed and says why; the temporary tables go with the session anyway.
         }
+        ReadBaseMonth();
         return Result::Failed;
     }
+    ReadBaseMonth();
     try {
         c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`, `tmp_end_month_houses`"));
     } catch (const std::exception&) {
@@ -933,6 +953,25 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
         if (errors.open(QIODevice::Append)) errors.write(codepage::ToCp1251(errorText_));
     }
     return Result::Done;
+}
+
+QString TMonthClosing::MonthMovedText() const {
+    return QStringLiteral("Расчетный месяц базы данных уже не ") + ClosingPeriod.mid(4, 2) + u'.' + ClosingPeriod.left(4) +
+           QStringLiteral(": его закрыло другое рабочее место.");
+}
+
+void TMonthClosing::ReadBaseMonth() {
+    BaseMonth = tdt::kEmpty;
+    if (DryRunStatements) return;
+    try {
+        auto row = dm_.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")});
+        if (row->IsEmpty() || row->AsDateTime(0) == tdt::kEmpty) return;
+        int y = 0, m = 0, d = 0;
+        tdt::DecodeDate(row->AsDateTime(0), y, m, d);
+        BaseMonth = tdt::EncodeDate(y, m, 1);
+    } catch (const std::exception&) {
+        // No server to ask: the program keeps its month, and the message says what is known.
+    }
 }
 
 QString TMonthClosing::ArrivedText(qint64 count, const QStringList& rows) {

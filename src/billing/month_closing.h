@@ -136,7 +136,15 @@ public:
     // journal is read locked at the stage's start, so on one server a change waits until the stage has
     // ended; on a cluster a change committed on another node meanwhile either ends the stage's transaction (a
     // conflict, whose run again finds it) or is found by a second read after the registers are written.
+    // Only a base whose month is still the one being closed moves on (otherwise MonthMovedText, nothing written).
+    // A COMMIT whose answer is lost is asked about on the next connection (the base's month moved on, the next
+    // month's registers there) before anything is reported. BaseMonth is then the base's working month as read
+    // after the stage (its first day; 0 when it could not be read): the program takes it.
     Result RunWriteStage(QString& error);
+    double BaseMonth = 0;
+    // Reads BaseMonth now (0 when the server cannot be asked).
+    void ReadBaseMonth();
+    QString MonthMovedText() const;
     // How often a count of two or more connections is asked again (100 ms apart) before stage 3 refuses: a
     // workstation that closed its connection a moment ago may still be listed. (This program's own connections,
     // the archive's and stage 1's readers among them, are never counted: TDMform::RetConnectDB.)

@@ -11,6 +11,7 @@
 #include "common/text_helpers.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
 #include "database/dmform.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
@@ -364,11 +365,16 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     TPostResult r;
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
+    bool rowsWritten = false;  // the body ended: a failure now is the COMMIT's, of no table in particular
     const auto fail = [&](const QString& message) {
         r = TPostResult();
         if (message.isEmpty()) return;  // the data module said why already
+        if (rowsWritten) {
+            r.Error = QStringLiteral("Платеж не записан. ") + lang(QStringLiteral("Error")) + u' ' + message;
+            return;
+        }
         r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
-                  QStringLiteral("\".") + lang(QStringLiteral("Error")) + u' ' + message;
+                  QStringLiteral("\". ") + lang(QStringLiteral("Error")) + u' ' + message;
         if (failedLine)
             r.Error += u'\n' + failedLine->Name + u' ' + Money(failedLine->Kopecks).GroupedText();
     };
@@ -388,6 +394,8 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     try {
         written = ExecTransaction(dm, [&](sql::Connection& conn) {
             r = TPostResult();  // a run again after a deadlock starts afresh
+            rowsWritten = false;
+            CheckMonthOpen(dm, conn, request.Date, lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             const QString now = tdt::ToSqlDateTime(tdt::Now());
             const int author = dm.AuthorId();
             for (const TPaymentLine& line : request.Lines) {
@@ -404,7 +412,12 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             }
             failedLine = nullptr;
             failedTable = QStringLiteral("Pay");
+            rowsWritten = true;
         }, options);
+    } catch (const TClosedMonth& e) {
+        r = TPostResult();
+        r.Error = e.Refusal;
+        return r;
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
         return r;

@@ -32,7 +32,13 @@ bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const
         return true;
     } catch (const sql::Error& e) {
         SetLastError(e.Message());
-        ShowError(nullptr, e.Message(), true);
+        // No server answered: said in the user's words (the client library's own text stays in LastError).
+        constexpr unsigned kUnknownHost = 2005;
+        if (sql::IsConnectionLoss(e.Code()) || e.Code() == kUnknownHost)
+            ShowError(nullptr, kNoServerText + QStringLiteral(": сервер ") + host +
+                                   QStringLiteral(" не отвечает или не готов к работе."), true);
+        else
+            ShowError(nullptr, e.Message(), true);
         return false;
     }
 }

@@ -219,12 +219,27 @@ public:
     static constexpr int kSessionStaleSeconds = 120;
     static constexpr int kSessionClockSlackSeconds = 10;
     // Writes this module's row now (and starts the beat); nothing while a change is pending on the connection.
+    // A connection lost since the last beat is made again by the beat itself (the data module's own reconnect),
+    // so an idle workstation stays counted; one whose beat has not got through for longer than
+    // kSessionStaleSeconds says so in the status bar (ServerLinkChanged), since the others no
+    // longer count it.
     void BeatSession();
+    // The status bar's text of a beat that has not got through since the time given.
+    static QString BeatLostText(double since);
     // Removes this module's row (closing the program, another base chosen). It needs the connection: a module
     // leaving the server goes through Disconnect, which calls it first.
     void EndSession();
     // The live rows of other workstations in the open base: "computer (node, user id)" each. Empty on one server.
     QStringList OtherSessions();
+
+    // For the closing, inside its transaction: removes the other workstations' rows (their changes then conflict
+    // with it on a cluster, see CheckMonthOpen in database/open_month.h). Nothing on one server.
+    void DropOtherSessions(sql::Connection& c);
+    // Inside a change's transaction on a cluster: writes this module's row, which such a closing deletes.
+    void BindChangeToSession(sql::Connection& c);
+    // Told when the beat's link to the server is lost for longer than kSessionStaleSeconds (the warning to show
+    // in the status bar) and when it is back (empty); the main window shows it.
+    std::function<void(const QString&)> ServerLinkChanged;
 
     QString DbHost() const { return Shell().DatabaseHost; }
     QString DbDataBase() const { return Shell().DatabaseName; }
@@ -553,9 +568,12 @@ public:
     static const QStringList& RequiredTables() { return ::RequiredTables(); }
     static constexpr int kSystemTableCount = ::kSystemTableCount;
 private:
+    void WriteSessionRow(sql::Connection& c);  // this module's row, beat now (no transaction of its own)
     QString sessionKey_;                   // this module's row in `workstations`; empty when it has none
     QString sessionDatabase_;              // the base that row is in
     std::unique_ptr<QTimer> sessionBeat_;
+    double lastBeat_ = 0;                  // when the row was last written (tdt::Now); 0 before the first
+    bool beatWarned_ = false;              // the shell shows that the beat has not got through
     TTableCatalog catalog_{*this};
 
 public:

@@ -3,10 +3,12 @@
 // reg_houses, pay and recalc.
 #include "common/captions.h"
 #include "common/convert_error.h"
+#include "common/dates.h"
 #include "common/field_types.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
 #include "database/lookups.h"
 #include "database/registers.h"
 #include "database/table_catalog.h"
@@ -269,6 +271,9 @@ void TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
     if (!c) return;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
+            // A recalculation counted in a month the base has closed would change that month's balances.
+            const double month = PeriodToDate(info.Date, QStringLiteral("min"));
+            CheckMonthOpen(db_, conn, month, ClosedMonthText(month));
             sql::Query q(conn);
             q.Add(QStringLiteral("insert into `recalc` ("))
                 .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
@@ -292,6 +297,8 @@ void TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
                 .Bind(QStringLiteral("author"), db_.AuthorId());
             q.Exec();
         });
+    } catch (const TClosedMonth& e) {
+        ShowError(nullptr, e.Refusal, true);
     } catch (const sql::Error& e) {
         ShowError(nullptr, db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
                                CapError + QLatin1Char(' ') + e.Message(),

@@ -2,6 +2,10 @@
 // need the base to themselves see the workstations of every node.
 #include "database/dmform.h"
 
+#include "common/dates.h"
+#include "database/write_exec.h"
+#include "platform/tdatetime.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -25,12 +29,7 @@ QString CreateSessionsTable() {
 
 }  // namespace
 
-void TDMform::BeatSession() {
-    sql::Connection& c = Conn();
-    if (!c.Connected() || !c.Clustered() || Params().database.isEmpty()) return;
-    // A beat never becomes part of a change under way (a window's transaction letting events through).
-    if (c.InTransaction() || c.HasPendingWrites()) return;
-    if (sessionKey_.isEmpty()) sessionKey_ = QUuid::createUuid().toString(QUuid::Id128);
+void TDMform::WriteSessionRow(sql::Connection& c) {
     sql::Query q(c);
     q.SetSQL(QStringLiteral("insert into `workstations` (`skey`, `node`, `computer`, `author`, `started`, `beat`) "
                             "values (:k, :n, :c, :a, utc_timestamp(), utc_timestamp()) on duplicate key update "
@@ -39,18 +38,41 @@ void TDMform::BeatSession() {
         .Bind(QStringLiteral("n"), c.ServerName())
         .Bind(QStringLiteral("c"), ComputerName())
         .Bind(QStringLiteral("a"), AuthorId());
+    q.Exec();
+}
+
+QString TDMform::BeatLostText(double since) {
+    return kNoServerText + QStringLiteral(" с ") + FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), since) +
+           QStringLiteral(": другие рабочие места не видят это рабочее место");
+}
+
+void TDMform::BeatSession() {
+    sql::Connection& c = Conn();
+    // A module whose beat has begun goes on after a lost connection: its statement below connects again.
+    if ((!c.Connected() && sessionKey_.isEmpty()) || !c.Clustered() || Params().database.isEmpty()) return;
+    // A beat never becomes part of a change under way (a window's transaction letting events through).
+    if (c.InTransaction() || c.HasPendingWrites()) return;
+    if (sessionKey_.isEmpty()) sessionKey_ = QUuid::createUuid().toString(QUuid::Id128);
     try {
         try {
-            sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
+            sql::RunWrite(c, [&](sql::Connection& conn) { WriteSessionRow(conn); });
         } catch (const sql::Error& e) {
             if (e.Code() != kNoSuchTable) throw;
             c.Execute(CreateSessionsTable());
-            sql::RunWrite(c, [&](sql::Connection&) { q.Exec(); });
+            sql::RunWrite(c, [&](sql::Connection& conn) { WriteSessionRow(conn); });
         }
         sessionDatabase_ = Params().database;
+        lastBeat_ = tdt::Now();
+        if (beatWarned_ && ServerLinkChanged) ServerLinkChanged(QString());
+        beatWarned_ = false;
     } catch (const sql::Error& e) {
-        // The beat is not the user's action: a failure is kept for the log, the next beat tries again.
+        // The beat is not the user's action: a failure is kept for the log, the next beat tries again. Past the
+        // stale age the other workstations no longer count this one, and the status bar says so.
         SetLastError(e.Message());
+        if (lastBeat_ > 0 && tdt::Now() - lastBeat_ > kSessionStaleSeconds / 86400.0) {
+            if (ServerLinkChanged) ServerLinkChanged(BeatLostText(lastBeat_));
+            beatWarned_ = true;
+        }
     }
     // The beat goes on from the program's event loop (a thread without one writes the row once).
     if (!sessionBeat_ && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {

@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
 #include "database/records.h"
 #include "database/write_exec.h"
 #include "fiscal/fiscal_abort.h"
@@ -359,6 +360,8 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     WriteResult written = WriteResult::AlreadyShown();
     try {
         written = ExecTransaction(db_, [&](sql::Connection& c) {
+            // Before anything is printed: a month the base has closed takes no receipt.
+            CheckMonthOpen(db_, c, payDate, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             KkmWriteReceiptRows(kkm_, c, record, kkmIds, payIds, &failedTable);
             for (int i = 0; i < s.LineCount; ++i) s.Lines[i].IdKkm = kkmIds.value(i);
 
@@ -383,6 +386,11 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         // The register said what failed; nothing was written. Whether it printed after all its receipt number tells.
         r.Outcome = TOutcome::RegisterFailed;
         KkmSettlePendingReceipt(kkm_, driver);
+        return r;
+    } catch (const TClosedMonth& e) {
+        r.Outcome = TOutcome::DatabaseFailed;
+        r.Error = e.Refusal;
+        r.Focus = TFocus::Date;
         return r;
     } catch (const SaleNotClosed&) {
         r.Outcome = TOutcome::RegisterFailed;
@@ -416,7 +424,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     r.Outcome = TOutcome::DatabaseFailed;
     r.Error = recordFailed ? error
                            : Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
-                                 (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) + QStringLiteral("\".") + CapError + u' ' + error;
+                                 (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) + QStringLiteral("\". ") + CapError + u' ' + error;
     return r;
 }
 

@@ -6,7 +6,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -20,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 struct WatchedCall::Entry {
     int fd = -1;
+    unsigned long session = 0;  // the connection's id on the server
     std::shared_ptr<const WatchTarget> target;
     Clock::time_point started;
     WatchVerdict verdict = WatchVerdict::None;  // written by the watch under its mutex
@@ -34,12 +37,49 @@ std::atomic<int> probeLimit{kProbeSeconds};
 struct ProbeResult {
     WatchVerdict verdict = WatchVerdict::None;
     QString detail;
+    std::vector<unsigned long> lost;  // sessions of waiting calls the server has nothing running for
 };
 
-// Asks the server over a connection of its own, every step bounded by `seconds`: whether it answers, and on a
-// node whether it is in the cluster's primary component. A server that answers with an error of its own (a
-// refused account, too many connections) is there.
-ProbeResult Probe(const WatchTarget& t, int seconds) {
+// A call's session that the server lists idle (nothing running for it: no statement, lock wait or commit), or not
+// at all, while the call has waited the silent span, will never be answered: its request or its answer was lost on
+// the way (a line that dropped this connection alone, while new ones pass). Reads the account's own sessions,
+// which it sees without any global right. The watch asks twice, a second apart, before it gives such a call up.
+void FindLostSessions(MYSQL* m, const WatchTarget& t, const std::map<unsigned long, qint64>& waitedMs, ProbeResult& r) {
+    if (t.identity.isEmpty()) return;
+    static const QByteArray who("select concat(@@hostname, ':', @@port)");
+    if (mysql_real_query(m, who.constData(), static_cast<unsigned long>(who.size())) != 0) return;
+    MYSQL_RES* server = mysql_store_result(m);
+    if (!server) return;
+    const MYSQL_ROW at = mysql_fetch_row(server);
+    const bool same = at && at[0] && t.identity == at[0];
+    mysql_free_result(server);
+    if (!same) return;
+    QByteArray ask = "select `id`, `command` from information_schema.processlist where `id` in (";
+    bool first = true;
+    for (const auto& [id, waited] : waitedMs) {
+        ask += (first ? "" : ",") + QByteArray::number(static_cast<qulonglong>(id));
+        first = false;
+    }
+    ask += ')';
+    if (mysql_real_query(m, ask.constData(), static_cast<unsigned long>(ask.size())) != 0) return;
+    MYSQL_RES* res = mysql_store_result(m);
+    if (!res) return;
+    std::map<unsigned long, bool> idle;
+    while (MYSQL_ROW row = mysql_fetch_row(res))
+        if (row[0] && row[1]) idle[std::strtoul(row[0], nullptr, 10)] = std::strcmp(row[1], "Sleep") == 0;
+    mysql_free_result(res);
+    for (const auto& [id, waited] : waitedMs) {
+        const auto it = idle.find(id);
+        if (it == idle.end() || it->second) r.lost.push_back(id);
+    }
+}
+
+// Asks the server over a connection of its own, every step bounded by `seconds`: whether it answers, on a node
+// whether it is in the cluster's primary component, and what it does for the sessions of the calls that wait
+// (FindLostSessions). A server that answers with an error of its own (a refused account, too many connections)
+// is there.
+ProbeResult Probe(const WatchTarget& t, int seconds, const std::map<unsigned long, qint64>& waitedMs,
+                  const std::vector<unsigned long>* before = nullptr) {
     ProbeResult r;
     MYSQL* m = mysql_init(nullptr);
     if (!m) return r;
@@ -69,6 +109,17 @@ ProbeResult Probe(const WatchTarget& t, int seconds) {
             }
         }
         mysql_free_result(res);
+    }
+    if (r.verdict == WatchVerdict::None && !waitedMs.empty()) FindLostSessions(m, t, waitedMs, r);
+    if (before) {
+        // Found lost twice: the server ends the session, so what it held (an open change, its locks) goes now,
+        // not when the server's own wait for the line runs out.
+        std::erase_if(r.lost, [&](unsigned long id) { return std::find(before->begin(), before->end(), id) == before->end(); });
+        for (const unsigned long id : r.lost) {
+            const QByteArray kill = "kill connection " + QByteArray::number(static_cast<qulonglong>(id));
+            if (mysql_real_query(m, kill.constData(), static_cast<unsigned long>(kill.size())) == 0)
+                if (MYSQL_RES* none = mysql_store_result(m)) mysql_free_result(none);
+        }
     }
     mysql_close(m);
     return r;
@@ -126,24 +177,43 @@ private:
                 wake_.wait_for(lock, std::chrono::milliseconds(250));
                 continue;
             }
+            const QString key = KeyOf(*due);
+            // The sessions of the calls on that server that have waited past the silent span, and how long.
+            std::map<unsigned long, qint64> waitedMs;
+            for (const WatchedCall::Entry* e : entries_)
+                if (e->verdict == WatchVerdict::None && e->session != 0 && now - e->started >= silent &&
+                    KeyOf(*e->target) == key)
+                    waitedMs[e->session] =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - e->started).count();
             lock.unlock();
             // Given up only when it fails twice, a second apart: a node passing through a change of the cluster's
-            // members, or one slow answer, costs no call.
+            // members, or one slow answer, costs no call. So is a session found lost.
             const int seconds = probeLimit.load();
-            ProbeResult r = Probe(*due, seconds);
-            if (r.verdict != WatchVerdict::None) {
+            ProbeResult r = Probe(*due, seconds, waitedMs);
+            if (r.verdict != WatchVerdict::None || !r.lost.empty()) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-                r = Probe(*due, seconds);
+                const std::vector<unsigned long> before = r.lost;
+                r = Probe(*due, seconds, waitedMs, &before);
             }
             lock.lock();
-            const QString key = KeyOf(*due);
             if (r.verdict == WatchVerdict::None) {
                 heard_[key] = Clock::now();
+                // The server answers; a call whose session it has nothing running for ends as a lost connection.
+                for (WatchedCall::Entry* e : entries_) {
+                    if (e->verdict != WatchVerdict::None || KeyOf(*e->target) != key ||
+                        std::find(r.lost.begin(), r.lost.end(), e->session) == r.lost.end())
+                        continue;
+                    e->verdict = WatchVerdict::Silent;
+                    e->detail = QStringLiteral("session");
+                    ::shutdown(e->fd, SHUT_RDWR);
+                }
                 continue;
             }
-            // Every call on that server that waited through the probes ends now as a lost connection.
+            // Every call on that server ends now as a lost connection, also one that began while the probes ran:
+            // it waits on a server that has just failed to answer twice, and would otherwise wait through a
+            // silent span and probes of its own (past kGiveUpSeconds).
             for (WatchedCall::Entry* e : entries_) {
-                if (e->verdict != WatchVerdict::None || e->started > now || KeyOf(*e->target) != key) continue;
+                if (e->verdict != WatchVerdict::None || KeyOf(*e->target) != key) continue;
                 e->verdict = r.verdict;
                 e->detail = r.detail;
                 ::shutdown(e->fd, SHUT_RDWR);
@@ -167,6 +237,7 @@ WatchedCall::WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarge
     if (fd < 0) return;
     entry_ = std::make_unique<Entry>();
     entry_->fd = fd;
+    entry_->session = mysql_thread_id(mysql);
     entry_->target = target;
     entry_->started = Clock::now();
     Watch::Instance().Add(entry_.get());
@@ -187,6 +258,8 @@ QString WatchedCall::Reason() const {
     std::lock_guard<std::mutex> lock(Watch::Instance().Mutex());
     switch (entry_->verdict) {
     case WatchVerdict::Silent:
+        if (!entry_->detail.isEmpty())
+            return QStringLiteral("связь с сервером %1 прервана: ответ на запрос не пришел").arg(entry_->target->name);
         return QStringLiteral("сервер %1 не отвечает").arg(entry_->target->name);
     case WatchVerdict::OutOfCluster:
         return NodeOutOfClusterText(entry_->target->name, entry_->detail);

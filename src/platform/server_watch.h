@@ -38,6 +38,9 @@ struct WatchTarget {
     QByteArray user;
     QByteArray password;
     bool clustered = false;  // a node: its cluster status is asked too
+    // "hostname:port" of the server the connection reached (@@hostname, @@port): a probe that reaches another
+    // one (a relay in front of several) asks nothing about the connection's session. Empty: never asked.
+    QByteArray identity;
     QString name;            // "host:port", for the message
     std::shared_ptr<SessionRegistry> sessions;
     // Sets the probe's TLS and authentication options as the watched connection's own: the probe carries the same

@@ -2,6 +2,7 @@
 #include "platform/sql_read_cap.h"
 #include "platform/sql_local_data.h"
 #include "platform/sql_escape.h"
+#include "platform/server_order.h"
 #include "platform/server_watch.h"
 #include "platform/server_key.h"
 
@@ -10,6 +11,10 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -20,6 +25,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -230,19 +237,79 @@ auto Connection::Watched(Call call) {
     return result;
 }
 
+namespace {
+
+// What the process last learnt of each server it connects to: when one last took a connection, and when one
+// last failed to (or was lost). A server that failed within kGivenUpSeconds is tried after the others, so that
+// every new connection does not wait out its connect timeout again; among the rest the one that answered last
+// comes first. Shared by every connection of the process.
+constexpr int kGivenUpSeconds = 60;
+struct ServerNews {
+    std::chrono::steady_clock::time_point answered{}, failed{};
+};
+std::mutex newsMutex;
+std::map<QString, ServerNews>& News() {
+    static auto* news = new std::map<QString, ServerNews>;
+    return *news;
+}
+QString NewsKey(const ServerAddress& s) { return s.host + u':' + QString::number(s.port); }
+
+void NoteServer(const ServerAddress& s, bool answered) {
+    std::lock_guard<std::mutex> lock(newsMutex);
+    ServerNews& n = News()[NewsKey(s)];
+    (answered ? n.answered : n.failed) = std::chrono::steady_clock::now();
+}
+
+// The order to try SERVERS in: starting from FIRST round the list, servers failed of late moved to the end and
+// the one that answered last (and has not failed since) to the front.
+std::vector<std::size_t> TryOrder(const std::vector<ServerAddress>& servers, std::size_t first) {
+    const auto now = std::chrono::steady_clock::now();
+    struct Rank {
+        std::size_t index;
+        bool givenUp;
+        std::chrono::steady_clock::time_point answered;
+    };
+    std::vector<Rank> ranks;
+    {
+        std::lock_guard<std::mutex> lock(newsMutex);
+        for (std::size_t k = 0; k < servers.size(); ++k) {
+            const std::size_t i = (first + k) % servers.size();
+            const auto it = News().find(NewsKey(servers[i]));
+            const ServerNews n = it == News().end() ? ServerNews{} : it->second;
+            const bool givenUp = n.failed > n.answered && now - n.failed < std::chrono::seconds(kGivenUpSeconds);
+            ranks.push_back({i, givenUp, givenUp ? std::chrono::steady_clock::time_point{} : n.answered});
+        }
+    }
+    std::stable_sort(ranks.begin(), ranks.end(), [](const Rank& a, const Rank& b) {
+        if (a.givenUp != b.givenUp) return !a.givenUp;
+        return a.answered > b.answered;
+    });
+    std::vector<std::size_t> order;
+    for (const Rank& r : ranks) order.push_back(r.index);
+    return order;
+}
+
+}  // namespace
+
+void ForgetServers() {
+    std::lock_guard<std::mutex> lock(newsMutex);
+    News().clear();
+}
+
 void Connection::Connect(const ConnectParams& params) {
     Disconnect();
     params_ = params;
     servers_ = ServerList(params);
     server_ = 0;
     clustered_ = false;
-    for (std::size_t i = 0;; ++i) {
+    const std::vector<std::size_t> order = TryOrder(servers_, 0);
+    for (std::size_t k = 0;; ++k) {
         try {
-            ConnectTo(servers_[i]);
-            server_ = i;
+            ConnectTo(servers_[order[k]]);
+            server_ = order[k];
             return;
         } catch (const Error&) {
-            if (i + 1 >= servers_.size()) throw;
+            if (k + 1 >= order.size()) throw;
         }
     }
 }
@@ -285,6 +352,28 @@ QString AuthRefusedText(const TlsOptions& tls, bool localSocket) {
     return head + QStringLiteral("Укажите центр сертификации, подписавший сертификат сервера (ssl-ca).");
 }
 
+namespace {
+
+// A line that loses this connection alone (a firewall or NAT that dropped its state while new connections pass)
+// leaves the server watch nothing to find, since the server answers its probes. The session's own socket therefore
+// carries short keepalive timers: the peer's kernel answers them whenever the host is there, also while a long
+// statement runs, so only a connection whose other end is gone is ended (after about kKeepIdle + kKeepCount *
+// kKeepInterval seconds), and data left unacknowledged ends it after kUnackedMs.
+constexpr int kKeepIdle = 5, kKeepInterval = 2, kKeepCount = 4;
+constexpr unsigned kUnackedMs = 15000;
+
+void BoundTcpWaits(my_socket fd) {
+    if (fd < 0) return;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdle, sizeof kKeepIdle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepInterval, sizeof kKeepInterval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnackedMs, sizeof kUnackedMs);
+}
+
+}  // namespace
+
 void Connection::ConnectTo(const ServerAddress& server) {
     Disconnect();
     const ConnectParams& params = params_;
@@ -322,9 +411,11 @@ void Connection::ConnectTo(const ServerAddress& server) {
         if (e.Code() == kAuthNotOffered) e = Error(e.Code(), AuthRefusedText(params.tls, localSocket));
         mysql_close(mysql_);
         mysql_ = nullptr;
+        if (IsConnectionLoss(e.Code())) NoteServer(server, false);
         throw e;
     }
     if (params.sessions) params.sessions->Add(static_cast<qint64>(mysql_thread_id(mysql_)));
+    if (!useSocket) BoundTcpWaits(mysql_get_socket(mysql_));
     auto target = std::make_shared<WatchTarget>();
     target->host = host;
     target->port = static_cast<unsigned>(server.port);
@@ -353,6 +444,11 @@ void Connection::ConnectTo(const ServerAddress& server) {
         // variable (not MariaDB) is no node.
         bool clustered = false;
         try {
+            // The server's identity too: the watch asks the same server about this session (server_watch.cpp).
+            auto who = Open(QStringLiteral("select concat(@@hostname, ':', @@port)"));
+            auto identified = std::make_shared<WatchTarget>(*watchTarget_);
+            identified->identity = who->AsString(0).toUtf8();
+            watchTarget_ = identified;
             clustered = Open(QStringLiteral("select @@wsrep_on"))->AsInteger(0) == 1;
         } catch (const Error& e) {
             if (IsConnectionLoss(e.Code())) throw;
@@ -370,11 +466,17 @@ void Connection::ConnectTo(const ServerAddress& server) {
         }
         clustered_ = clustered;
         settingUp_ = false;
+    } catch (const Error& e) {
+        settingUp_ = false;
+        Disconnect();
+        if (IsConnectionLoss(e.Code()) || e.Code() == kNodeNotReady) NoteServer(server, false);
+        throw;
     } catch (...) {
         settingUp_ = false;
         Disconnect();
         throw;
     }
+    NoteServer(server, true);
 }
 
 namespace {
@@ -387,17 +489,20 @@ constexpr unsigned kReplicationRefused = 1180;
 void Connection::Reconnect() {
     const bool autoCommit = autoCommit_;
     if (servers_.empty()) servers_ = ServerList(params_);
-    // The lost server last: a node that went away, or one that left the cluster, is not asked first.
+    // The lost server last (noted as failed, so other connections of the process also try it last for a while):
+    // a node that went away, or one that left the cluster, is not asked first.
     const std::size_t n = servers_.size();
     // A node that answers but is not ready may be in the middle of a change of the cluster's members (a node
     // leaving or joining takes every node out of the primary component for a moment): while one does, the round
     // is asked again, for kGiveUpSeconds at most. Servers that do not answer end it at once.
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
+    if (server_ < n) NoteServer(servers_[server_], false);
     for (;;) {
         std::optional<Error> last;
         bool made = false, notReady = false;
-        for (std::size_t k = 1; k <= n && !made; ++k) {
-            const std::size_t i = (server_ + k) % n;
+        const std::vector<std::size_t> order = TryOrder(servers_, (server_ + 1) % n);
+        for (std::size_t k = 0; k < n && !made; ++k) {
+            const std::size_t i = order[k];
             try {
                 ConnectTo(servers_[i]);
                 server_ = i;

@@ -538,6 +538,12 @@ void TForm1::ViewDateRas() {
     ApplicationTitle = GetLangItem(QStringLiteral("NamePGM"));
 }
 
+void TForm1::ShowServerLink(const QString& warning) {
+    if (warning == serverLinkWarning_) return;
+    serverLinkWarning_ = warning;
+    DefineStatus();
+}
+
 void TForm1::ShowOrganisationName(const QString& name) {
     OrganisationName = name;
     ViewDateRas();
@@ -552,9 +558,13 @@ void TForm1::DefineStatus() {
     Pane(StatusPane::Organisation)->setToolTip(OrganisationName);  // the whole name, when the pane gives way
     // The server and base pane is the last: on a narrow screen it gives up width instead of pushing the other
     // panes over each other, and shows its whole text as a tooltip.
-    const QString database = DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort), DatabaseName,
-                                              Pane(StatusPane::Database)->fontMetrics(), QWIDGETSIZE_MAX);
+    // A lost link to the server is said first, whole, before the server and base.
+    const QString warning = serverLinkWarning_.isEmpty() ? QString() : serverLinkWarning_ + QStringLiteral(" — ");
+    const QString database = warning + DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort),
+                                                        DatabaseName, Pane(StatusPane::Database)->fontMetrics(),
+                                                        QWIDGETSIZE_MAX);
     QLabel* databasePane = Pane(StatusPane::Database);
+    databasePane->setStyleSheet(serverLinkWarning_.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     databasePane->setText(database);
     databasePane->setToolTip(database);
     databasePane->setMinimumWidth(40);
@@ -597,7 +607,10 @@ void TForm1::FitStatusPanes() {
     int room = std::clamp(width() - (used - databaseWhole), 40, databaseWhole);
     // The base's name is what tells the bases apart: the organisation's name (the same in every base of one
     // organisation) is shortened for it, down to a few letters.
-    const int nameNeed = database->fontMetrics().horizontalAdvance(QStringLiteral("…, ") + DatabaseName) + 12;
+    const QString warning = serverLinkWarning_.isEmpty() ? QString() : serverLinkWarning_ + QStringLiteral(" — ");
+    const int warningWidth = warning.isEmpty() ? 0 : database->fontMetrics().horizontalAdvance(warning);
+    const int nameNeed =
+        database->fontMetrics().horizontalAdvance(QStringLiteral("…, ") + DatabaseName) + 12 + warningWidth;
     if (room < nameNeed) {
         const int give = std::clamp(nameNeed - room, 0, std::max(0, organisationWhole - 80));
         organisation->setFixedWidth(organisationWhole - give);
@@ -605,8 +618,9 @@ void TForm1::FitStatusPanes() {
                                                                       organisationWhole - give - 15));
         room = std::min(room + give, databaseWhole);
     }
-    database->setText(DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort), DatabaseName,
-                                       database->fontMetrics(), room - 12));
+    database->setText(warning + DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort),
+                                                 DatabaseName, database->fontMetrics(),
+                                                 std::max(40, room - 12 - warningWidth)));
     database->setMinimumWidth(room);
 }
 

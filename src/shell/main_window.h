@@ -122,6 +122,8 @@ public:
 
     // ---- caption, status bar, alerts, registry
     void ViewDateRas() override;
+    // The server pane shows the warning (in red) before the server's name while it is not empty.
+    void ShowServerLink(const QString& warning);
     void ShowOrganisationName(const QString& name) override;
     void DefineStatus();
     void ShowAlert(const QString& text, const QString& header, int height) override;
@@ -221,6 +223,7 @@ private:
     void CreateToolBar(const TInterfaceTree& tree, int node);
     void BuildTabMenu();
     void BuildStatusBar();
+    QString serverLinkWarning_;
     // Shows the status bar's panes whole, side by side, as far as the bar is wide: the greyed keyboard panes give
     // way first, then the server pane shortens the server (the base's name stays whole).
     void FitStatusPanes();

@@ -46,7 +46,7 @@ protected:
         form.resize(1200, 800);
         LoadCaptions();
         RegisterMeterWindows(Windows(), dm, dm.Registry());
-        Sql({"insert into `services` (`id`,`name`,`flag_pu`,`pu_year`) values (5,'Холодное водоснабжение',1,6),"
+        Sql({"update `setup` set `date_calc`='2026-03-01'", "insert into `services` (`id`,`name`,`flag_pu`,`pu_year`) values (5,'Холодное водоснабжение',1,6),"
              "(9,'Горячее водоснабжение',1,4),(7,'Электроснабжение',1,16),(1,'Содержание',0,0)",
              "insert into `price` (`id`,`service`,`measure`,`alias`,`code`,`name`,`size_len`,`size_dec`,`last_value`,"
              "`date_start`) values (10,5,5,'T5','T5','Холодная вода по счетчику',10,5,45.68,'2026-01-01')",

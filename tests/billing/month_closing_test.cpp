@@ -77,7 +77,8 @@ protected:
              "(12, 10, '2020-01-01', '0000-00-00'), (13, 1, '2020-01-01', '0000-00-00')",
              // House 1 supplies service 1 through organisation 3; house 2 has no register row yet.
              "insert into `houses` (`id`, `street`, `home`, `services`) values (1, 'Lenina', 1, '1,3;'), (2, 'Mira', 2, '')",
-             "insert into `reg_houses` (`idowner`, `date`, `balance`, `sum`, `sum1`) values (1, '202003', 555, 777, 7)"});
+             "insert into `reg_houses` (`idowner`, `date`, `balance`, `sum`, `sum1`) values (1, '202003', 555, 777, 7)",
+             "update `setup` set `date_calc`='2020-03-01' where `id`=1"});
         QString accounts = "insert into `accounts` (`id`, `code`, `last_name`, `addres`, `space_total`, `num_act`, "
                            "`services`, `comment`) values ";
         QString regs = "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`, `balance3`, "
@@ -437,6 +438,49 @@ TEST_F(MonthClosingTest, ChangeCommittedAfterControlStageStopsTheWriteStage) {
     EXPECT_TRUE(error.contains(QStringLiteral("pay №%1").arg(payId))) << error.toStdString();
     EXPECT_EQ(mc.Commits, 0);
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The base's month decides: a base another workstation closed after this one's stage 1 is not closed again
+// (nothing written), and a COMMIT whose answer is lost is asked about before anything is reported. Each time the
+// program learns the base's month.
+TEST_F(MonthClosingTest, TheBasesMonthDecidesAndALostCommitAnswerIsAskedAbout) {
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    const double march = tdt::EncodeDate(2020, 3, 1), april = tdt::EncodeDate(2020, 4, 1);
+    struct Case {
+        const char* name;
+        const char* baseMonth;  // the base's month when stage 3 starts
+        sql::Connection::LostCommit lost;
+        TMonthClosing::Result result;
+        QString error;  // a part of the message
+        double learnt;  // the base's month the program learns
+    } cases[] = {
+        {"closed elsewhere", "2020-04-01", sql::Connection::LostCommit::None, TMonthClosing::Result::Failed,
+         mc.MonthMovedText(), april},
+        {"answer lost, nothing committed", "2020-03-01", sql::Connection::LostCommit::RolledBack,
+         TMonthClosing::Result::Failed, sql::kCommitNotWrittenText, march},
+        {"answer lost, committed", "2020-03-01", sql::Connection::LostCommit::Committed, TMonthClosing::Result::Done,
+         QString(), april},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql({QStringLiteral("update `setup` set `date_calc`='%1' where `id`=1").arg(QLatin1String(c.baseMonth))});
+        const QString before = Snapshot();
+        LeaveDatabase();
+        mc.BeforeStatement = [&](const QString& statement) {
+            if (statement == QLatin1String("commit")) dm.Conn().LoseNextCommitAnswer(c.lost);
+        };
+        QString error;
+        EXPECT_EQ(mc.RunWriteStage(error), c.result) << error.toStdString();
+        mc.BeforeStatement = nullptr;
+        db.Conn().Use(db.Name());
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_EQ(mc.BaseMonth, c.learnt);
+        if (c.result == TMonthClosing::Result::Failed) EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_EQ(Value("select `date_calc` from `setup` where `id`=1"), "01.04.2020");
+    EXPECT_GT(K("select count(*) from `reg_accounts` where `date`='202004'") / 100, 1);
 }
 
 // An account deleted after stage 1 gets an error line and no register change; the others are written.

@@ -183,7 +183,8 @@ protected:
              "insert into `recalc` (`idowner`, `date`, `service`, `sum`) values (5, '202403', 1, 30), (5, '202403', 2, -10)",
              "insert into `pay` (`idowner`, `date`, `sum`, `service`, `sum1`) values "
              "(5, '2024-03-02 09:00:00', 100, 10, 100), (5, '2024-03-03 09:00:00', 50, 20, 0), "
-             "(5, '2024-02-20 09:00:00', 999, 10, 999)"});
+             "(5, '2024-02-20 09:00:00', 999, 10, 999)",
+             "update `setup` set `date_calc`='2024-03-01' where `id`=1"});
         dm.InitListNacService();
         dm.Shell().SetServiceFlags({.Charged = "1,2,3,12,", .Penalty = "12,"});
         shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
@@ -361,7 +362,7 @@ TEST_F(PaymentTest, AFailureAtTheSecondInsertLeavesNothingAndKeepsTheAmounts) {
     EXPECT_EQ(Count("select count(*) from `jurop`"), journal);
     EXPECT_TRUE(receipts.isEmpty());
     ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(rec.boxes[0].text, "Ошибка добавления записи в таблицу \"Pay\".Ошибка penalty refused\nПени 15.50");
+    EXPECT_EQ(rec.boxes[0].text, "Ошибка добавления записи в таблицу \"Pay\". Ошибка penalty refused\nПени 15.50");
     EXPECT_EQ(w->AmountEdit(10)->text(), "500");
     EXPECT_EQ(w->AmountEdit(12)->text(), "15.5");
     EXPECT_FALSE(dm.ChangePending());
@@ -459,6 +460,26 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
     EXPECT_FALSE(w->EditOneExit(penalty));
     EXPECT_FALSE(w->BitBtnOkClick());
     EXPECT_EQ(rec.Texts().first(), "На данном лицевом пеня отсутствует");
+}
+
+// Another workstation closed March while this one still shows it: the posting reads the base's month in its own
+// transaction and is refused with the date's message, nothing written; a date in the base's month goes through.
+TEST_F(PaymentTest, APaymentDatedInAMonthTheBaseHasClosedIsRefused) {
+    Sql({"update `setup` set `date_calc`='2024-04-01' where `id`=1"});
+    TFormEnterPlat* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->SetAmount(10, "100");
+    const qint64 journal = Count("select count(*) from `jurop`");
+    EXPECT_FALSE(w->BitBtnOkClick());
+    EXPECT_EQ(rec.Texts(), QStringList{"Дата платежа не может быть раньше рабочего месяца!!!"});
+    EXPECT_EQ(Count("select count(*) from `pay`"), 3);
+    EXPECT_EQ(Count("select count(*) from `jurop`"), journal);
+    EXPECT_EQ(w->AmountEdit(10)->text(), "100");
+    rec.Clear();
+    w->TypeDate("01.04.2024");
+    rec.answers = {mrYes};
+    ASSERT_TRUE(w->BitBtnOkClick()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Rows("`date`, `sum`", "from `pay` where `id`>3"), QStringList{"2024-04-01 10:20:30|100.00"});
 }
 
 // Amounts past what `pay`.`sum` holds: every key stays in the field, OK is refused with the service and the limits,

@@ -15,6 +15,7 @@ protected:
         form.SetLanguage(QStringLiteral("rus"));
         LoadCaptions();
         form.WorkDate = tdt::EncodeDate(2024, 8, 1);
+        Sql({QStringLiteral("update `setup` set `date_calc`='2024-08-01' where `id`=1")});  // the base's month too
         form.resize(1200, 800);
     }
     ~ServiceTariffTest() override { ClearCaptions(); }

@@ -9,7 +9,9 @@
 #include "billing/payment_model.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "platform/server_order.h"
 #include "platform/server_watch.h"
+#include "platform/tdatetime.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "database/write_exec.h"
@@ -31,6 +33,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 using testing_support::ScratchDatabase;
@@ -66,6 +69,23 @@ protected:
     }
     static bool Connect(TDMform& dm, const sql::ConnectParams& p) {
         return dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port);
+    }
+    // The month closing on node 1 in the base's month, through stage 1 (the test's own connection left first, so
+    // the closing is the only workstation).
+    void ClosingThroughStageOne(ScopedMessageRecorder& rec, TForm1& form, TDMform& dm, TMonthClosing& mc,
+                                const QTemporaryDir& dir) {
+        ASSERT_TRUE(Connect(dm, Node(1)));
+        db_.Conn().Disconnect();
+        SetAuthorId(dm, 1);
+        form.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        dm.InitOrgServices();
+        dm.DefTarifs(form.WorkDate);
+        dm.InitListNacService();
+        mc.SetPeriods(form.WorkDate);
+        QString error;
+        ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error));
+        ASSERT_EQ(mc.PrepareRegisters(), QString());
+        ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
     }
     ScratchDatabase db_{ScratchDatabase::Empty};
 };
@@ -170,20 +190,10 @@ TEST_F(Cluster, AChangeCommittedOnAnotherNodeWhileTheClosingWritesRollsTheClosin
     SetShell(&form);
     {
         TDMform dm(form);
-        ASSERT_TRUE(Connect(dm, Node(1)));
-        db_.Conn().Disconnect();
-        SetAuthorId(dm, 1);
-        form.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
-        dm.InitOrgServices();
-        dm.DefTarifs(form.WorkDate);
-        dm.InitListNacService();
         TMonthClosing mc(dm);
-        mc.SetPeriods(form.WorkDate);
         QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, mc, dir));
         QString error;
-        ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error));
-        ASSERT_EQ(mc.PrepareRegisters(), QString());
-        ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
         qint64 payId = 0;
         int commits = 0;
         // The payment comes while stage 3 writes its registers (at its first statement).
@@ -295,6 +305,8 @@ struct Node1Trial {
 
     void Open(const sql::ConnectParams& p) {
         ASSERT_GT(pid, 0);
+        // As a program started now: what earlier tests taught the process of the nodes does not move it off node 1.
+        sql::ForgetServers();
         ASSERT_NO_FATAL_FAILURE(poster.Open(p));
         SetShell(&poster.s.shell);
     }
@@ -306,6 +318,83 @@ struct Node1Trial {
 
 double SecondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The month closing on node 1 whose COMMIT answer is lost (the node committed and replicated it) is asked about on
+// the next connection and reported done, and the program takes the base's month. A workstation on node 3 that
+// still shows the closed month then posts a payment dated in it: the posting reads the base's month in its own
+// transaction and is refused with the date's message, and no node holds it.
+TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCannotPostIntoItsMonth) {
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    SetShell(&form);
+    Poster poster;
+    {
+        TDMform dm(form);
+        TMonthClosing mc(dm);
+        QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, mc, dir));
+        QString error;
+        mc.BeforeStatement = [&](const QString& statement) {
+            if (statement == QLatin1String("commit")) dm.Conn().LoseNextCommitAnswer(sql::Connection::LostCommit::Committed);
+        };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+        std::printf("closing with its COMMIT answer lost ended after %.1f s\n", SecondsSince(started));
+        EXPECT_EQ(tdt::ToSqlDate(mc.BaseMonth), mc.NextMonthStart);
+        for (int k = 1; k <= 3; ++k) {
+            sql::Connection c;
+            c.Connect(Node(k));
+            EXPECT_EQ(c.Open(QStringLiteral("select date_format(`date_calc`, '%Y-%m-%d') from `setup` where `id`=1"))->AsString(0),
+                      mc.NextMonthStart) << k;
+        }
+    }
+    // The stale workstation: node 3, the month before.
+    ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
+    poster.s.shell.WorkDate = tdt::IncMonth(poster.s.shell.WorkDate, -1);
+    const qint64 rowsBefore = poster.Rows();
+    const payment::TPostResult refused = poster.Post(55555);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.Error, QStringLiteral("PayDateNoLessCurrentDate!!!"));
+    for (int k = 1; k <= 3; ++k) {
+        sql::Connection c;
+        c.Connect(Node(k));
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=555.55")), 0) << k;
+    }
+    EXPECT_EQ(poster.Rows(), rowsBefore);
+    SetShell(nullptr);
+}
+
+// A closing committed on node 1 while a posting on node 3 is under way, after the posting read the month open: the
+// two changed the posting workstation's row (the closing removes the other workstations' rows), so the posting
+// fails certification, runs again, reads the closed month and is refused; no node holds it.
+TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
+    ScopedMessageRecorder rec;
+    Poster poster;
+    ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
+    SetShell(&poster.s.shell);
+    bool closed = false;
+    poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
+        if (closed || !statement.trimmed().startsWith(QLatin1String("insert into `pay`"), Qt::CaseInsensitive)) return;
+        closed = true;
+        sql::Connection closing;
+        closing.Connect(Node(1));
+        closing.Open(QStringLiteral("select count(*) from `workstations`"));  // waits until node 1 has the rows
+        closing.Execute(QStringLiteral("delete from `workstations`"));
+        closing.Execute(QStringLiteral("update `setup` set `date_calc`=`date_calc` + interval 1 month where `id`=1"));
+        closing.Commit();
+    });
+    const payment::TPostResult r = poster.Post(66666);
+    poster.s.dm.Conn().SetStatementCheck({});
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, QStringLiteral("PayDateNoLessCurrentDate!!!"));
+    for (int k = 1; k <= 3; ++k) {
+        sql::Connection c;
+        c.Connect(Node(k));
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=666.66")), 0) << k;
+    }
+    SetShell(nullptr);
 }
 
 // Node 1 stops answering (a stopped process, `cut`) or leaves the cluster's primary component (`isolate`) in the
@@ -414,6 +503,53 @@ TEST_F(Cluster, ANodeCutOffFromTheOthersIsLeftForTheNextWithinTheBound) {
         ASSERT_TRUE(ClusterCommand(QStringLiteral("sql"), {QStringLiteral("1"),
                                                            QStringLiteral("SET GLOBAL wsrep_provider_options='gmcast.isolate=1'")}));
     });
+}
+
+// An idle workstation whose node is cut off from the others: its beat, failing on the lost node, connects again by
+// itself to a ready node, so the other workstations go on counting it. A workstation that knows only that node
+// cannot beat; past the stale age its status bar says so, and once the node is back the warning goes.
+TEST_F(Cluster, AnIdleWorkstationWhoseNodeIsCutOffBeatsAgainAndOneThatCannotSaysSo) {
+    Node1Trial t;
+    ASSERT_NO_FATAL_FAILURE(t.Open(db_.Params()));
+    TDMform& dm = t.poster.s.dm;
+    load::TWorkstation lone;
+    QString error;
+    ASSERT_TRUE(lone.Open(Node(1), error)) << error.toStdString();
+    QString warning = QStringLiteral("none");
+    lone.dm.ServerLinkChanged = [&](const QString& text) { warning = text; };
+    const QString first = dm.Conn().ServerName();
+    sql::Connection node1, node2;
+    node1.Connect(Node(1));
+    node2.Connect(Node(2));
+    ASSERT_TRUE(ClusterCommand(QStringLiteral("sql"), {QStringLiteral("1"),
+                                                       QStringLiteral("SET GLOBAL wsrep_provider_options='gmcast.isolate=1'")}));
+    ASSERT_TRUE(WaitUntil([&] {
+        return node1.Open(QStringLiteral("show status like 'wsrep_cluster_status'"))->AsString(1) != QLatin1String("Primary");
+    }));
+    const auto cutAt = std::chrono::steady_clock::now();
+    const QString cutTime =
+        node2.Open(QStringLiteral("select date_format(utc_timestamp(), '%Y-%m-%d %H:%i:%s')"))->AsString(0);
+    const QString fresh = QStringLiteral("select count(*) from `workstations` where `beat`>'%1'").arg(cutTime);
+    ASSERT_TRUE(WaitUntil([&] {
+        dm.BeatSession();
+        return Count(node2, fresh) >= 1;
+    }, 120000));
+    std::printf("an idle workstation beat again %.1f s after its node was cut off\n", SecondsSince(cutAt));
+    EXPECT_NE(dm.Conn().ServerName(), first);
+
+    // The lone workstation: its beats fail; past the stale age (the clock moved on) the warning is shown.
+    lone.dm.BeatSession();
+    EXPECT_EQ(warning, QStringLiteral("none"));
+    const double later = tdt::Now() + (TDMform::kSessionStaleSeconds + 60) / 86400.0;
+    tdt::SetClock([later] { return later; });
+    lone.dm.BeatSession();
+    tdt::SetClock(nullptr);
+    EXPECT_TRUE(warning.startsWith(kNoServerText)) << warning.toStdString();
+    ASSERT_TRUE(ClusterCommand(QStringLiteral("rejoin"), {QStringLiteral("1")}));
+    ASSERT_TRUE(WaitUntil([&] {
+        lone.dm.BeatSession();
+        return warning.isEmpty();
+    }, 120000));
 }
 
 // Run last (it stops node 1 for good): a workstation given every node works on node 1; when node 1 is killed, its

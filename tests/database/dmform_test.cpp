@@ -54,7 +54,9 @@ TEST(DataModule, UnreachableServerGivesOneErrorPerAttempt) {
     EXPECT_FALSE(Connect(dm, p));
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_FALSE(dm.LastError().isEmpty());
-    EXPECT_EQ(rec.boxes[0].text, dm.LastError());
+    // The box says it in the user's words; the client library's own text is kept for the log.
+    EXPECT_EQ(rec.boxes[0].text, "Нет связи с сервером базы данных: сервер " + p.host + " не отвечает или не готов к работе.");
+    EXPECT_NE(rec.boxes[0].text, dm.LastError());
     EXPECT_EQ(shell.DatabasePort, 1);
     EXPECT_EQ(dm.ConnectionOk(), nullptr);  // tries again
     EXPECT_EQ(rec.boxes.size(), 2u);

@@ -203,6 +203,7 @@ TEST_F(RegistersTest, ClearingAndReplacing) {
 
 TEST_F(RegistersTest, AddRecalcBindsItsTexts) {
     SetAuthorId(dm, 2);
+    Sql({"update `setup` set `date_calc`='2020-03-01' where `id`=1"});
     TInfoRecalc info;
     info.Date = "202003";
     info.Sum = -12.5;
@@ -233,7 +234,14 @@ TEST_F(RegistersTest, AddRecalcBindsItsTexts) {
     EXPECT_EQ(ds->AsString("Comment"), info.Comment);
     EXPECT_EQ(ds->AsString("author"), "2");
 
-    Sql({"drop table `recalc`"});
+    // A month the base has closed since takes no recalculation.
+    Sql({"update `setup` set `date_calc`='2020-04-01' where `id`=1"});
+    dm.AddRecalc("15", info);
+    EXPECT_EQ(rec.Texts(), QStringList{"Месяц 03.2020 закрыт: изменение не записано."});
+    EXPECT_EQ(db.Conn().Open("select count(*) from `recalc`")->AsInteger(0), 1);
+    rec.Clear();
+
+    Sql({"update `setup` set `date_calc`='2020-03-01' where `id`=1", "drop table `recalc`"});
     dm.AddRecalc("15", info);
     ASSERT_EQ(rec.Texts().size(), 1);
     EXPECT_TRUE(rec.Texts()[0].contains("\"Recalc\". "));

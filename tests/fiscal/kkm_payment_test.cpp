@@ -77,7 +77,7 @@ protected:
                           {"YearWhen", "г."}};
         LoadCaptions();
         SetAuthorId(dm, 7);
-        Sql({"update `setup` set `name`='ООО Управдом'",
+        Sql({"update `setup` set `name`='ООО Управдом', `date_calc`='2024-03-01'",
              "insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_on`) values "
              "(1, 'Содержание жилья', 1, 1, 1), (2, 'Отопление', 1, 1, 1), (3, 'Холодная вода', 1, 1, 1)",
              "insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_pay`, `flag_pen`, `flag_on`, `flag_kkm`) "
@@ -389,7 +389,7 @@ TEST_P(KkmPaymentKind, ADatabaseFailureAtTheSecondPaymentRowPrintsNothing) {
     if (!Test()) hooks::ClearCallLog(ProgId());
     Type(w, "100", "", "50.5");
     EXPECT_FALSE(w->BitBtnOkClick());
-    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка добавления записи в таблицу \"pay\".Ошибка payment refused"}));
+    EXPECT_EQ(rec.Texts(), QStringList({"Ошибка добавления записи в таблицу \"pay\". Ошибка payment refused"}));
     for (const char* table : {"kkm_pay", "pay", "jurop"}) EXPECT_EQ(Count(table), 0) << table;
     EXPECT_TRUE(LogBytes().isEmpty());
     EXPECT_TRUE(documents.shown.empty());

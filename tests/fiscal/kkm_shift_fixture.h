@@ -22,7 +22,7 @@ protected:
         InitKkmSettings(kkm);
         CapDone = QStringLiteral("Выполнено");
         CapError = QStringLiteral(" Ошибка ");
-        Sql({"insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`) values "
+        Sql({"update `setup` set `date_calc`='2024-03-01'", "insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`) values "
              "(5, '0000000012', 'Иванов', 'Иван', 'Иванович')",
              "insert into `services` (`id`, `name`, `name_short`) values (3, 'Отопление', 'Отоп')",
              "update `setup` set `name`='ООО Управдом'"});

@@ -2,14 +2,17 @@
 // ends within the bound as a lost connection and the program moves on, while a long statement of a server that
 // answers runs to its end. The silence is a relay in front of the private server that stops passing anything on
 // and takes no new connection, as a stopped server whose kernel still completes the handshake.
+#include "platform/server_order.h"
 #include "platform/server_watch.h"
 #include "platform/sql.h"
 #include "support/freezing_relay.h"
 #include "support/testdb.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 using testing_support::FreezingRelay;
 using testing_support::ScratchDatabase;
@@ -61,7 +64,44 @@ TEST_F(SilentServer, AChangeOnASilentServerEndsAsALostConnectionAndALongStatemen
     EXPECT_EQ(db.Conn().Open(QStringLiteral("select count(*) from `t`"))->AsInteger(0), 0);
 }
 
+// A line that drops the open connection alone (a firewall or NAT that lost its state; new connections still
+// pass): the server answers the watch's probes but has nothing running for the call's session, so the call ends as
+// a lost connection within the bound, the server ends the session, and nothing of the change stays.
+TEST_F(SilentServer, ACallWhoseConnectionAloneIsFrozenEndsWithinTheBound) {
+    db.Conn().Execute(QStringLiteral("create table `t` (`id` int primary key) engine=InnoDB"));
+    db.Conn().Commit();
+    sql::Connection c;
+    c.Connect(Through(relayed));
+    const unsigned long session = c.ThreadId();
+    std::chrono::steady_clock::time_point frozen;
+    try {
+        sql::RunTransaction(c, [&](sql::Connection& t) {
+            t.Execute(QStringLiteral("insert into `t` values (1)"));
+            relay.FreezeOpen();
+            frozen = std::chrono::steady_clock::now();
+            t.Execute(QStringLiteral("insert into `t` values (2)"));
+        });
+        FAIL() << "the change went through a frozen line";
+    } catch (const sql::Error& e) {
+        EXPECT_TRUE(sql::IsConnectionLoss(e.Code())) << e.Code();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("связь с сервером %1 прервана").arg(relayed)))
+            << e.Message().toStdString();
+        EXPECT_LT(SecondsSince(frozen), sql::kGiveUpSeconds);
+        std::printf("a call on a frozen connection ended after %.1f s\n", SecondsSince(frozen));
+    }
+    // The session is gone on the server, its row with it; a new connection through the same line works.
+    EXPECT_TRUE(WaitUntil([&] {
+        return db.Conn().Open(QStringLiteral("select count(*) from information_schema.processlist where `id`=%1")
+                                  .arg(session))->AsInteger(0) == 0;
+    }));
+    EXPECT_EQ(db.Conn().Open(QStringLiteral("select count(*) from `t`"))->AsInteger(0), 0);
+    sql::Connection again;
+    again.Connect(Through(relayed));
+    EXPECT_EQ(again.Open(QStringLiteral("select count(*) from `t`"))->AsInteger(0), 0);
+}
+
 TEST_F(SilentServer, AReadOnASilentServerIsSentToTheNextServer) {
+    sql::ForgetServers();  // as a program started now: the list's first server first
     sql::Connection c;
     c.Connect(Through(relayed + u',' + direct));
     ASSERT_EQ(c.ServerName(), relayed);

@@ -38,6 +38,9 @@ public:
     }
     int Port() const { return port_; }
     void Freeze() { frozen_ = true; }
+    // Only the connections open now go silent (a firewall or NAT that dropped their state): new ones still pass.
+    // Their sockets stay open, so nothing tells the client that the line is gone.
+    void FreezeOpen() { freezeOpen_ = true; }
 
 private:
     int Connect() const {
@@ -58,8 +61,9 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 continue;
             }
+            if (freezeOpen_.exchange(false)) frozenCount_ = fds_.size();
             std::vector<pollfd> p{{listen_, POLLIN, 0}};
-            for (int fd : fds_) p.push_back({fd, POLLIN, 0});
+            for (std::size_t k = 0; k < fds_.size(); ++k) p.push_back({k < frozenCount_ ? -1 : fds_[k], POLLIN, 0});
             if (::poll(p.data(), p.size(), 20) <= 0) continue;
             if (p[0].revents & POLLIN) {
                 const int client = ::accept(listen_, nullptr, nullptr);
@@ -94,6 +98,8 @@ private:
     int port_ = 0;
     std::vector<int> fds_;
     std::atomic<bool> frozen_{false};
+    std::atomic<bool> freezeOpen_{false};
+    std::size_t frozenCount_ = 0;  // the first pairs, frozen by FreezeOpen
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
