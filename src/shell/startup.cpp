@@ -177,8 +177,9 @@ TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMa
         return place;
     }
     const QRect saved(v.size() == 4 ? v[1] : 0, v.size() == 4 ? v[0] : 0, v.size() == 4 ? v[3] : 0, v.size() == 4 ? v[2] : 0);
+    // Nothing stored: the area itself (a window manager puts its frame round it, as it did before this start).
     if (saved.width() <= 100 || saved.height() <= 100) {
-        place.Geometry = available.marginsRemoved(frame);
+        place.Geometry = available;
         return place;
     }
     if (saved.width() > available.width() || saved.height() > available.height()) {
@@ -186,7 +187,10 @@ TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMa
         place.Maximised = true;
         return place;
     }
-    place.Geometry = PlaceInside(saved.marginsAdded(frame), available).marginsRemoved(frame);
+    // A place wholly inside the area is the one the window had: kept as it is. One partly off the screen moves in,
+    // its frame (guessed: it is not known before the window shows) inside the area too.
+    place.Geometry = available.contains(saved) ? saved
+                                               : PlaceInside(saved.marginsAdded(frame), available).marginsRemoved(frame);
     return place;
 }
 

@@ -279,15 +279,16 @@ TEST(MainPlace, TheStoredPlaceIsFittedIntoTheAvailableArea) {
         {"100,200,600,800", false, {200, 100, 800, 600}},       // inside: kept
         {"900,1500,600,800", false, {220, 164, 800, 600}},      // off the bottom right: moved in
         {"-50,-300,600,800", false, {4, 30, 800, 600}},         // off the top left: moved in
-        {"0,0,768,1024", false, {4, 30, 1016, 734}},            // the screen's size: the frame cuts it
-        {"none", false, {4, 30, 1016, 734}},                    // nothing stored: the area
-        {"10,10,50,50", false, {4, 30, 1016, 734}},             // too small to be a window
+        {"0,0,768,1024", false, {0, 0, 1024, 768}},             // the screen's size, inside it: kept
+        {"0,-20,768,1024", false, {4, 30, 1016, 734}},          // the screen's size, above it: the frame cuts it
+        {"none", false, {0, 0, 1024, 768}},                     // nothing stored: the area
+        {"10,10,50,50", false, {0, 0, 1024, 768}},              // too small to be a window
     };
     for (const auto& c : cases) {
         const TMainPlace place = FitMainPlace(QString::fromLatin1(c.stored), screen, frame);
         EXPECT_EQ(place.Maximised, c.maximised) << c.stored;
         if (c.maximised) continue;
         EXPECT_EQ(place.Geometry, c.geometry) << c.stored;
-        EXPECT_TRUE(screen.contains(place.Geometry.marginsAdded(frame))) << c.stored;
+        EXPECT_TRUE(screen.contains(place.Geometry)) << c.stored;
     }
 }
