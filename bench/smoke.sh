@@ -22,6 +22,7 @@ runs=(
   "dataset_model_timing.sh $n $build"
   "demo_db_timing.sh $n"
   "dump_timing.sh $n $build 1"
+  "frozen_line_timing.sh 1 $build"
   "kkm_journal_timing.sh $((n * 10)) $build"
   "kkm_receipt_timing.sh $n $build"
   "load_timing.sh $n $build 200"

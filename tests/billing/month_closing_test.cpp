@@ -5,10 +5,13 @@
 #include "billing/month_closing.h"
 
 #include "database/penalty_bulk.h"
+#include "database/write_exec.h"
 #include "common/dates.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
+#include "platform/server_watch.h"
 #include "shell/shell_db_fixture.h"
+#include "support/freezing_relay.h"
 #include "support/author.h"
 #include "support/wait.h"
 
@@ -480,6 +483,62 @@ TEST_F(MonthClosingTest, TheBasesMonthDecidesAndALostCommitAnswerIsAskedAbout) {
         if (c.result == TMonthClosing::Result::Failed) EXPECT_EQ(Snapshot(), before);
     }
     EXPECT_EQ(Value("select `date_calc` from `setup` where `id`=1"), "01.04.2020");
+    EXPECT_GT(K("select count(*) from `reg_accounts` where `date`='202004'") / 100, 1);
+}
+
+// The line to the server goes dead at the closing's COMMIT (a relay in front of the server): before the server has
+// it, or after, with its answer dropped. The watch gives the hanging connection up, the closing asks the base on a
+// new one whether its month moved and reports what is true: not written (nothing changed), or done. Run once more
+// after it is done, it is refused: the month is closed once.
+TEST_F(MonthClosingTest, ACommitOrItsAnswerLostOnTheLineIsAskedAboutAndTheMonthIsClosedOnce) {
+    sql::SetWatchTimes(1, 1);  // short, so the test waits seconds, not the program's bound
+    struct TRestore {
+        ~TRestore() { sql::SetWatchTimes(0, 0); }
+    } restore;
+    testing_support::FreezingRelay relay(db.Params().port);
+    const auto p = db.Params();
+    ASSERT_TRUE(dm.Connection(QStringLiteral("127.0.0.1"), "mysql-5", p.user, p.password, p.database, relay.Port()));
+    TMonthClosing mc(dm);
+    Prepare(mc);
+    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    const double march = tdt::EncodeDate(2020, 3, 1), april = tdt::EncodeDate(2020, 4, 1);
+    using Loss = testing_support::FreezingRelay::CommitLoss;
+    struct Case {
+        const char* name;
+        Loss loss;
+        TMonthClosing::Result result;
+        QString error;  // a part of the message
+        double learnt;  // the base's month the program learns
+    } cases[] = {
+        {"the COMMIT lost", Loss::Request, TMonthClosing::Result::Failed, sql::kCommitNotWrittenText, march},
+        {"its answer lost", Loss::Answer, TMonthClosing::Result::Done, QString(), april},
+        {"run again", Loss::None, TMonthClosing::Result::Failed, QString(), april},
+    };
+    int lost = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = Snapshot();
+        LeaveDatabase();
+        mc.BeforeStatement = [&](const QString& statement) {
+            if (statement == QLatin1String("commit")) relay.LoseNextCommit(c.loss);
+        };
+        QString error;
+        EXPECT_EQ(mc.RunWriteStage(error), c.result) << error.toStdString();
+        mc.BeforeStatement = nullptr;
+        relay.LoseNextCommit(Loss::None);
+        if (c.loss != Loss::None) ++lost;
+        EXPECT_EQ(relay.CommitsLost(), lost);
+        db.Conn().Use(db.Name());
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        if (c.result == TMonthClosing::Result::Failed) {
+            EXPECT_TRUE(error.startsWith(kNoServerText) || c.loss == Loss::None) << error.toStdString();
+            EXPECT_EQ(Snapshot(), before);
+        }
+        EXPECT_EQ(mc.BaseMonth, c.learnt);
+    }
+    EXPECT_EQ(mc.Commits, 0);  // the last run's
+    EXPECT_EQ(Value("select `date_calc` from `setup` where `id`=1"), "01.04.2020");
+    EXPECT_EQ(K("select count(*) from `jurop` where `func`=3") / 100, 1);
     EXPECT_GT(K("select count(*) from `reg_accounts` where `date`='202004'") / 100, 1);
 }
 

@@ -5,6 +5,7 @@
 // on when their node is killed.
 #include "load_workstations.h"
 
+#include "billing/end_month_window.h"
 #include "billing/month_closing.h"
 #include "billing/payment_model.h"
 #include "common/messages.h"
@@ -35,6 +36,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using testing_support::ScratchDatabase;
 
@@ -70,11 +72,11 @@ protected:
     static bool Connect(TDMform& dm, const sql::ConnectParams& p) {
         return dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port);
     }
-    // The month closing on node 1 in the base's month, through stage 1 (the test's own connection left first, so
-    // the closing is the only workstation).
+    // The month closing on node 1 (or on the servers given) in the base's month, through stage 1 (the test's own
+    // connection left first, so the closing is the only workstation).
     void ClosingThroughStageOne(ScopedMessageRecorder& rec, TForm1& form, TDMform& dm, TMonthClosing& mc,
-                                const QTemporaryDir& dir) {
-        ASSERT_TRUE(Connect(dm, Node(1)));
+                                const QTemporaryDir& dir, std::optional<sql::ConnectParams> servers = std::nullopt) {
+        ASSERT_TRUE(Connect(dm, servers ? *servers : Node(1)));
         db_.Conn().Disconnect();
         SetAuthorId(dm, 1);
         form.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
@@ -295,13 +297,22 @@ struct RejoinNode1 {
     ~RejoinNode1() { EXPECT_TRUE(ClusterCommand(QStringLiteral("rejoin"), {QStringLiteral("1")})); }
 };
 
-// A workstation posting on node 1 for a test that stops node 1 or cuts it off: at the end node 1 is let go on and
-// joins the others again, whatever the test's outcome.
+// Node 1 for a test that stops it or cuts it off: at the end it is let go on (SIGCONT) and joins the others again,
+// whatever the test's outcome.
+struct Node1Held {
+    RejoinNode1 rejoin;
+    const pid_t pid = NodePid(1);
+    ~Node1Held() {
+        if (pid > 0) ::kill(pid, SIGCONT);
+    }
+};
+
+// A workstation posting on node 1 for a test that stops node 1 or cuts it off.
 struct Node1Trial {
     ScopedMessageRecorder rec;
     Poster poster;
-    RejoinNode1 rejoin;
-    const pid_t pid = NodePid(1);
+    Node1Held node1;
+    const pid_t pid = node1.pid;
 
     void Open(const sql::ConnectParams& p) {
         ASSERT_GT(pid, 0);
@@ -310,10 +321,7 @@ struct Node1Trial {
         ASSERT_NO_FATAL_FAILURE(poster.Open(p));
         SetShell(&poster.s.shell);
     }
-    ~Node1Trial() {
-        if (pid > 0) ::kill(pid, SIGCONT);
-        SetShell(nullptr);
-    }
+    ~Node1Trial() { SetShell(nullptr); }
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point t) {
@@ -432,6 +440,89 @@ TEST_F(Cluster, ANodeThatStopsAnsweringIsLeftForTheNextWithinTheBound) {
     Node1Trial t;
     ASSERT_NO_FATAL_FAILURE(t.Open(db_.Params()));
     PostingOutlivesNode1(t.poster, [&] { StopNode(t.pid); });
+}
+
+// Node 1 stops answering (SIGSTOP) while the wizard's stage 1 of the month closing computes on it: within the bound
+// the stage either goes on (a read that met the stopped node, nothing of a change pending, is sent to another node)
+// or, where a read cannot be sent again, ends with the message of a lost connection, not shown done, and Ok runs it
+// again on another node. Either way it ends with the figures and the work file of a run that met no fault, and the
+// base is as it was on every node.
+TEST_F(Cluster, StageOneOfTheClosingWhoseNodeStopsAnsweringEndsOnAnotherNodeWithinTheBound) {
+    ScopedMessageRecorder rec;
+    TForm1 form;
+    SetShell(&form);
+    Node1Held node1;
+    ASSERT_GT(node1.pid, 0);
+    sql::ForgetServers();  // node 1 first
+    {
+        TDMform dm(form);
+        // What a stage 1 that meets no fault finds.
+        TMonthClosing reference(dm);
+        QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, reference, dir, db_.Params()));
+        ASSERT_EQ(dm.Conn().ServerName(), Node(1).host + u':' + QString::number(Node(1).port));
+        const auto figures = [](const TMonthClosing& mc) {
+            return QList<qint64>{mc.OpeningDebit, mc.OpeningCredit, mc.ChargedTotal, mc.PaidTotal, mc.AccountCount,
+                                 mc.ErrorCount};
+        };
+        const auto fileOf = [](const QString& name) {
+            QFile f(name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray referenceWork = fileOf(reference.WorkFile);
+        ASSERT_FALSE(referenceWork.isEmpty());
+        const QString state = QStringLiteral(
+            "select concat_ws('|', (select `date_calc` from `setup` where `id`=1), (select count(*) from `reg_accounts`), "
+            "(select count(*) from `reg_houses`), (select count(*) from `jurop`), (select count(*) from `pay`))");
+        sql::Connection node2;
+        node2.Connect(Node(2));
+        const QString before = node2.Open(state)->AsString(0);
+
+        auto* w = new TFormEndMonth(form, dm);
+        w->Execute();
+        ASSERT_TRUE(w->OkEnabled()) << rec.Texts().join('\n').toStdString();
+        w->ChooseArchive(false);
+        std::chrono::steady_clock::time_point stoppedAt;
+        bool stopped = false;
+        const auto progress = w->Closing().Progress;
+        // At the first accounts' figures, while the stage reads on node 1.
+        w->Closing().Progress = [&](qint64 done, qint64 total, const QString& pane) {
+            if (!stopped) {
+                stopped = true;
+                StopNode(node1.pid);
+                stoppedAt = std::chrono::steady_clock::now();
+            }
+            progress(done, total, pane);
+        };
+        rec.Clear();
+        w->BitBtnOkClick();
+        const double took = SecondsSince(stoppedAt);
+        ASSERT_TRUE(stopped);
+        std::printf("stage 1 on a node stopped under it ended after %.1f s\n", took);
+        EXPECT_LT(took, sql::kGiveUpSeconds);
+        EXPECT_EQ(node2.Open(state)->AsString(0), before);
+        if (w->Stage() == 1) {
+            std::printf("stage 1 said: %s\n", qUtf8Printable(rec.Texts().join('\n')));
+            EXPECT_TRUE(w->OkEnabled());
+            EXPECT_TRUE(rec.Texts().join('\n').contains(kNoServerText)) << rec.Texts().join('\n').toStdString();
+            // Again, node 1 still stopped.
+            w->Closing().Progress = progress;
+            rec.Clear();
+            const auto again = std::chrono::steady_clock::now();
+            w->BitBtnOkClick();
+            std::printf("stage 1 run again on another node ended after %.1f s\n", SecondsSince(again));
+        } else {
+            std::printf("stage 1 went on\n");
+        }
+        EXPECT_EQ(w->Stage(), 2) << rec.Texts().join('\n').toStdString();
+        EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('\n').toStdString();
+        EXPECT_EQ(figures(w->Closing()), figures(reference));
+        EXPECT_EQ(fileOf(w->Closing().WorkFile), referenceWork);
+        EXPECT_EQ(node2.Open(state)->AsString(0), before);
+        w->close();
+        delete w;
+    }
+    SetShell(nullptr);
 }
 
 // Node 1 stops after it committed a posting but before its answer came: the posting is read on the next node

@@ -17,15 +17,27 @@ import time
 from round_robin import read_connection
 
 
+# Every wait of the test is bounded, so a node that hangs fails the step that met it (named on the way) rather
+# than the whole test's time: a statement's client gives up connecting after 10 s and the statement after 120 s,
+# a command of the cluster script after 400 s.
+def step(text):
+    print(time.strftime("%H:%M:%S"), text, flush=True)
+
+
 def run_sql(node, statement):
     env = dict(os.environ, MYSQL_PWD=node["password"])
-    return subprocess.run(["mariadb", "--no-defaults", "-h", node["host"], "-P", node["port"], "-u", node["user"],
-                           "-N", "-B", "-e", statement], env=env, check=True, capture_output=True,
-                          text=True).stdout.strip()
+    command = ["mariadb", "--no-defaults", "--connect-timeout=10", "-h", node["host"], "-P", node["port"], "-u",
+               node["user"], "-N", "-B", "-e", statement]
+    try:
+        return subprocess.run(command, env=env, check=True, capture_output=True, text=True,
+                              timeout=120).stdout.strip()
+    except subprocess.TimeoutExpired:
+        raise subprocess.CalledProcessError(1, command, stderr=f"no answer from port {node['port']} in 120 s")
 
 
 def cluster(dbserver, *args):
-    subprocess.run([dbserver, "cluster", *args], check=True)
+    step("cluster " + " ".join(args[:1]))
+    subprocess.run([dbserver, "cluster", *args], check=True, timeout=400)
 
 
 def node_pids(folder, node):
