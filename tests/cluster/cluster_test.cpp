@@ -20,6 +20,7 @@
 #include "shell/startup.h"
 #include "support/account_rights.h"
 #include "support/author.h"
+#include "support/freezing_relay.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 #include "support/wait.h"
@@ -328,33 +329,49 @@ double SecondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// The month closing on node 1 whose COMMIT answer is lost (the node committed and replicated it) is asked about on
-// the next connection and reported done, and the program takes the base's month. A workstation on node 3 that
-// still shows the closed month then posts a payment dated in it: the posting reads the base's month in its own
-// transaction and is refused with the date's message, and no node holds it.
+// The month closing on node 1, reached through a relay, whose COMMIT answer the relay drops (node 1 committed and
+// replicated it; the line stays open and silent): the watch gives the line up, the closing is asked about on the
+// next node and reported done, and the program takes the base's month. Run again, it is refused: the month is
+// closed once. A workstation on node 3 that still shows the closed month then posts a payment dated in it: the
+// posting reads the base's month in its own transaction and is refused with the date's message, and no node holds
+// it.
 TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCannotPostIntoItsMonth) {
     ScopedMessageRecorder rec;
     TForm1 form;
     SetShell(&form);
     Poster poster;
     {
+        testing_support::FreezingRelay relay(Node(1).port);
+        sql::ConnectParams servers = Node(1);
+        servers.host = QStringLiteral("127.0.0.1:%1").arg(relay.Port());
+        for (int k = 2; k <= 3; ++k) servers.host += QStringLiteral(",%1:%2").arg(Node(k).host).arg(Node(k).port);
+        sql::ForgetServers();  // the relay first
         TDMform dm(form);
         TMonthClosing mc(dm);
         QTemporaryDir dir;
-        ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, mc, dir));
+        ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, mc, dir, servers));
+        ASSERT_EQ(dm.Conn().ServerName(), QStringLiteral("127.0.0.1:%1").arg(relay.Port()));
+        const QString closingsRead = QStringLiteral("select count(*) from `jurop` where `func`=3");
+        const qint64 closings = Count(dm.Conn(), closingsRead);
         QString error;
         mc.BeforeStatement = [&](const QString& statement) {
-            if (statement == QLatin1String("commit")) dm.Conn().LoseNextCommitAnswer(sql::Connection::LostCommit::Committed);
+            if (statement == QLatin1String("commit")) relay.LoseNextCommit(testing_support::FreezingRelay::CommitLoss::Answer);
         };
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
         std::printf("closing with its COMMIT answer lost ended after %.1f s\n", SecondsSince(started));
+        EXPECT_EQ(relay.CommitsLost(), 1);
+        EXPECT_NE(dm.Conn().ServerName(), QStringLiteral("127.0.0.1:%1").arg(relay.Port()));
         EXPECT_EQ(tdt::ToSqlDate(mc.BaseMonth), mc.NextMonthStart);
+        mc.BeforeStatement = nullptr;
+        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+        EXPECT_EQ(mc.Commits, 0);
         for (int k = 1; k <= 3; ++k) {
             sql::Connection c;
             c.Connect(Node(k));
             EXPECT_EQ(c.Open(QStringLiteral("select date_format(`date_calc`, '%Y-%m-%d') from `setup` where `id`=1"))->AsString(0),
                       mc.NextMonthStart) << k;
+            EXPECT_EQ(Count(c, closingsRead), closings + 1) << k;
         }
     }
     // The stale workstation: node 3, the month before.
