@@ -19,7 +19,8 @@ from round_robin import read_connection
 
 # Every wait of the test is bounded, so a node that hangs fails the step that met it (named on the way) rather
 # than the whole test's time: a statement's client gives up connecting after 10 s and the statement after 120 s,
-# a command of the cluster script after 400 s.
+# a command of the cluster script after 600 s (one takes about 100 s on a quiet machine: each joiner's state
+# transfer, even an incremental one, costs it some 35 s).
 def step(text):
     print(time.strftime("%H:%M:%S"), text, flush=True)
 
@@ -37,7 +38,7 @@ def run_sql(node, statement):
 
 def cluster(dbserver, *args):
     step("cluster " + " ".join(args[:1]))
-    subprocess.run([dbserver, "cluster", *args], check=True, timeout=400)
+    subprocess.run([dbserver, "cluster", *args], check=True, timeout=600)
 
 
 def node_pids(folder, node):
