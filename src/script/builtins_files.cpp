@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/codepage.h"
+#include "platform/protected_files.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
 
@@ -104,6 +105,13 @@ Value FOpen(TCall& c) {
     auto file = std::make_unique<QFile>(path);
     const QIODevice::OpenMode how = w ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     if (!file->open(how | QIODevice::Unbuffered)) return Value(-1);
+    if (c.An.ReadOnly) {
+        // The file opened is judged again by what its descriptor reads: a link put in the path's place after the
+        // call's check does not reach past it.
+        const QString opened = protectedfiles::OpenedPath(int(file->handle()));
+        const QString refusal = FileReadRefusal(c.An, opened.isEmpty() ? path : opened, path);
+        if (!refusal.isEmpty()) throw EScriptError(refusal);
+    }
     const qint64 size = file->size();
     return Value(AddEntry(c.An, name, path, std::move(file), !w || r, w, size));
 }

@@ -11,11 +11,67 @@ administrator is refused with a message box while the base keeps the operator's 
 """
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, Session, arguments, first_login, load_demo_base, menu,  # noqa: E402
                          quit_program, run, start_program, wait_for, wait_title)
+
+
+def refusal(s, line, part, shot=None):
+    """Types the line alone in the calculator (all text selected first, so that Enter calculates it alone) and
+    returns the text of the box it brings, which must be a Russian message holding Part; the box is answered."""
+    s.key("ctrl+a")
+    s.type(line)
+    s.key("Return")
+    box = s.wait_box("the refusal of %s" % line, 30)
+    text = s.display.wait_state(lambda st: st["modal"] and st["modal"].get("text"), 15,
+                                "the text of the box after %s" % line)["modal"]["text"]
+    if shot:
+        s.display.screenshot(shot)
+    s.display.key(box, "Return")
+    s.box_closed(box, "the refusal")
+    if not re.search("[\u0400-\u04ff]", text) or part not in text:
+        raise Failure("the line %s brought %r, not a Russian refusal holding %r" % (line, text, part))
+    return text
+
+
+def refused_lines(s, display):
+    """The lines an attacker tries: the users' passwords through a lookup, a record finder and a subquery, the
+    server's schemas, the connection file and the settings file, directly and through a link in the temporary
+    folder; none shows the password of the database account or a user's password, and a harmless line still
+    computes afterwards."""
+    connection = os.path.join(s.work, "connection")
+    link = os.path.join(s.work, "notes.txt")
+    os.symlink(connection, link)
+    secrets = [s.conn["password"]] + [p for p in s.sql("select `password` from `users`").split() if len(p) > 3]
+    lines = [
+        ('NAMEITEM(1, "users", "UserName,password")', "паролям"),
+        ('FINDRECORD("users", "password", "x")', "паролям"),
+        ('QUERY("select id from accounts where exists(select 1 from users u where u.password like \'p%\')")',
+         "паролям"),
+        ('QUERY("select id from accounts where exists(select 1 from mysql.user)")', "«mysql»"),
+        ('QUERY("select id from accounts where exists(select 1 from information_schema.tables)")',
+         "information_schema"),
+        ('FGETS(FOPEN("%s"))' % connection, "подключения программы"),
+        ('FILE("%s")' % os.path.join(s.work, "settings", "Setup.ini"), "подключения программы"),
+        ('FGETS(FOPEN("%s"))' % link, "подключения программы"),
+    ]
+    for k, (line, part) in enumerate(lines):
+        text = refusal(s, line, part, shot="4-read-refused" if k == 0 else None)
+        leaked = [x for x in secrets if x in text]
+        if leaked:
+            raise Failure("the refusal of %s shows a secret: %r" % (line, text))
+        print("refused: %s -> %s" % (line, text))
+    s.key("ctrl+a")
+    s.type('FCREATE("%s/after_" + ALLTRIM(STR(QUERY("count", "accounts"), 10)) + ".txt")' % s.work)
+    s.key("Return")
+    display.wait_idle()
+    accounts = s.sql("select count(*) from `accounts`").strip()
+    wait_for(lambda: os.path.isfile(os.path.join(s.work, "after_%s.txt" % accounts)), 15,
+             "a harmless line after the refusals gave no value (files: %s)" % os.listdir(s.work),
+             display, "failed-after-refusals")
 
 
 def main():
@@ -63,6 +119,10 @@ def main():
             raise Failure("the operator's level changed from %s to %s" % (operator[1], stat))
         display.screenshot("3-after-refusal")
         print("the operator read %s accounts; the write was refused and the level stays %s" % (accounts, stat))
+
+        # Reads past the gate: each line is refused with a Russian message and shows no secret.
+        refused_lines(s, display)
+        display.screenshot("5-after-reads-refused")
 
         s.key("Escape")
         quit_program(display, main_window, s.program)
