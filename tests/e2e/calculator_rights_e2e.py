@@ -5,7 +5,12 @@ Starts the built program under a private X server on a scratch copy of the demo 
 base's operator (level 2, no password yet: the first login sets one). The calculator is opened from the Service
 menu and lines are typed with real key events: reading lines (a count of the accounts, also made the name of a file
 in the temporary folder, where a read-only run may write) show their values, and a line that would make the operator an
-administrator is refused with a message box while the base keeps the operator's level.
+administrator is refused with a message box while the base keeps the operator's level. Then the reads an attacker
+tries past the read-only gate, each refused with a Russian message read from the box (the state probe gives its
+text) that shows no password: the users' passwords through NAMEITEM, FINDRECORD and a subquery, the server's
+`mysql` and `information_schema` schemas, the connection file and the settings file, directly and through a link
+in the temporary folder; a harmless line still computes afterwards. Last, in the register builder of the sectors'
+list, formulas of a column that read a user's password and the connection file are refused when the register runs.
 
     calculator_rights_e2e.py --program build/bin/talvex --source . --out build/e2e-calculator
 """
@@ -74,6 +79,37 @@ def refused_lines(s, display):
              display, "failed-after-refusals")
 
 
+def register_formula(s, display):
+    """The register builder of the sectors' list (its Отчет button): the operator types formulas of the column Код
+    that read a user's password and the connection file; Ok runs the register and each is refused with a Russian
+    message."""
+    menu(display, s.main, 0, 3)  # Справочники: Участки
+    wait_title(display, s.main, "Участки")
+    s.click(465, 71)  # Отчет
+    wait_title(display, s.main, "Конструктор реестров")
+    s.click(45, 101)  # the page Колонки
+    s.click(83, 162)  # the column Код
+    for k, (formula, part) in enumerate([
+            ('NAMEITEM(1, "users", "UserName,password")', "паролям"),
+            ('FGETS(FOPEN("%s"))' % os.path.join(s.work, "connection"), "подключения программы")]):
+        s.click(800, 500)  # its formula
+        display.wait_focus(name="SynMemoFormula")
+        s.key("ctrl+a")
+        s.type(formula)
+        s.click(1061, 835)  # Ok
+        box = s.wait_box("the register's refusal", 60)
+        text = display.wait_state(lambda st: st["modal"] and st["modal"].get("text"), 15,
+                                  "the text of the register's box")["modal"]["text"]
+        display.screenshot("6-register-refused-%d" % (k + 1))
+        display.key(box, "Return")
+        s.box_closed(box, "the register's refusal")
+        if not re.search("[\u0400-\u04ff]", text) or part not in text or s.conn["password"] in text:
+            raise Failure("the register formula %s brought %r, not a Russian refusal holding %r"
+                          % (formula, text, part))
+        print("register refused: %s -> %s" % (formula, text))
+    s.shot("7-register-after")
+
+
 def main():
     args = arguments()
     s = Session(args, "calc")
@@ -125,6 +161,7 @@ def main():
         display.screenshot("5-after-reads-refused")
 
         s.key("Escape")
+        register_formula(s, display)
         quit_program(display, main_window, s.program)
         print("screenshots in", args.out)
         return 0
