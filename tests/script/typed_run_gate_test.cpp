@@ -259,6 +259,25 @@ TEST_F(TypedRunGate, LinksAreJudgedWhereTheyLead) {
     stop = true;
     swapper.join();
     EXPECT_EQ(fine + refused, 300);
+
+    // A file made under a name whose link to the connection file comes and goes: the connection file is never cut
+    // or written, and nothing is made outside.
+    stop = false;
+    std::thread linker([&] {
+        const QByteArray name = QFile::encodeName(dir + "/made"), spare = QFile::encodeName(dir + "/made.new");
+        const QByteArray target = QFile::encodeName(connectionFile);
+        while (!stop) {
+            ::unlink(spare.constData());
+            if (::symlink(target.constData(), spare.constData()) == 0) ::rename(spare.constData(), name.constData());
+        }
+    });
+    for (int k = 0; k < 300; ++k)
+        outcome("x = FCREATE(\"" + dir + "/made\")\nFWRITE(x, \"written\")\nFCLOSE(x)\nRETURN x");
+    stop = true;
+    linker.join();
+    QFile conn(connectionFile);
+    ASSERT_TRUE(conn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(conn.readAll(), QByteArray("password=MRK7Q-file\n"));
     QDir(dir).removeRecursively();
 }
 
