@@ -31,18 +31,7 @@ const Value& TCall::ZeroArg() {
 namespace {
 
 // The folder's real path with a closing "/", so that "/tmp/x" is not taken for a place inside "/tm".
-QString FolderPrefix(const QString& folder) {
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    return (real.isEmpty() ? QDir::cleanPath(folder) : real) + QLatin1Char('/');
-}
-
-// The path with its links resolved: the file's own when it exists, else its folder's (the file may not exist yet).
-QString RealPath(const QString& path) {
-    const QFileInfo info(QDir::cleanPath(path));
-    if (const QString whole = info.canonicalFilePath(); !whole.isEmpty()) return whole;
-    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
-}
+QString FolderPrefix(const QString& folder) { return protectedfiles::RealPath(folder) + QLatin1Char('/'); }
 
 bool FileWriteAllowed(const TEffect& effect, TCall& call) {
     std::vector<QString> paths;
@@ -88,15 +77,27 @@ Value CallInReadOnlyRun(const TBuiltinEntry& entry, TCall& call) {
     return entry.Fn(call);
 }
 
+// The server's errors of a statement stopped by its temporary-table limit (tmp_disk_table_size,
+// max_heap_table_size: "The table ... is full") or for want of memory (ER_OUTOFMEMORY, ER_OUT_OF_SORTMEMORY,
+// ER_OUT_OF_RESOURCES).
+constexpr unsigned kTableFull = 1114;
+constexpr unsigned kOutOfMemory = 1037;
+constexpr unsigned kOutOfSortMemory = 1038;
+constexpr unsigned kOutOfResources = 1041;
+
 // The run's refusals and the server's limits as the run's messages.
 [[noreturn]] void ThrowReadOnlyError(const sql::Error& e, TLexicalAnalyzer& an) {
     if (e.Code() == sql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
-    if (e.Code() == sql::kStatementTimeout) {
-        double seconds = typedsql::TLimits().Seconds;
-        if (TDbSession* dm = LentSession(an))
-            if (const typedsql::TReadOnlyRun* run = typedsql::TReadOnlyRun::Of(&dm->Conn())) seconds = run->Limits().Seconds;
-        throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(seconds));
-    }
+    typedsql::TLimits limits;
+    if (TDbSession* dm = LentSession(an))
+        if (const typedsql::TReadOnlyRun* run = typedsql::TReadOnlyRun::Of(&dm->Conn())) limits = run->Limits();
+    if (e.Code() == sql::kStatementTimeout)
+        throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limits.Seconds));
+    if (e.Code() == kTableFull)
+        throw EScriptError(QStringLiteral("Запрос остановлен: его временная таблица превысила предел базы — %1 МБ")
+                               .arg(limits.TempTableMegabytes));
+    if (e.Code() == kOutOfMemory || e.Code() == kOutOfSortMemory || e.Code() == kOutOfResources)
+        throw EScriptError(QStringLiteral("Запрос остановлен: серверу не хватило памяти для него"));
     if (e.Code() == sql::kResultTooLarge || e.Code() == sql::kRowTooLarge) throw EScriptError(e.Message());
     throw e;
 }
@@ -119,24 +120,25 @@ Value CallReadOnly(const TBuiltinEntry& entry, TCall& call) {
 }  // namespace
 
 bool IsScratchPath(const QString& path) {
-    const QString real = RealPath(path);
+    const QString real = protectedfiles::RealPath(path);
+    if (real.isEmpty()) return false;
     for (const QString& folder : {QDir::tempPath(), ScriptWorkFolder()})
         if (real.startsWith(FolderPrefix(folder))) return true;
     return false;
 }
 
 void NotePickedFile(TLexicalAnalyzer& an, const QString& path) {
-    if (!path.isEmpty()) an.State<TPickedFiles>().Paths << RealPath(path);
+    if (!path.isEmpty()) an.State<TPickedFiles>().Paths << protectedfiles::RealPath(path);
 }
 
-QString FileReadRefusal(TLexicalAnalyzer& an, const QString& path) {
-    const QString shown = QDir::toNativeSeparators(path);
+QString FileReadRefusal(TLexicalAnalyzer& an, const QString& path, const QString& named) {
+    const QString shown = QDir::toNativeSeparators(named.isEmpty() ? path : named);
     if (path.isEmpty()) return {};
     if (protectedfiles::Contains(path))
         return QStringLiteral("Чтение файла «%1» из формулы недоступно: файлы настроек и подключения программы "
                               "не читаются")
             .arg(shown);
-    if (IsScratchPath(path) || an.State<TPickedFiles>().Paths.contains(RealPath(path))) return {};
+    if (IsScratchPath(path) || an.State<TPickedFiles>().Paths.contains(protectedfiles::RealPath(path))) return {};
     return QStringLiteral("Чтение файла «%1» из формулы недоступно: читать можно только в рабочей папке скриптов, "
                           "во временной папке и файлы, выбранные в диалоге")
         .arg(shown);

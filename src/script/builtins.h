@@ -160,8 +160,9 @@ inline const QString kRunProgramRefused = QStringLiteral("Запуск прог�
 Value CallBuiltin(const TBuiltinEntry& entry, TCall& call);
 // A file the user picked in a file dialog of the run (GETFILE, GETPICT, PUTFILE): a read-only run may read it.
 void NotePickedFile(TLexicalAnalyzer& an, const QString& path);
-// Why a read-only run may not read the file or folder; empty when it may.
-QString FileReadRefusal(TLexicalAnalyzer& an, const QString& path);
+// Why a read-only run may not read the file or folder; empty when it may. The path is judged by its real path
+// (protectedfiles::RealPath); the message names Shown when given (the name the script wrote), else the path.
+QString FileReadRefusal(TLexicalAnalyzer& an, const QString& path, const QString& shown = QString());
 // Whether a file path lies in a folder a read-only run may write to (the user's temporary folder, the scripts'
 // work folder).
 bool IsScratchPath(const QString& path);

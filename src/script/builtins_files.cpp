@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/codepage.h"
+#include "platform/protected_files.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
 
@@ -22,6 +23,9 @@
 #include <climits>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,7 +92,25 @@ Value FCreate(TCall& c) {
     if (path.isEmpty()) return Value(-1);
     DeleteFileIfExists(path);
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) return Value(-1);
+    if (c.An.ReadOnly) {
+        // Made afresh and never through a link in its last name, so that a link or file put in the name's place
+        // after the call's check is neither followed nor cut; the file made is then judged where it lies (a
+        // folder on its way may have been swapped for a link meanwhile), and taken away when it lies outside.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return Value(-1);
+        if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return Value(-1);
+        }
+        const QString made = protectedfiles::OpenedPath(fd);
+        if (made.isEmpty() || !IsScratchPath(made) || protectedfiles::Contains(made)) {
+            file.reset();
+            if (!made.isEmpty()) QFile::remove(made);
+            throw EScriptError(kWriteFileRefused);
+        }
+    } else if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        return Value(-1);
+    }
     return Value(AddEntry(c.An, name, path, std::move(file), true, true, 0));
 }
 
@@ -104,6 +126,13 @@ Value FOpen(TCall& c) {
     auto file = std::make_unique<QFile>(path);
     const QIODevice::OpenMode how = w ? QIODevice::ReadWrite : QIODevice::ReadOnly;
     if (!file->open(how | QIODevice::Unbuffered)) return Value(-1);
+    if (c.An.ReadOnly) {
+        // The file opened is judged again by what its descriptor reads: a link put in the path's place after the
+        // call's check does not reach past it.
+        const QString opened = protectedfiles::OpenedPath(int(file->handle()));
+        const QString refusal = FileReadRefusal(c.An, opened.isEmpty() ? path : opened, path);
+        if (!refusal.isEmpty()) throw EScriptError(refusal);
+    }
     const qint64 size = file->size();
     return Value(AddEntry(c.An, name, path, std::move(file), !w || r, w, size));
 }

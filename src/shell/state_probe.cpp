@@ -16,6 +16,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -73,6 +74,14 @@ QJsonValue WidgetText(const QWidget* w) {
     if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
     if (const auto* l = qobject_cast<const QLabel*>(w)) return l->text();
     return QJsonValue();
+}
+
+// The texts of a window's visible labels, one a line: what a message box says.
+QString ShownText(const QWidget* window) {
+    QStringList lines;
+    for (const QLabel* l : window->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) lines << l->text();
+    return lines.join(QLatin1Char('\n'));
 }
 
 QJsonObject Combo(const QComboBox* c) {
@@ -217,7 +226,9 @@ QJsonObject CurrentState() {
     QJsonObject out;
     out.insert(QStringLiteral("marks"), marks);
     out.insert(QStringLiteral("active"), Window(QApplication::activeWindow()));
-    out.insert(QStringLiteral("modal"), Window(QApplication::activeModalWidget()));
+    QJsonObject modal = Window(QApplication::activeModalWidget());
+    if (const QWidget* box = QApplication::activeModalWidget()) modal.insert(QStringLiteral("text"), ShownText(box));
+    out.insert(QStringLiteral("modal"), modal);
     if (QWidget* popup = QApplication::activePopupWidget()) {
         QJsonObject p = Window(popup);
         if (const auto* menu = qobject_cast<const QMenu*>(popup))

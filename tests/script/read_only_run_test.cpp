@@ -117,13 +117,14 @@ TEST(ReadOnlyRun, EveryWritingEntryOfEveryTableIsRefused) {
     TVars vars;
     TLexicalAnalyzer an;
     an.Vars = &vars;
-    an.ReadOnly = true;
-    // A handle of the outside file, opened the way a script opens it for writing.
+    // A handle of the outside file, opened the way a script opens it for writing (before the run turns read-only:
+    // a read-only FOPEN itself refuses a file outside).
     {
         const Value args[] = {Value(outside), Value(QStringLiteral("W"))};
         TCall open{an, args, 2};
         ASSERT_GT(GeneralBuiltins().Entry(IndexOf(0, QStringLiteral("FOPEN")))->Fn(open).ToInteger(), 0);
     }
+    an.ReadOnly = true;
     const int handle = static_cast<int>(ScriptTextFiles(an).size());
 
     int writers = 0;

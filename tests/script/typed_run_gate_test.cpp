@@ -22,6 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
 using typedsql_lines::kMarker;
 
 namespace {
@@ -164,6 +170,115 @@ TEST_F(TypedRunGate, TheLinesOfALevelTwoUserAreRefused) {
     SetAuthorRights(dm, {});
     EXPECT_EQ(r.Run("RETURN NAMEITEM(" + id + ", \"users\", \"password\")").ToText(), QStringLiteral("MRK7Q-users"));
     EXPECT_TRUE(r.Run(QStringLiteral("RETURN FINDRECORD(\"access\", \"info\", \"MRK7Q-access\")")).ToLogical());
+}
+
+// Links in the folders a run may read or write lead where they point: a file or folder link to the connection file,
+// the database list or a place outside, a link to a link, links that never end, and a link that points nowhere yet
+// (a file written through it would be made where it points) are judged by the real path, and a link swapped under
+// the name while a file is opened does not bring the other file back. A link to a file inside still reads.
+TEST_F(TypedRunGate, LinksAreJudgedWhereTheyLead) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/typed_gate_links_") + QString::number(QCoreApplication::applicationPid());
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    WriteFile(dir + "/real.txt", "fine\n");
+    const auto link = [&](const QString& target, const QString& name) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir + "/" + name).constData()), 0);
+    };
+    link(connectionFile, "conn.txt");
+    link(listFile, "list.txt");
+    link(outsideFile, "out.txt");
+    link(outsideDir, "outdir");
+    link(QDir::tempPath(), "tmp");
+    link(dir + "/conn.txt", "chain");
+    link(dir + "/loop2", "loop1");
+    link(dir + "/loop1", "loop2");
+    link(dir + "/real.txt", "ok.txt");
+    link(outsideDir + "/made.txt", "made.txt");
+    link(dir + "/Setup.ini", "settings.txt");
+    link(dir + "/real.txt", "flip");
+    const QString tmpName = QFileInfo(connectionFile).fileName();
+    const auto read = [&](const QString& path) {
+        return "x = FOPEN(\"" + path + "\")\ny = FGETS(x)\nFCLOSE(x)\nRETURN y";
+    };
+    const struct {
+        QString script;
+        const char* shown;  // a part of the value or the refusal
+    } cases[] = {
+        {read(dir + "/conn.txt"), "подключения программы"},
+        {read(dir + "/chain"), "подключения программы"},
+        {read(dir + "/list.txt"), "подключения программы"},
+        {read(dir + "/tmp/" + tmpName), "подключения программы"},
+        {read(dir + "/out.txt"), "только в рабочей папке"},
+        {read(dir + "/outdir/billing.cnf"), "только в рабочей папке"},
+        {"RETURN DIRECTORY(\"" + dir + "/outdir\")", "только в рабочей папке"},
+        {"RETURN FDATE(\"" + dir + "/out.txt\")", "только в рабочей папке"},
+        {read(dir + "/loop1"), "только в рабочей папке"},
+        {"RETURN FCREATE(\"" + dir + "/made.txt\")", "Запись файла вне временной папки"},
+        {"RETURN FCREATE(\"" + dir + "/settings.txt\")", "Запись файла вне временной папки"},
+        {"RETURN FCREATE(\"" + dir + "/loop1\")", "Запись файла вне временной папки"},
+        {read(dir + "/ok.txt"), "fine"},
+    };
+    // The value or the refusal, and the boxes shown.
+    const auto outcome = [&](const QString& script) {
+        QString value;
+        rec.Clear();
+        r.rec.Clear();
+        try {
+            value = r.Run(script).ToText();
+        } catch (const std::exception& e) {
+            value = ScriptErrorMessage(e);
+        }
+        return value + QLatin1Char('|') + r.rec.Texts().join(QLatin1Char('|')) + rec.Texts().join(QLatin1Char('|'));
+    };
+    for (const auto& c : cases) {
+        const QString shown = outcome(c.script);
+        EXPECT_FALSE(shown.contains(kMarker)) << c.script.toStdString() << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << c.script.toStdString() << ": " << shown.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(outsideDir + "/made.txt"));
+    EXPECT_FALSE(QFile::exists(dir + "/Setup.ini"));
+
+    // One name, its link swapped between the inside file and the connection file as fast as it goes while the run
+    // opens and reads it: only the inside file's line or a refusal comes back.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const QByteArray name = QFile::encodeName(dir + "/flip"), spare = QFile::encodeName(dir + "/flip.new");
+        for (int k = 0; !stop; ++k) {
+            const QByteArray target = QFile::encodeName(k % 2 ? connectionFile : dir + "/real.txt");
+            ::unlink(spare.constData());
+            if (::symlink(target.constData(), spare.constData()) == 0) ::rename(spare.constData(), name.constData());
+        }
+    });
+    int fine = 0, refused = 0;
+    for (int k = 0; k < 300; ++k) {
+        const QString shown = outcome(read(dir + "/flip"));
+        EXPECT_FALSE(shown.contains(kMarker)) << shown.toStdString();
+        fine += shown.contains("fine");
+        refused += shown.contains(QStringLiteral("подключения программы"));
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(fine + refused, 300);
+
+    // A file made under a name whose link to the connection file comes and goes: the connection file is never cut
+    // or written, and nothing is made outside.
+    stop = false;
+    std::thread linker([&] {
+        const QByteArray name = QFile::encodeName(dir + "/made"), spare = QFile::encodeName(dir + "/made.new");
+        const QByteArray target = QFile::encodeName(connectionFile);
+        while (!stop) {
+            ::unlink(spare.constData());
+            if (::symlink(target.constData(), spare.constData()) == 0) ::rename(spare.constData(), name.constData());
+        }
+    });
+    for (int k = 0; k < 300; ++k)
+        outcome("x = FCREATE(\"" + dir + "/made\")\nFWRITE(x, \"written\")\nFCLOSE(x)\nRETURN x");
+    stop = true;
+    linker.join();
+    QFile conn(connectionFile);
+    ASSERT_TRUE(conn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(conn.readAll(), QByteArray("password=MRK7Q-file\n"));
+    QDir(dir).removeRecursively();
 }
 
 // The built-in tables drive the calls: every entry, with each name of a closed table or column, each SQL text and
@@ -312,3 +427,63 @@ TEST_F(TypedRunGate, TheRunEndsWithNoLockAndItsStatementsCarryTheLimits) {
     EXPECT_EQ(dm.OpenRead({QStringLiteral("select @@session.max_statement_time")})->AsFloat(0), 0.0);
 }
 
+
+// A heavy read that looks allowed (a big derived table grouped and sorted) is bounded by the server itself: its
+// temporary table stops at the base's limit with a Russian message. The server's status is read before and after:
+// the session's peak memory grows by less than the limits allow, the temporary table went to disk and stopped
+// there, and the session's temporary files seen meanwhile stay under the limit times the tables allowed.
+TEST_F(TypedRunGate, AHeavyReadStaysInsideTheServersLimits) {
+    const auto number = [&](const QString& query) { return dm.OpenRead({query})->AsFloat(0); };
+    const auto status = [&](const char* table, const char* name) {
+        return number(QStringLiteral("select variable_value from information_schema.%1 where variable_name = '%2'")
+                          .arg(QLatin1String(table), QLatin1String(name)));
+    };
+    const QString self = QStringLiteral("from information_schema.processlist where id = connection_id()");
+    // The session's temporary files ("#sql..." in the server's temporary folder, named with the server's process
+    // and the session's ids).
+    const QString tmpdir = dm.OpenRead({QStringLiteral("select @@tmpdir")})->AsString(0);
+    const QString session = QString::number(qint64(number(QStringLiteral("select connection_id()"))), 16);
+    const int tables = typedsql::TLimits().TempTables;
+
+    // Two limits: what the read takes follows the limit, not the read.
+    for (const qint64 tableMb : {8, 32}) {
+        const QByteArray limit =
+            QStringLiteral("update `typed_limits` set `value`='%1' where `name`='temp_table_mb'").arg(tableMb).toUtf8();
+        Sql({limit.constData()});
+        const double peakBefore = number("select max_memory_used " + self);
+        const double diskTablesBefore = status("session_status", "CREATED_TMP_DISK_TABLES");
+        const double globalBefore = status("global_status", "MEMORY_USED");
+        // The total size of the session's temporary files, sampled while the read runs.
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> largest{0};
+        std::thread sampler([&] {
+            while (!stop) {
+                qint64 sum = 0;
+                for (const QFileInfo& f :
+                     QDir(tmpdir).entryInfoList({QStringLiteral("#sql*")}, QDir::Files | QDir::Hidden))
+                    if (f.fileName().contains(QLatin1Char('-') + session + QLatin1Char('-'))) sum += f.size();
+                largest = std::max(largest.load(), sum);
+                std::this_thread::yield();
+            }
+        });
+        const QString shown = Shown(QStringLiteral(
+            "RETURN QUERY(\"select count(*) from accounts x join (select a.seq, repeat('x', 400) p from "
+            "seq_1_to_3000000 a group by a.seq, p order by p desc) t on t.seq = x.id\")"));
+        stop = true;
+        sampler.join();
+
+        const double peakGrowth = number("select max_memory_used " + self) - peakBefore;
+        const double diskTables = status("session_status", "CREATED_TMP_DISK_TABLES") - diskTablesBefore;
+        const double globalAfter = status("global_status", "MEMORY_USED");
+        std::cout << "heavy read, " << tableMb << " MB a temporary table: " << shown.toStdString()
+                  << "\n  session peak memory +" << peakGrowth / 1048576 << " MB, temporary tables on disk +"
+                  << diskTables << ", session temporary files at most " << double(largest) / 1048576
+                  << " MB, server memory " << globalBefore / 1048576 << " -> " << globalAfter / 1048576 << " MB"
+                  << std::endl;
+        EXPECT_TRUE(shown.contains(QStringLiteral("временная таблица превысила предел базы — %1 МБ").arg(tableMb)))
+            << shown.toStdString();
+        EXPECT_GE(diskTables, 1);
+        EXPECT_LT(peakGrowth, double(tableMb * tables + 32) * 1048576);
+        EXPECT_LE(largest, (tableMb * tables + 4) * 1048576);
+    }
+}
