@@ -738,18 +738,21 @@ DEBTORS_COLUMNS = [
     ('Name="Улица", Type="C", Len="30", Width=140;', 'houses.street'),
     ('Name="Дом", Type="C", Len="6", Width=45;', 'ALLTRIM(houses.home)'),
     ('Name="Кв.", Type="N", Len="5", Align=1, Width=40;', 'accounts.flat'),
-    ('Name="Долг", Type="N", Len="12", Dec="2", Sorting="y", SumResult=y, Align=2, Width=80;', 'СуммаДолга()')]
+    ('Name="Долг на начало месяца", Type="N", Len="12", Dec="2", Sorting="y", SumResult=y, Align=2, Width=90;',
+     '-САЛЬДО()')]
 
 
 def debtors_template():
-    """A register template of the accounts: the debtors of the working month with their debts and the total."""
+    """A register template of the accounts: the accounts that owe at the start of the chosen month (the balance of
+    the period's first month is negative), with their debts and the total. The period's balance, not the working
+    month's debt, so that a closed month lists its own debtors under its own caption."""
     # Lines end with CR LF, written as the escapes of an SQL text.
     crlf = "\\r\\n"
     details = ("," + crlf).join(DEBTORS_DETAILS) + "," + crlf + 'Orient="0";'
     items = crlf.join("%s%s<Formula>%s%s%s<\\\\Formula>%s" % (c[0], crlf, crlf, c[1], crlf, crlf) for c in DEBTORS_COLUMNS)
     return ("INSERT INTO `reports` (`alias`, `name`, `idtable`, `type`, `mode`, `modeexec`, `is_template`, `details`, "
             "`conditions`, `items`, `date_ins`, `author`) VALUES ('Template_1', 'Должники', 'accounts', 'list', "
-            "'report', 'ByCycle', 1, '%s', 'СуммаДолга() > 0', '%s', now(), %d);\n" % (details, items, AUTHOR))
+            "'report', 'ByCycle', 1, '%s', 'САЛЬДО() < 0', '%s', now(), %d);\n" % (details, items, AUTHOR))
 
 
 def global_rows(cfg, houses):

@@ -177,9 +177,11 @@ TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMa
         return place;
     }
     const QRect saved(v.size() == 4 ? v[1] : 0, v.size() == 4 ? v[0] : 0, v.size() == 4 ? v[3] : 0, v.size() == 4 ? v[2] : 0);
-    // Nothing stored: the area itself (a window manager puts its frame round it, as it did before this start).
+    // Nothing stored (a first start): the area, maximised. A window given the whole area as its own place would
+    // keep its inside there under a window manager, which puts the title bar above the screen.
     if (saved.width() <= 100 || saved.height() <= 100) {
         place.Geometry = available;
+        place.Maximised = true;
         return place;
     }
     if (saved.width() > available.width() || saved.height() > available.height()) {
@@ -201,7 +203,8 @@ void TStartUp::PlaceWindow() {
     const TMainPlace place = FitMainPlace(form_.ReadReestr(QStringLiteral("TalvexMvq4"), QStringLiteral("\\Software\\TalvexSQL")),
                                           work, QMargins(4, 30, 4, 4));
     if (place.Maximised) {
-        form_.move(work.topLeft());
+        // The area first: without a window manager nothing maximises the window, and it covers the area as well.
+        form_.setGeometry(place.Geometry);
         form_.showMaximized();
         return;
     }

@@ -23,7 +23,7 @@ def main():
     load_demo_base(s.server, args.source, s.database)
     try:
         s.step("1. the administrator logs in and opens Администрирование данных")
-        s.display = display = Display(args.out)
+        s.display = display = Display(args.out, window_manager=True)
         s.program, _ = start_program(args.program, s.conn, s.database, s.work, display, args.out,
                                      setup=b'"Other.ClosePGM" : "n",\r\n')
         s.main = first_login(display)

@@ -53,12 +53,12 @@ MENU_ENTRY = 9
 TABLE_RIGHTS = ('"Table" = "%s", "Show" = "y", "Read" = "y", "Write" = "y", "Insert" = "y", "Edit" = "n", '
                 '"Delete" = "n"' % TABLE)
 
-# Places on the screen (the program's windows are maximised on a fixed screen): the table designer's first field
+# Points of the main window's inside (the program's windows are maximised in it): the table designer's first field
 # row and the height of a row, its OK, the field dialog's OK (in the dialog); the rights-set editor's Добавить, its
 # table box and its first right's check box (Показ; the others below it, Удалить the sixth); the OK of a new
 # table's default edit form.
 FIELD_ROW = (60, 218, 14)
-DESIGNER_OK = (1144, 830)
+DESIGNER_OK = (1144, 830 - 900)   # at the designer's foot: from the main window's bottom edge
 FIELD_DIALOG_OK = (332, 337)
 RIGHTS_ADD = (947, 333)
 RIGHTS_TABLE_BOX = (1012, 149)
@@ -76,7 +76,7 @@ class AdminWalk(Session):
 
     def login(self):
         self.step("the administrator logs in")
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=SETUP)
         self.main = first_login(self.display)

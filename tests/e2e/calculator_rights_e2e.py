@@ -120,7 +120,7 @@ def main():
             raise Failure("the demo base has no operator above level 1: %s" % operator)
         operator_id = operator[0]
 
-        s.display = display = Display(args.out)
+        s.display = display = Display(args.out, window_manager=True)
         # The login proposes the user who logged in last: the operator. No exit confirmation.
         setup = b'"Other.ClosePGM" : "n",\r\n"Prg.LastUser" : "%s",\r\n' % operator_id.encode()
         s.program, _ = start_program(args.program, s.conn, s.database, s.work, display, args.out, setup=setup)

@@ -44,16 +44,17 @@ KKM_ON = (32, 111)
 PRODUCER = (700, 218)
 DRIVER_BUTTON = (1202, 246)
 STATUS_BUTTON = (711, 386)
-SETTINGS_OK = (1058, 830)
+# Points of the main window's inside; a negative y counts from its bottom edge (the work window's foot, the tabs).
+SETTINGS_OK = (1058, 830 - 900)
 ACCOUNT_FIELD = (115, 99)
 AMOUNT_FIELDS = {"100": (671, 141), "101": (301, 169)}
-RECEIVED_FIELD = (1047, 831)
+RECEIVED_FIELD = (1047, 831 - 900)
 DETAILS_BUTTON = (1259, 99)
-PAPER_RECEIPT = (258, 831)
-PAYMENT_TAB = (380, 864)
+PAPER_RECEIPT = (258, 831 - 900)
+PAYMENT_TAB = (380, 864 - 900)
 JOURNAL_REFUND = (136, 74)
 JOURNAL_FIRST_ROW = (200, 125)
-Z_BUTTON = (1058, 830)
+Z_BUTTON = (1058, 830 - 900)
 
 
 def money(text):
@@ -138,7 +139,7 @@ class Walk(Session):
 
     def login_and_settings(self):
         self.step("1. log in; the payment window refuses; the register switched on in the settings")
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         self.program, self.settings = start_program(self.args.program, self.conn, self.database, self.work,
                                                     self.display, self.args.out,
                                                     setup=b'"Other.ClosePGM" : "n",\r\n')
@@ -175,12 +176,9 @@ class Walk(Session):
         print("   register on: %s, %s" % (self.maker["progid"], self.maker["serial"]))
 
     def arm_failure(self, dialog):
-        geometry = self.display.xdotool("getwindowgeometry", dialog)
-        x, y = map(int, re.search(r"Position: (\d+),(\d+)", geometry).groups())
-        h = int(re.search(r"Geometry: \d+x(\d+)", geometry).group(1))
         # The row "Сбой следующего вызова": method, code, calls that pass; its method field stands 245 pixels above
         # the dialog's bottom edge.
-        self.click(x + 174, y + h - 245)
+        self.click_in(dialog, 174, -245)
         d = self.display
         d.wait_focus(window="Эмулятор ККМ", cls="LineEdit")
         d.fill(dialog, self.maker["fail"])

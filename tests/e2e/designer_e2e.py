@@ -40,8 +40,8 @@ COLUMN = "phone_extra"
 CAPTION = "Доп. телефон"
 VALUE = "8-800-555"
 HINT = "Телефон для связи"
-# The point of the first sheet where the field goes (screen coordinates; the designer is maximised): below the
-# form's last input, left of its buttons.
+# The point of the first sheet where the field goes (a point of the main window's inside; the designer is maximised
+# in it): below the form's last input, left of its buttons.
 DROP = (16, 466)
 SETUP = b'"Other.ClosePGM" : "n",\r\n'
 MENU_CAPTION = "Мой калькулятор"
@@ -77,7 +77,7 @@ class DesignerWalk(Session):
 
     def login(self):
         self.step("2. the administrator logs in")
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=SETUP)
         self.main = first_login(self.display)

@@ -41,7 +41,7 @@ def main():
             raise Failure("the demo base has no report %r: %s" % (REPORT, names))
 
         s.step("1. the administrator logs in and opens Администрирование -> Редактор отчетов")
-        s.display = display = Display(args.out)
+        s.display = display = Display(args.out, window_manager=True)
         s.program, _ = start_program(args.program, s.conn, s.database, s.work, display, args.out,
                                      setup=b'"Other.ClosePGM" : "n",\r\n')
         s.main = first_login(display)

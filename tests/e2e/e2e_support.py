@@ -217,6 +217,14 @@ class Display:
         x11.XCloseDisplay(display)
         return x.value, y.value, width.value, height.value
 
+    def click_at(self, window, x, y, button="1"):
+        """A click at a point of a window, counted from the top-left corner of its inside (a negative X or Y from its
+        right or bottom edge): the window's place is read from the X server, so a window manager's frame moves the
+        point with the window."""
+        left, top, width, height = self.geometry(window)
+        self.xdotool("mousemove", left + (x if x >= 0 else width + x), top + (y if y >= 0 else height + y),
+                     "click", button)
+
     def xdotool(self, *args, check=True):
         out = subprocess.run([need("xdotool")] + [str(a) for a in args], env=self.env, capture_output=True)
         if check and out.returncode != 0:
@@ -686,15 +694,17 @@ class Session:
         print("[%5.1f s] %s" % (time.time() - self.started, name), flush=True)
 
     def click(self, x, y, sync=True):
-        """A click of the mouse at a point of the screen (the program's windows are maximised on a fixed screen),
-        handled before the call returns unless Sync is false."""
-        self.display.xdotool("mousemove", x, y, "click", "1")
+        """A click of the mouse at a point of the main window (its work windows are maximised in it on a fixed
+        screen), counted from the top-left corner of its inside, a negative Y from its bottom edge (the window tabs
+        and the buttons at the foot of a work window follow that edge when a window manager's title bar takes a
+        height of the screen); handled before the call returns unless Sync is false."""
+        self.display.click_at(self.main, x, y)
         if sync:
             self.display.sync()
 
     def click_in(self, window, x, y):
-        """A click at a point of a window (its own top-left corner is 0, 0)."""
-        self.display.xdotool("mousemove", "--window", window, x, y, "click", "1")
+        """A click at a point of a window (the top-left corner of its inside is 0, 0)."""
+        self.display.click_at(window, x, y)
         self.display.sync()
 
     def key(self, *keys, sync=True):
@@ -864,12 +874,13 @@ def control_figures_shown(folder, month):
 
 
 def save_pdf(display, folder, name, shot=None):
-    """The document window's "Сохранить в PDF" button (maximised on the fixed screen), then the file typed into the
+    """The document window's "Сохранить в PDF" button (maximised in the main window), then the file typed into the
     save dialog, pictured by Shot (a function of a name) when given; returns the file written."""
     path = os.path.join(folder, name)
     if os.path.exists(path):
         os.remove(path)
-    display.xdotool("mousemove", 951, 70, "click", "1")
+    display.click_at(find_window(display.wait_state(lambda st: True, 60, "an answer of the program"), MAIN_TITLE),
+                     951, 70)
     display.sync()
     dialog = display.wait_window("Сохранить как", 20)
     display.focus(dialog)

@@ -86,7 +86,7 @@ def main():
         os.makedirs(out_folder)
 
         walk.step("1. the administrator logs in; the output folder comes from Setup.ini")
-        walk.display = Display(args.out)
+        walk.display = Display(args.out, window_manager=True)
         setup = ('"Other.ClosePGM" : "n",\r\n"Gis.GisOut" : "%s",\r\n' % out_folder).encode("utf-8")
         walk.program, settings = start_program(args.program, walk.conn, walk.database, walk.work, walk.display,
                                                args.out, setup=setup)
@@ -182,11 +182,12 @@ def main():
         walk.cleanup()
 
 
-# Places on the fixed screen (the exchange window maximised in the main window).
-BUTTON_ACCEPT = (218, 762)
+# Points of the main window's inside (the exchange window maximised in it); a negative y counts from its bottom
+# edge: the buttons under the stretching template list, the window tabs.
+BUTTON_ACCEPT = (218, 762 - 900)
 TEMPLATE_LIST = (300, 400)
-BUTTON_OK = (1144, 801)
-EXCHANGE_TAB = (370, 864)
+BUTTON_OK = (1144, 801 - 900)
+EXCHANGE_TAB = (370, 864 - 900)
 
 if __name__ == "__main__":
     run(main)

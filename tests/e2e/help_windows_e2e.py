@@ -8,6 +8,8 @@ larger screen leaves them. It is driven with real keys and clicks (xdotool) and 
 - F1 at the login (a modal dialog) shows the help window: it takes a click and the keyboard, and Esc in it closes
   the help while the login stays open;
 - after the login the main window lies on the screen whole (maximised, its status bar at the bottom of the screen);
+- F1 in the date-interval dialog a report opens with shows that dialog's own page over it; Esc closes the help
+  only, and the dialog still takes its keys (Ctrl+Enter runs the report);
 - F1 in the exit question (a message box over the main window) shows the help above it; Esc closes the help only;
 - with the help open, "yes" to the exit question ends the program: no window keeps it running.
 
@@ -20,9 +22,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (LOGIN_TITLE, Display, Failure, Session, arguments, find_window,  # noqa: E402
-                         first_login, load_demo_base, run, start_program)
+                         first_login, load_demo_base, menu, run, start_program, wait_title)
 
 HELP_TITLE = "Справка"
+INTERVAL_TITLE = "Установить интервал дат"
 SCREEN = (1024, 768)
 
 
@@ -34,16 +37,24 @@ def inside_screen(display, window, what):
     print("%s: %d,%d %dx%d" % (what, x, y, width, height))
 
 
-def help_over(display, dialog, title, shot):
-    """F1 in the modal dialog Dialog (titled Title): the help window comes and is active; a click on its first
-    button (Содержание) is taken and the keyboard stays in it; the dialog stays open behind it. Returns the help
-    window."""
+def help_over(display, dialog, title, shot, page=None):
+    """F1 in the modal dialog Dialog (titled Title): the help window comes and is active; with Page, a click on the
+    page gives it the keyboard and it shows that text; a click on its first button (Содержание) is taken and the
+    keyboard stays in it; the dialog stays open behind it. Returns the help window."""
     display.key(dialog, "F1")
     state = display.wait_state(lambda st: find_window(st, HELP_TITLE) and
                                (st["active"] or {}).get("title") == HELP_TITLE, 30,
                                "the help window active over \"%s\"" % title)
     help_window = find_window(state, HELP_TITLE)
     inside_screen(display, help_window, "the help window over \"%s\"" % title)
+    if page:
+        # Low on the page, below its text: a click there follows no link.
+        display.click_at(help_window, 200, -30)
+        display.wait_state(lambda st: (st["focus"] or {}).get("window") == HELP_TITLE and
+                           page in ((st["focus"] or {}).get("text") or "") and st["modal"] and
+                           st["modal"]["winId"] == dialog, 30,
+                           "the page \"%s\" in the help window over \"%s\"" % (page, title))
+        display.screenshot(shot + "-page")
     # No sync after the click: its mark goes to the modal dialog, which would take the keyboard back.
     display.xdotool("mousemove", "--window", help_window, 30, 14, "click", "1")
     display.wait_state(lambda st: (st["focus"] or {}).get("window") == HELP_TITLE and st["modal"] and
@@ -89,15 +100,24 @@ class HelpWalk(Session):
         inside_screen(d, self.main, "the main window")
         d.screenshot("2-main-window-1024x768")
 
+        self.step("F1 in the date-interval dialog of a report")
+        menu(d, self.main, 3, 3)   # Отчеты: Оборотная ведомость по услугам asks for its months
+        interval = d.wait_modal(INTERVAL_TITLE)
+        help_window = help_over(d, interval, INTERVAL_TITLE, "3-help-over-interval", page=INTERVAL_TITLE)
+        escape_closes_help(d, help_window, interval, INTERVAL_TITLE)
+        d.key(interval, "ctrl+Return")   # the dialog still takes its keys: Ctrl+Enter takes the months
+        wait_title(d, self.main, "Оборотная ведомость по услугам", 60)
+        d.screenshot("4-report-after-interval")
+
         self.step("F1 in the exit question")
         d.request_close(self.main)
         state = d.wait_state(lambda st: st["modal"] and st["modal"]["winId"] != self.main, 30, "the exit question")
         question, title = state["modal"]["winId"], state["modal"]["title"]
         d.sync()
-        escape_closes_help(d, help_over(d, question, title, "3-help-over-exit-question"), question, title)
+        escape_closes_help(d, help_over(d, question, title, "5-help-over-exit-question"), question, title)
 
         self.step("yes to the exit question with the help open")
-        help_over(d, question, title, "4-help-open-before-exit")
+        help_over(d, question, title, "6-help-open-before-exit")
         d.key(question, "Return", sync=False)  # Enter answers yes
         try:
             self.program.wait(60)

@@ -119,7 +119,7 @@ class Killed(Session):
 
     def start(self):
         self.step("the program starts on the demo base")
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=SETUP)
         self.main = first_login(self.display)
@@ -225,7 +225,7 @@ class Killed(Session):
         self.bulk_change()
         self.shot("5-bulk-change")
         self.hold("begin; select `id` from @base.`accounts` where `id`=%s for update;" % with_service[-1])
-        self.click(1058, 796, sync=False)   # OK: the change waits for the held lock
+        self.click(1058, 796 - 900, sync=False)   # OK at the window's foot: the change waits for the held lock
         # The new lists are in the change's temporary table; its one update of the accounts waits.
         self.kill_when_waiting("update `accounts` join%", "6-bulk-change-waits")
         if self.rows(lists) != before:
@@ -234,7 +234,7 @@ class Killed(Session):
 
         self.restart()
         self.bulk_change()
-        self.click(1058, 796)
+        self.click(1058, 796 - 900)
         self.answer_box("7-bulk-done-after-restart")
         after = self.rows(lists)
         gone = [i for (i, s), (_, b) in zip(after, before) if s != b]
@@ -260,7 +260,7 @@ class Killed(Session):
         wait_for(lambda: control_figures_shown(self.home, self.month), 60, "the control figures did not come",
                  self.display)
         self.display.wait_idle()
-        self.click(16, 797)              # Создать архив: off
+        self.click(16, 797 - 900)        # Создать архив, at the window's foot: off
 
     def closing(self):
         self.step("month closing killed in stage 3 while it waits for the working month")

@@ -23,7 +23,7 @@ class Launcher(Session):
 
     def login(self):
         self.step("1. the administrator logs in")
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
         self.main = first_login(self.display)
@@ -50,7 +50,7 @@ def main():
         walk.shot("03-accounts")
         walk.step("4. the launcher's context menu opens its design")
         walk.open_workplace("04-workplace-again")
-        walk.display.xdotool("mousemove", 800, 500, "click", "3")
+        walk.display.click_at(walk.main, 800, 500, button="3")
         walk.display.wait_state(lambda st: st.get("popup"), 10, "the launcher's context menu open")
         walk.shot("05-context-menu")
         walk.key("Down", "Return")
@@ -62,10 +62,11 @@ def main():
 
         walk.step("5. the label \"Оплата\" is dragged by the mouse and the window saved")
         # In design the toolbar moves the surface down: the label stored at (32, 96) stands at (38, 187).
-        walk.display.xdotool("mousemove", 90, 198, "mousedown", "1")
+        left, top = walk.display.geometry(walk.main)[:2]
+        walk.display.xdotool("mousemove", left + 90, top + 198, "mousedown", "1")
         walk.display.sync()
         for step in range(1, 11):
-            walk.display.xdotool("mousemove", 90 + 20 * step, 198 + 24 * step)
+            walk.display.xdotool("mousemove", left + 90 + 20 * step, top + 198 + 24 * step)
             walk.display.sync()
         walk.display.xdotool("mouseup", "1")
         walk.shot("07-moved")
@@ -79,7 +80,7 @@ def main():
                           % walk.sql("select `details` from `formi` where `alias`='formi_1'"))
 
         walk.step("6. opened again, the window shows the label where it was put; a click there opens it")
-        walk.click(762, 864)  # the design window's tab closes it
+        walk.click(762, 864 - 900)  # the design window's tab, at the main window's foot, closes it
         walk.open_workplace("08-workplace-after-design")
         # In run mode the surface starts at (6, 59): the label's icon now at (238, 395).
         walk.click(280, 407)

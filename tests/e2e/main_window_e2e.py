@@ -36,7 +36,7 @@ def main():
     display = None
     program = None
     try:
-        display = Display(args.out)
+        display = Display(args.out, window_manager=True)
         # The server as README gives it: --host, --port, --user, the password from the environment, over TLS when
         # the test server speaks it.
         program, settings = start_program(args.program, conn, database, work, display, args.out, server_options=True)
@@ -73,10 +73,7 @@ def main():
         display.sync()
         display.screenshot("5-exit-confirmation")
         # "Да" stands at the lower right, left of "Нет": a click with the mouse.
-        geometry = dict(line.strip().split(": ", 1) for line in
-                        display.xdotool("getwindowgeometry", confirm).splitlines()[1:])
-        width, height = (int(v) for v in geometry["Geometry"].split("x"))
-        display.xdotool("mousemove", "--window", confirm, width - 158, height - 37, "click", "1")
+        display.click_at(confirm, -158, -37)
         try:
             program.wait(30)
         except subprocess.TimeoutExpired:

@@ -53,7 +53,7 @@ class Typo(Session):
 
     def run(self):
         self.pick_account()
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
         self.main = first_login(self.display)

@@ -67,7 +67,7 @@ class Walk(Session):
 
     def login(self):
         self.step("1. the administrator logs in")
-        self.display = Display(self.args.out)
+        self.display = Display(self.args.out, window_manager=True)
         # The workstation prints a receipt after each posting with the demo base's payment document; no exit
         # confirmation.
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,

@@ -36,7 +36,7 @@ def main():
     display = None
     program = None
     try:
-        display = Display(args.out)
+        display = Display(args.out, window_manager=True)
         # No exit confirmation: the window manager's close ends the program.
         program, _ = start_program(args.program, conn, database, work, display, args.out,
                                    setup=b'"Other.ClosePGM" : "n",\r\n')

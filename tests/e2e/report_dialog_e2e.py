@@ -34,7 +34,7 @@ def main():
     display = None
     program = None
     try:
-        display = Display(args.out)
+        display = Display(args.out, window_manager=True)
         program, _ = start_program(args.program, conn, database, work, display, args.out,
                                    setup=b'"Other.ClosePGM" : "n",\r\n')
         main_window = first_login(display)

@@ -1,8 +1,13 @@
 // The reports of the demo information base checked against plain SQL on its rows: the turnover by service shows
 // what the period's payments brought to each charged service (the payments' split), its total paid is the
-// statement's, and without a chosen account it says so instead of showing an empty account and zeros.
+// statement's, and without a chosen account it says so instead of showing an empty account and zeros; the
+// debtors register lists each account that owed at the start of the chosen month with that debt, and their sum.
 #include "reports/report_runner.h"
+#include "reports/reestr_model.h"
+#include "reports/reestr_output.h"
+#include "reports/reestr_run.h"
 
+#include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
@@ -13,6 +18,7 @@
 #include "platform/xlsx/workbook.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
+#include "windows/date_frames_model.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +26,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTextTable>
+#include <map>
 
 namespace {
 
@@ -144,4 +151,70 @@ TEST_F(DemoReportsTest, TheTurnoverWithoutAnAccountSaysSo) {
     EXPECT_TRUE(text.contains(QStringLiteral("Лицевой счет не выбран"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Лицевой счет ,"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("0.00"))) << text.toStdString();
+}
+
+// The demo's register template «Должники» run over the accounts for a closed month and for the working month, as
+// the register builder runs it: its rows are the accounts whose balance at the start of that month is a debt, each
+// with that debt, and the results row is their sum; the title names the month. The debts of the two months differ,
+// so a register that read one month for every period would show.
+TEST_F(DemoReportsTest, TheDebtorsAreTheAccountsOwingAtTheStartOfTheMonth) {
+    TReestrRunner reestr(dm);
+    TReestrModel model(reestr);
+    TReestr request;
+    request.Table = QStringLiteral("accounts");
+    QString error;
+    ASSERT_TRUE(model.Open(request, error)) << rec.Texts().join(u' ').toStdString();
+    const int id = FindTemplateByName(dm, QStringLiteral("accounts"), QStringLiteral("Должники"));
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(model.LoadTemplateById(id, true, error)) << error.toStdString();
+    std::map<QString, qint64> previous;
+    for (const QString& month : {QStringLiteral("202611"), QStringLiteral("202612")}) {
+        SCOPED_TRACE(month.toStdString());
+        std::map<QString, qint64> want;
+        qint64 total = 0;
+        auto ds = db.Conn().Open(QStringLiteral("select a.`code`, r.`balance` from `accounts` a join `reg_accounts` r on "
+                                                "r.`idowner`=a.`id` and r.`date`='%1' where r.`balance`<0").arg(month));
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            want[ds->AsString(0)] = -Kopecks(ds->AsString(1));
+            total += -Kopecks(ds->AsString(1));
+        }
+        ASSERT_GT(want.size(), 3u);
+        EXPECT_NE(want, previous);
+        previous = want;
+
+        const int year = month.left(4).toInt(), m = month.mid(4).toInt();
+        const TDateRange period = DayRange(tdt::EncodeDate(year, m, 1), MonthEndDate(m, year));
+        const TReestrResult& result = model.Run(model.RunInput(period, QString(), QString(), false));
+        ASSERT_EQ(result.State, TReestrResult::Done) << rec.Texts().join(u' ').toStdString();
+        const auto doc = model.BuildDocument(model.Output(result, QString(), period));
+        ASSERT_TRUE(doc);
+        const QString text = doc->Text().toPlainText();
+        EXPECT_TRUE(text.contains(PeriodsCaption(month, month))) << text.left(400).toStdString();
+        std::map<QString, qint64> got;
+        qint64 shownTotal = 0;
+        int codeColumn = -1, debtColumn = -1;
+        for (QTextTable* t : doc->Tables()) {
+            for (int c = 0; c < t->columns(); ++c) {
+                if (richdoc::CellText(t, 0, c) == u"Лицевой счет") codeColumn = c;
+                if (richdoc::CellText(t, 0, c).startsWith(u"Долг")) debtColumn = c;
+            }
+            ASSERT_GE(codeColumn, 0);
+            ASSERT_GE(debtColumn, 0);
+            for (int r = 1; r < t->rows(); ++r) {
+                const qint64 debt = Kopecks(richdoc::CellText(t, r, debtColumn).remove(u' '));
+                // The results row: its first cells merged under "Итого" in place of a row number.
+                if (richdoc::CellText(t, r, 0) == u"Итого") shownTotal = debt;
+                else EXPECT_TRUE(got.emplace(richdoc::CellText(t, r, codeColumn), debt).second) << r;
+            }
+        }
+        QStringList differ;
+        for (const auto& [code, debt] : want)
+            if (!got.count(code) || got.at(code) != debt)
+                differ << QStringLiteral("%1: %2 shown, %3 owed").arg(code).arg(got.count(code) ? got.at(code) : -1).arg(debt);
+        for (const auto& [code, debt] : got)
+            if (!want.count(code)) differ << QStringLiteral("%1: %2 shown, owes nothing").arg(code).arg(debt);
+        EXPECT_TRUE(differ.isEmpty()) << differ.size() << " accounts: " << differ.mid(0, 8).join(u"; ").toStdString();
+        EXPECT_EQ(shownTotal, total);
+    }
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(u' ').toStdString();
 }

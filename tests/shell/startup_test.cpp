@@ -281,12 +281,13 @@ TEST(MainPlace, TheStoredPlaceIsFittedIntoTheAvailableArea) {
         {"-50,-300,600,800", false, {4, 30, 800, 600}},         // off the top left: moved in
         {"0,0,768,1024", false, {0, 0, 1024, 768}},             // the screen's size, inside it: kept
         {"0,-20,768,1024", false, {4, 30, 1016, 734}},          // the screen's size, above it: the frame cuts it
-        {"none", false, {0, 0, 1024, 768}},                     // nothing stored: the area
-        {"10,10,50,50", false, {0, 0, 1024, 768}},              // too small to be a window
+        {"none", true, {}},                                     // nothing stored: maximised
+        {"10,10,50,50", true, {}},                              // too small to be a window
     };
     for (const auto& c : cases) {
         const TMainPlace place = FitMainPlace(QString::fromLatin1(c.stored), screen, frame);
         EXPECT_EQ(place.Maximised, c.maximised) << c.stored;
+        if (c.maximised) EXPECT_EQ(place.Geometry, screen) << c.stored;  // the area, should no manager maximise it
         if (c.maximised) continue;
         EXPECT_EQ(place.Geometry, c.geometry) << c.stored;
         EXPECT_TRUE(screen.contains(place.Geometry)) << c.stored;
