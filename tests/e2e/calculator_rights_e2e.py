@@ -96,7 +96,7 @@ def register_formula(s, display):
         display.wait_focus(name="SynMemoFormula")
         s.key("ctrl+a")
         s.type(formula)
-        s.click(1061, 835)  # Ok
+        s.click(1061, -65)  # Ok (counted from the foot of the main window)
         box = s.wait_box("the register's refusal", 60)
         text = display.wait_state(lambda st: st["modal"] and st["modal"].get("text"), 15,
                                   "the text of the register's box")["modal"]["text"]
