@@ -11,9 +11,7 @@ out=${2:-/tmp/reestr-program}
 build=${3:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" talvex reestr-program
-"${client[@]}" -e "create database bench_reestr default character set cp1251"
-python3 tools/gen_demo_db.py --accounts "$n" --output - | "${client[@]}" --default-character-set=utf8mb4 bench_reestr
-echo "accounts: $n"
+bench_reestr_base "$n"
 for who in "admin 1" "operator 2"; do
   set -- $who
   python3 bench/reestr_program.py --program "$build/bin/talvex" --connection "$dir" --database bench_reestr \
