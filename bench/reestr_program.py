@@ -67,16 +67,19 @@ def main():
                                    3600, "the question about a large document, or the document")
         run = time.time() - start
         display.screenshot("%s-3-question" % args.user)
-        if state["modal"] and (state["focus"] or {}).get("name") != "Yes":
-            raise Failure("the run ended with a message, not the question: see %s-3-question.png" % args.user)
-        start = time.time()
-        display.key(main_window, "Return", sync=False)
-        display.wait_state(lambda st: "Отчет: " in (st["active"] or {}).get("title", "") and not st["busy"]
-                           and not st["modal"], 3600, "the register's document window")
-        shown = time.time() - start
+        shown = 0.0
+        if state["modal"]:
+            # A register above the size the window asks about: its question, Да in the question's own window.
+            if (state["focus"] or {}).get("name") != "Yes":
+                raise Failure("the run ended with a message, not the question: see %s-3-question.png" % args.user)
+            start = time.time()
+            display.key(state["modal"]["winId"], "Return", sync=False)
+            display.wait_state(lambda st: "Отчет: " in (st["active"] or {}).get("title", "") and not st["busy"]
+                               and not st["modal"], 3600, "the register's document window")
+            shown = time.time() - start
         display.screenshot("%s-4-document" % args.user)
-        print("%s: run %.0f s (Ok to the question), document %.0f s (Yes to its window), peak memory %.0f MB"
-              % (args.user, run, shown, peak_kb(program.pid) / 1024))
+        print("%s: run %.0f s (Ok to the question, or to the document of a register too small to be asked about), "
+              "document %.0f s (Yes to its window), peak memory %.0f MB" % (args.user, run, shown, peak_kb(program.pid) / 1024))
         return 0
     finally:
         if program and program.poll() is None:
