@@ -45,3 +45,11 @@ bench_payment_base() {
       (id, name, name_short, flag_all, flag_pay, flag_on, vardel)
       select max(id) + 1, 'Оплата за жилое помещение', 'Жилье', 1, 1, 1, 1 from services"
 }
+
+# Generates the demo base of N accounts into `bench_reestr` (the register benchmarks).
+#   bench_reestr_base N
+bench_reestr_base() {
+    "${client[@]}" -e "create database bench_reestr default character set cp1251"
+    python3 tools/gen_demo_db.py --accounts "$1" --output - | "${client[@]}" --default-character-set=utf8mb4 bench_reestr
+    echo "accounts: $1"
+}

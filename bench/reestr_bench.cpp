@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -31,6 +32,20 @@ namespace {
 
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The process's resident memory now and at its peak, in MB (Linux /proc).
+std::pair<double, double> ResidentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    double now = 0, peak = 0;
+    if (!f.open(QIODevice::ReadOnly)) return {now, peak};
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2) continue;
+        if (parts[0] == "VmRSS:") now = parts[1].toDouble() / 1024;
+        if (parts[0] == "VmHWM:") peak = parts[1].toDouble() / 1024;
+    }
+    return {now, peak};
+}
 
 }  // namespace
 
@@ -69,14 +84,23 @@ int main(int argc, char** argv) {
     t.start();
     dm.OpenRead(SelectionSql(s));
     const double coldMs = Ms(t);
+    const double idleMb = ResidentMb().first;
     t.restart();
-    const int selected = dm.OpenRead(SelectionSql(s))->RecordCount();
+    int selected = 0;
+    double selectionMb = 0;
+    {
+        const auto bare = dm.OpenRead(SelectionSql(s));
+        selected = bare->RecordCount();
+        selectionMb = ResidentMb().first - idleMb;  // the selection held whole, as the run holds it
+    }
     const double bareMs = Ms(t);
 
     TReestrRunner runner(dm);
     t.restart();
+    const double beforeRunMb = ResidentMb().first;
     const TReestrResult r = runner.Run(in);
     const double runMs = Ms(t);
+    const auto [afterRunMb, runPeakMb] = ResidentMb();
     if (r.State != TReestrResult::Done) {
         std::fprintf(stderr, "reestr_bench: the run failed\n");
         return 1;
@@ -161,6 +185,9 @@ int main(int argc, char** argv) {
     std::printf("register run (select+formulas):  %9.0f ms  (selection %0.f ms, formulas %0.f ms, sort %0.1f ms)\n", runMs,
                 r.SelectMs, r.ComputeMs, r.SortMs);
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
+    std::printf("memory: the selection held whole %.0f MB (%.0f KB a record); the register's rows after the run %.0f MB; "
+                "peak so far %.0f MB\n",
+                selectionMb, selectionMb * 1024 / std::max(1, selected), afterRunMb - beforeRunMb, runPeakMb);
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
     bool allPdf = true;

@@ -12,7 +12,5 @@ rich=${2:-5000}
 build=${3:-build-bench}
 . bench/private_server.sh
 bench_private_server "$build" reestr_bench reestr-bench
-"${client[@]}" -e "create database bench_reestr default character set cp1251"
-python3 tools/gen_demo_db.py --accounts "$n" --output - | "${client[@]}" --default-character-set=utf8mb4 bench_reestr
-echo "accounts: $n"
+bench_reestr_base "$n"
 "$build/bin/reestr_bench" "$host" "$port" "$user" bench_reestr "$rich"

@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QTextLayout>
@@ -212,11 +213,20 @@ TLaidRegister::TLaidRegister(std::shared_ptr<const TRegisterPages> source, QPain
     advance_.resize(s.Cells.size());
     std::vector<double> inner(cols);
     for (std::size_t k = 0; k < cols; ++k) inner[k] = Inner(int(k), 1);
+    // A register repeats its texts (streets, houses, names, amounts): each distinct text is shaped once.
+    QHash<QString, double> widths;
+    widths.reserve(qsizetype(std::min<std::size_t>(s.Cells.size(), 1 << 16)));
+    const auto widthOf = [&](const QString& text) {
+        if (text.isEmpty()) return 0.0;
+        auto it = widths.constFind(text);
+        if (it == widths.cend()) it = widths.insert(text, m.horizontalAdvance(text));
+        return it.value();
+    };
     for (std::size_t r = 0; r < rows; ++r) {
         double height = item_.Height;
         for (std::size_t k = 0; k < cols; ++k) {
             const QString& text = s.Cells[r * cols + k];
-            const double w = text.isEmpty() ? 0.0 : m.horizontalAdvance(text);
+            const double w = widthOf(text);
             if (w <= inner[k] && !text.contains(QLatin1Char('\n'))) {
                 advance_[r * cols + k] = float(w);
                 continue;

@@ -519,29 +519,33 @@ void ApplyTableLook(QTextTable* table) {
     }
     table->setFormat(tf);
 
+    // Each cell once, from its first row and column: the sides it draws, then the table's look of its cells.
+    // A cell that spans nothing starts where it is found, so only spanning cells need their place looked up.
     const bool cellWidth = tf.hasProperty(TableCellBorderWidth);
     const bool cellColor = tf.hasProperty(TableCellBorderColor);
     const bool cellType = tf.hasProperty(TableCellBorderType);
+    const QBrush tableBrush = tf.borderBrush().style() != Qt::NoBrush ? tf.borderBrush() : QBrush(Qt::black);
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
             QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() == r && cell.column() == c) ApplyCellSides(table, cell);
-        }
-    if (!cellWidth && !cellColor && !cellType) return;
-    for (int r = 0; r < table->rows(); ++r)
-        for (int c = 0; c < table->columns(); ++c) {
-            QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c) continue;
             QTextTableCellFormat f = cell.format().toTableCellFormat();
-            if (cellWidth) f.setBorder(qMax(0, prop(TableCellBorderWidth, 1)));
-            if (cellType) f.setBorderStyle(QtBorderStyle(prop(TableCellBorderType, 0)));
-            quint32 color = f.hasProperty(CellBorderColor) ? quint32(f.property(CellBorderColor).toInt()) : kNoColor;
-            if (color == kNoColor && cellColor) color = quint32(prop(TableCellBorderColor, 0));
-            if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
-            if (f.hasProperty(CellBorderSides))
-                ApplySides(f, f.property(CellBorderSides).toInt(),
-                           cellWidth ? qMax(1, prop(TableCellBorderWidth, 1)) : qMax<qreal>(1, tf.border()),
-                           f.leftBorderBrush());
+            if ((f.tableCellRowSpan() > 1 || f.tableCellColumnSpan() > 1) && (cell.row() != r || cell.column() != c))
+                continue;
+            const bool sides = f.hasProperty(CellBorderSides);
+            if (sides) ApplySides(f, f.property(CellBorderSides).toInt(), qMax<qreal>(1, tf.border()), tableBrush);
+            if (cellWidth || cellColor || cellType) {
+                if (cellWidth) f.setBorder(qMax(0, prop(TableCellBorderWidth, 1)));
+                if (cellType) f.setBorderStyle(QtBorderStyle(prop(TableCellBorderType, 0)));
+                quint32 color = f.hasProperty(CellBorderColor) ? quint32(f.property(CellBorderColor).toInt()) : kNoColor;
+                if (color == kNoColor && cellColor) color = quint32(prop(TableCellBorderColor, 0));
+                if (color != kNoColor) f.setBorderBrush(FromColorValue(color));
+                if (sides)
+                    ApplySides(f, f.property(CellBorderSides).toInt(),
+                               cellWidth ? qMax(1, prop(TableCellBorderWidth, 1)) : qMax<qreal>(1, tf.border()),
+                               f.leftBorderBrush());
+            } else if (!sides) {
+                continue;
+            }
             cell.setFormat(f);
         }
 }
