@@ -65,6 +65,11 @@ void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::stri
                     .arg(QString::fromStdString(part), Q(result.description())));
 }
 
+bool ParseFragment(pugi::xml_document& doc, const char* data, size_t size) {
+  return static_cast<bool>(doc.load_buffer(data, size, kParseOptions | pugi::parse_embed_pcdata | pugi::parse_fragment,
+                                           pugi::encoding_utf8));
+}
+
 QString CleanText(const QString& text) {
   QString out;
   out.reserve(text.size());
