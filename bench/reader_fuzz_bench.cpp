@@ -80,39 +80,53 @@ std::vector<std::map<std::string, std::string>> Corpus(const QString& dir) {
   return corpus;
 }
 
-const char* const kSnippets[] = {
-    "<row r=\"1048577\">", "<c r=\"XFE1\"><v>1</v></c>", "</row>", "<!--", "&#0;", "<![CDATA[", "<c t=\"s\"><v>99999999</v></c>",
-    "<row>", "<c>", "</c>", "<v>", "</v>", "<f>", "t=\"b\"", "t=\"e\"", "t=\"inlineStr\"", "<is><t>x</t></is>", "s=\"9999\"",
-    "<sheetData>", "</sheetData>", "<si><t>a</t></si>", "&amp;", "&lt;", "&#xD800;", "r=\"A0\"", "r=\"-1\"", "<row r=\"0\">",
-    "\xFF\xFE", "\xD0", "<?xml version=\"1.0\"?>", "<x:c/>", "xmlns=\"\"", "<sheetData/>",
-};
+// Whole elements and attributes, put where a tag begins, so that most mutants stay well-formed and reach the
+// reading of cells; and pieces that break the markup.
+const char* const kElements[] = {
+    "<c r=\"XFE1\"><v>1</v></c>", "<row r=\"1048577\"/>", "<c t=\"s\"><v>99999999</v></c>", "<c t=\"b\"><v>2</v></c>",
+    "<c t=\"e\"><v>#N/A</v></c>", "<c t=\"d\"><v>2024-13-45T25:61:00</v></c>", "<c t=\"d\"><v>2024-02-29T12:00:00</v></c>",
+    "<c s=\"999\"><v>1</v></c>", "<c s=\"1\"><v>45000.75</v></c>", "<c><f>A1*2</f></c>", "<c><f>SUM(A1:B2)</f><v>3</v></c>",
+    "<row r=\"0\"/>", "<row><c r=\"A0\"/></row>", "<x/>", "<c t=\"inlineStr\"><is><r><t>ру</t></r><r><t>сь</t></r></is></c>",
+    "<c t=\"str\"><v>_x0041_</v></c>", "<c><v> 12 </v></c>", "<c><v>1e400</v></c>", "<c><v>+5</v></c>",
+    "<row r=\"3\"><c r=\"B3\"><v>7</v></c></row>", "<si><t>лишняя</t></si>", "<!-- </row> -->", "<sheetData/>",
+    "<c r=\"A1\" t=\"s\"><v>-1</v></c>", "<c t=\"n\"><v>&#x31;&#x32;</v></c>"};
+const char* const kBreaking[] = {"<", "</row>", "<!--", "&#0;", "<![CDATA[", "\xFF\xFE", "\xD0", "&bogus;", "\"", ">"};
 
 std::string Mutate(std::string text, std::mt19937& random) {
   auto pick = [&](size_t n) { return n ? size_t(random() % n) : size_t(0); };
+  auto tagStart = [&](size_t from) {
+    const size_t at = text.find('<', from);
+    return at == std::string::npos ? text.size() : at;
+  };
   const int steps = 1 + int(random() % 4);
   for (int k = 0; k < steps; ++k) {
     const size_t at = pick(text.size() + 1);
-    switch (random() % 7) {
+    switch (random() % 10) {
       case 0:
         if (!text.empty()) text[pick(text.size())] = char(random());
         break;
-      case 1: text.insert(at, kSnippets[pick(std::size(kSnippets))]); break;
-      case 2: text.erase(at, pick(64)); break;
-      case 3: {  // a piece repeated many times
-        const std::string piece = text.substr(at, 1 + pick(200));
+      case 1: text.insert(at, kBreaking[pick(std::size(kBreaking))]); break;
+      case 2: {  // an element dropped whole: from a tag's start to the next
+        const size_t from = tagStart(at), to = tagStart(from + 1);
+        text.erase(from, to - from);
+        break;
+      }
+      case 3: {  // an element repeated many times
+        const std::string element = kElements[pick(std::size(kElements))];
+        const size_t times = 1 + pick(random() % 3 == 0 ? 3000000 : 100);
         std::string many;
-        const size_t times = 1 + pick(random() % 4 == 0 ? 200000 : 50);
-        for (size_t t = 0; t < times && many.size() < (size_t(64) << 20); ++t) many += piece;
-        text.insert(at, many);
+        many.reserve(element.size() * times);
+        for (size_t t = 0; t < times; ++t) many += element;
+        text.insert(tagStart(at), many);
         break;
       }
       case 4: text.resize(at); break;
       case 5: {  // a number changed
         const size_t digit = text.find_first_of("0123456789", at);
-        if (digit != std::string::npos) text.insert(digit, std::to_string(random()));
+        if (digit != std::string::npos) text.insert(digit, std::to_string(random() % 3 ? random() % 100 : random()));
         break;
       }
-      default: text.insert(at, kSnippets[pick(std::size(kSnippets))]); break;
+      default: text.insert(tagStart(at), kElements[pick(std::size(kElements))]); break;
     }
   }
   return text;

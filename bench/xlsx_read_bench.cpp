@@ -67,6 +67,13 @@ double PeakMb(int who) {
   return double(usage.ru_maxrss) / 1024;
 }
 
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,9 +105,10 @@ int main(int argc, char** argv) {
       });
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%s: %.2f s, %lld cells (sum %.0f, %lld characters), peak %.0f MB, reader's peak %.0f MB\n",
+    std::printf("%s: %.2f s, %lld cells (sum %.0f, %lld characters); program: %.1f s of processor time, "
+                "peak %.0f MB; reader: %.1f s of processor time, peak %.0f MB\n",
                 way.c_str(), seconds, static_cast<long long>(cells), sum, static_cast<long long>(chars),
-                PeakMb(RUSAGE_SELF), PeakMb(RUSAGE_CHILDREN));
+                CpuSeconds(RUSAGE_SELF), PeakMb(RUSAGE_SELF), CpuSeconds(RUSAGE_CHILDREN), PeakMb(RUSAGE_CHILDREN));
   } catch (const std::exception& e) {
     std::printf("%s: failed: %s\n", way.c_str(), e.what());
     return 1;
