@@ -70,6 +70,8 @@ bool HasSeccomp() {
 }
 
 bool ConfineReader() {
+  // Nothing the parent left open reaches the reader's code: a connection or a file of the program's.
+  close_range(3, ~0u, 0);
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 #ifdef BILLING_SECCOMP
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);

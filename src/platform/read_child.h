@@ -33,7 +33,8 @@ Limits ReaderLimits();
 QString ReaderProgram();
 void SetReaderProgram(const QString& path);
 
-// Confines the calling process for reading outside files: no new privileges, and with seccomp no socket, no
+// Confines the calling process for reading outside files: every file but the standard three closed, no new
+// privileges, and with seccomp no socket, no
 // program started, no process forked and no file opened for writing, created, removed or renamed. True when the
 // seccomp filter is in force.
 bool ConfineReader();
