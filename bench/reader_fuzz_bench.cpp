@@ -4,14 +4,15 @@
 // each is read with Workbook::OpenValues. Counts how each read ended: opened, refused as damaged or too large by
 // the reader's budget, ended by the system's limits or a signal (the child's death), refused otherwise; none may
 // end the program. Where the program's own read (Workbook::Open) opens the same file, the values must be the
-// same (a differential check of the reader against the whole read). Prints the counts, the slowest read and the
-// program's peak memory.
-//   bench_reader_fuzz [iterations] [seed]
+// same (a differential check of the reader against the whole read; a mutant that differs is kept in the
+// temporary folder). Prints the counts, the slowest read and the program's peak memory.
+//   bench_reader_fuzz [iterations] [seed]  |  bench_reader_fuzz compare FILE
 #include "platform/read_limits.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -136,6 +137,16 @@ std::string Mutate(std::string text, std::mt19937& random) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "compare") {
+    // One file both ways: the lines where the reader and the program's own read differ.
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const QStringList whole = Cells(*xlsx::Workbook::Open(path)), values = Cells(*xlsx::Workbook::OpenValues(path));
+    for (const QString& line : whole)
+      if (!values.contains(line)) std::printf("program only: %s\n", qPrintable(line));
+    for (const QString& line : values)
+      if (!whole.contains(line)) std::printf("reader only:  %s\n", qPrintable(line));
+    return 0;
+  }
   const int iterations = argc > 1 ? std::atoi(argv[1]) : 500;
   std::mt19937 random(argc > 2 ? unsigned(std::atoi(argv[2])) : 1u);
   QTemporaryDir dir;
@@ -202,7 +213,7 @@ int main(int argc, char** argv) {
         ++compared;
         if (expected != values) {
           ++differing;
-          QFile::copy(file, QStringLiteral("differing_%1.xlsx").arg(n));
+          QFile::copy(file, QDir::temp().filePath(QStringLiteral("differing_%1.xlsx").arg(n)));
         }
       } catch (const std::exception&) {
         ++ends[QStringLiteral("opened in the reader, refused by the whole read")];

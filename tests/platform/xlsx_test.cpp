@@ -712,7 +712,7 @@ TEST_F(XlsxTest, ValuesReadInTheReaderAreThoseOfTheWholeRead) {
   const char* head = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
   const std::string odd = std::string(head) +
                           R"(<row><c t="s"><v>1</v></c><c><v>2</v></c></row><row r="4"><c r="C4" t="str"><f>A1</f><v>x &amp; y</v></c></row>)"
-                          R"(<row r="4"><c r="C4"><v>9</v></c><c r="A4" t="b"><v>0</v></c></row><row><c r="B5" s="2"><v>45000.5</v></c><c t="s"><v>99</v></c></row>)"
+                          R"(<row r="4"><c r="C4"><v>9</v></c><c r="A4" t="b"><v>0</v></c></row><row><c r="B5" s="2"><v>45000.5</v></c><c t="s"><v>99</v></c><c><v>450&gt;00</v></c></row>)"
                           R"(</sheetData></worksheet>)";
   WriteTemplate(Path("odd.xlsx"), odd.c_str());
   std::string many = head;

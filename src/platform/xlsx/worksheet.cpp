@@ -192,7 +192,9 @@ CellValue NodeValue(WorkbookData& d, pugi::xml_node cell) {
       const QDate base(1899, 12, 30);
       value.number = static_cast<double>(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
     }
-  } else if (ParseDouble(raw, value.number)) {
+  } else if (double number = 0; ParseDouble(raw, number)) {
+    // A text that only begins as a number leaves the cell empty, its number 0 as every empty cell's.
+    value.number = number;
     value.kind = CellKind::Number;
     d.StylesRoot();
     if (d.IsDateXf(IntAttr(cell, "s", 0))) {
