@@ -495,6 +495,20 @@ TEST_F(HostileFiles, FilesThatBuildTooMuchAreRefusedByTheReadsBudgetWithinTimeAn
     EXPECT_EQ(FolderState(d), before);
 }
 
+// A workbook within the budget whose tree is past what the reader may take: its sheet's markup is not of the
+// plain form the reader takes in pieces (a comment names the rows' element), so it is parsed whole, and 20
+// million elements outgrow the reader's address space. The import ends in a message; the program is not the one
+// that grew.
+TEST_F(HostileFiles, AReaderPastItsAddressSpaceEndsInAMessage) {
+    WriteAll(d + "/tree.xlsx",
+             WithEntry(sound, sheetPart,
+                       "<worksheet><!-- <sheetData> --><sheetData><row><c><v>1</v></c></row>" +
+                           QByteArray("<x/>").repeated(20000000) + "</sheetData></worksheet>"));
+    const Outcome o = RunApart([path = d + "/tree.xlsx"] { return ImportBook(path); });
+    ExpectRefused(o, "tree.xlsx", QStringLiteral("tree.xlsx"));
+    EXPECT_TRUE(o.message.contains(QStringLiteral("слишком велик или повреждён"))) << o.message.toStdString();
+}
+
 // Honest files as large as the budget is meant for still read: a workbook of 200,000 rows by 30 columns, and an
 // old workbook of 10,000 sheets (its sheets found in time that grows with the file, not with its square).
 TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
