@@ -70,10 +70,11 @@ QString NumberFormatCode(int decimals) {
 ExchangeWorkbook::ExchangeWorkbook(std::unique_ptr<xlsx::Workbook> book, QChar separator)
     : book_(std::move(book)), separator_(separator) {}
 
-std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::Open(const QString& path, QChar separator, QString& error) {
+namespace {
+std::unique_ptr<xlsx::Workbook> OpenBook(const QString& path, bool valuesOnly, QString& error) {
     error.clear();
     try {
-        auto book = xlsx::Workbook::Open(path);
+        auto book = valuesOnly ? xlsx::Workbook::OpenValues(path) : xlsx::Workbook::Open(path);
         if (!book || book->SheetCount() == 0) {
             error = QStringLiteral("Файл \"%1\" не является книгой Excel!").arg(QDir::toNativeSeparators(path));
             return nullptr;
@@ -81,7 +82,7 @@ std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::Open(const QString& path, QC
         // Every sheet is read here, so that a damaged or oversized one is reported now and not midway through
         // an import.
         for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
-        return std::unique_ptr<ExchangeWorkbook>(new ExchangeWorkbook(std::move(book), separator));
+        return book;
     } catch (const readlimits::Refusal& refusal) {
         // The workbook read so far is freed by now; the message is built after it.
         error = readlimits::RefusalMessage(QDir::toNativeSeparators(path), refusal);
@@ -92,6 +93,17 @@ std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::Open(const QString& path, QC
                     .arg(QDir::toNativeSeparators(path), QString::fromStdString(e.what()));
     }
     return nullptr;
+}
+}  // namespace
+
+std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::Open(const QString& path, QChar separator, QString& error) {
+    auto book = OpenBook(path, false, error);
+    return book ? std::unique_ptr<ExchangeWorkbook>(new ExchangeWorkbook(std::move(book), separator)) : nullptr;
+}
+
+std::unique_ptr<ExchangeWorkbook> ExchangeWorkbook::OpenValues(const QString& path, QChar separator, QString& error) {
+    auto book = OpenBook(path, true, error);
+    return book ? std::unique_ptr<ExchangeWorkbook>(new ExchangeWorkbook(std::move(book), separator)) : nullptr;
 }
 
 int ExchangeWorkbook::SheetCount() const { return book_->SheetCount(); }

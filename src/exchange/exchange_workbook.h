@@ -49,6 +49,10 @@ class ExchangeWorkbook {
 public:
     // Opens the template at path; null (with the message in error) when it cannot be read as a workbook.
     static std::unique_ptr<ExchangeWorkbook> Open(const QString& path, QChar separator, QString& error);
+    // Opens a workbook that came from outside (a result file) for its values alone: it is parsed in the
+    // program's reader, a child process behind the system's limits (xlsx::Workbook::OpenValues); its cells are
+    // read as Open's are, and it cannot be written.
+    static std::unique_ptr<ExchangeWorkbook> OpenValues(const QString& path, QChar separator, QString& error);
 
     int SheetCount() const;
     // A sheet by 0-based position (hidden sheets counted), or by its exact name after trimming both; null when

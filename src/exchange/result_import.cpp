@@ -250,7 +250,7 @@ bool ResultImport::Run(int index) {
         return false;
     }
     QString error;
-    auto book = ExchangeWorkbook::Open(file, model_.Separator, error);
+    auto book = ExchangeWorkbook::OpenValues(file, model_.Separator, error);
     if (!book) {
         ShowError(nullptr, error);
         return false;

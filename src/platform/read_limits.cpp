@@ -83,6 +83,13 @@ Refusal::Refusal(Kind kind, const char* format, qint64 a, qint64 b) noexcept : k
     std::snprintf(text_, sizeof text_, format, static_cast<long long>(a), static_cast<long long>(b));
 }
 
+Refusal Refusal::WithText(Kind kind, const QByteArray& reason) noexcept {
+    Refusal refusal(kind, "");
+    std::snprintf(refusal.text_, sizeof refusal.text_, "%.*s", int(std::min<qsizetype>(reason.size(), 239)),
+                  reason.constData());
+    return refusal;
+}
+
 Budget::Budget() {
     const qint64 bytes = MaxBytes();
     maxCells_ = bytes / 32;
@@ -228,9 +235,13 @@ void CountXml(const std::string& xml, bool cells, Budget& budget) {
 
 QString RefusalMessage(const QString& fileName, const Refusal& refusal) {
     const QString reason = QString::fromUtf8(refusal.what());
-    return refusal.kind() == Refusal::Damaged
-               ? QStringLiteral("Файл \"%1\" повреждён и не прочитан: %2.").arg(fileName, reason)
-               : QStringLiteral("Файл \"%1\" слишком велик для чтения и не прочитан: %2.").arg(fileName, reason);
+    switch (refusal.kind()) {
+        case Refusal::Damaged: return QStringLiteral("Файл \"%1\" повреждён и не прочитан: %2.").arg(fileName, reason);
+        case Refusal::TooLarge:
+            return QStringLiteral("Файл \"%1\" слишком велик для чтения и не прочитан: %2.").arg(fileName, reason);
+        case Refusal::Unreadable: break;
+    }
+    return QStringLiteral("Файл \"%1\" слишком велик или повреждён и не прочитан: %2.").arg(fileName, reason);
 }
 
 QString OutOfMemoryMessage(const QString& fileName) {

@@ -202,6 +202,14 @@ TEST_F(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNoth
             return book ? QStringLiteral("opened") : error;
         };
     };
+    // The exchange's import reads a workbook for its values in the program's reader.
+    auto values = [](const QString& path) {
+        return [path] {
+            QString error;
+            auto book = exchange::ExchangeWorkbook::OpenValues(path, QLatin1Char(','), error);
+            return book ? QStringLiteral("opened") : error;
+        };
+    };
     auto document = [](const QString& path) {
         return [path] {
             richdoc::Document doc;
@@ -220,6 +228,9 @@ TEST_F(HostileFiles, EachCraftedFileEndsInAMessageWithinTimeAndMemoryWritingNoth
         {"malformed.xlsx", workbook(d + "/malformed.xlsx")},
         {"bomb.xlsx", workbook(d + "/bomb.xlsx"), false, true},
         {"lying.xlsx", workbook(d + "/lying.xlsx"), true},
+        {"malformed.xlsx", values(d + "/malformed.xlsx")},
+        {"bomb.xlsx", values(d + "/bomb.xlsx"), false, true},
+        {"lying.xlsx", values(d + "/lying.xlsx"), true},
         {"negative_bin.rtf", document(d + "/negative_bin.rtf")},
         {"deep.rtf", document(d + "/deep.rtf")},
         {"bomb.rvf", document(d + "/bomb.rvf"), false, true},
@@ -387,7 +398,7 @@ QString ReadBook(const QString& path) {
 
 QString ImportBook(const QString& path) {
     QString error;
-    auto book = exchange::ExchangeWorkbook::Open(path, QLatin1Char(','), error);
+    auto book = exchange::ExchangeWorkbook::OpenValues(path, QLatin1Char(','), error);
     return book ? QStringLiteral("opened") : error;
 }
 
@@ -484,6 +495,20 @@ TEST_F(HostileFiles, FilesThatBuildTooMuchAreRefusedByTheReadsBudgetWithinTimeAn
     EXPECT_EQ(FolderState(d), before);
 }
 
+// A workbook within the budget whose tree is past what the reader may take: its sheet's markup is not of the
+// plain form the reader takes in pieces (a comment names the rows' element), so it is parsed whole, and 20
+// million elements outgrow the reader's address space. The import ends in a message; the program is not the one
+// that grew.
+TEST_F(HostileFiles, AReaderPastItsAddressSpaceEndsInAMessage) {
+    WriteAll(d + "/tree.xlsx",
+             WithEntry(sound, sheetPart,
+                       "<worksheet><!-- <sheetData> --><sheetData><row><c><v>1</v></c></row>" +
+                           QByteArray("<x/>").repeated(20000000) + "</sheetData></worksheet>"));
+    const Outcome o = RunApart([path = d + "/tree.xlsx"] { return ImportBook(path); });
+    ExpectRefused(o, "tree.xlsx", QStringLiteral("tree.xlsx"));
+    EXPECT_TRUE(o.message.contains(QStringLiteral("слишком велик или повреждён"))) << o.message.toStdString();
+}
+
 // Honest files as large as the budget is meant for still read: a workbook of 200,000 rows by 30 columns, and an
 // old workbook of 10,000 sheets (its sheets found in time that grows with the file, not with its square).
 TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
@@ -511,10 +536,11 @@ TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
     }
     WriteAll(d + "/sheets.xls", OldWorkbook(10000, 10000, 0));
 
-    auto cells = [](const QString& path) {
-        return [path] {
+    auto cells = [](const QString& path, bool inReader) {
+        return [path, inReader] {
             const bool old = path.endsWith(QLatin1String(".xls"));
-            auto book = old ? xlsx::Workbook::OpenOldValues(path) : xlsx::Workbook::Open(path);
+            auto book = old ? xlsx::Workbook::OpenOldValues(path)
+                            : inReader ? xlsx::Workbook::OpenValues(path) : xlsx::Workbook::Open(path);
             qint64 count = 0;
             for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i)->VisitCells([&](int, int) { ++count; });
             return QStringLiteral("%1 sheets, %2 cells").arg(book->SheetCount()).arg(count);
@@ -522,16 +548,19 @@ TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
     };
     const struct {
         QString file, expected;
+        bool inReader = false;  // read for its values in the program's reader, as the exchange's import reads
     } cases[] = {
         {"large.xlsx", QStringLiteral("1 sheets, %1 cells").arg(qint64(kRows) * kColumns)},
+        {"large.xlsx", QStringLiteral("1 sheets, %1 cells").arg(qint64(kRows) * kColumns), true},
         {"sheets.xls", QStringLiteral("10000 sheets, 10000 cells")},
     };
     for (const auto& c : cases) {
         // A loaded machine stretches the clock, so the child is given long before it counts as hung.
-        const Outcome o = RunApart(cells(d + '/' + c.file), 600);
+        const Outcome o = RunApart(cells(d + '/' + c.file, c.inReader), 600);
         EXPECT_EQ(o.message, c.expected) << c.file.toStdString();
         EXPECT_LT(o.seconds, 60.0) << c.file.toStdString();
-        std::printf("%s: %.1f s of processor time, %ld MB at the peak\n", qPrintable(c.file), o.seconds, o.peakMb);
+        std::printf("%s%s: %.1f s of processor time, %ld MB at the peak\n", qPrintable(c.file),
+                    c.inReader ? " (reader)" : "", o.seconds, o.peakMb);
     }
 }
 

@@ -1,5 +1,6 @@
 // The OOXML workbook engine: references, reading every kind of cell, filling templates with their other parts
 // kept as they were, formatting, page set-up, comments, pictures and links, and LibreOffice reading our output.
+#include "platform/read_limits.h"
 #include "platform/tdatetime.h"
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
@@ -61,7 +62,7 @@ const char* const kCalcChain =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="C5" i="1"/></calcChain>)";
 
-void WriteTemplate(const QString& path) {
+void WriteTemplate(const QString& path, const char* sheet1 = kSheet1) {
   Package p;
   p.Write("[Content_Types].xml", kTypes);
   p.Write("_rels/.rels", kRootRels);
@@ -70,7 +71,7 @@ void WriteTemplate(const QString& path) {
   p.Write("xl/_rels/workbook.xml.rels", kWorkbookRels);
   p.Write("xl/styles.xml", kStyles);
   p.Write("xl/sharedStrings.xml", kStrings);
-  p.Write("xl/worksheets/sheet1.xml", kSheet1);
+  p.Write("xl/worksheets/sheet1.xml", sheet1);
   p.Write("xl/worksheets/sheet2.xml", kSheet2);
   p.Write("xl/calcChain.xml", kCalcChain);
   p.Save(path);
@@ -666,4 +667,114 @@ TEST_F(XlsxTest, SheetCopiedFromAnotherWorkbookKeepsValuesFormatsAndSizes) {
   EXPECT_EQ(round->Sheet(1)->Value("A2").text, "Итого за месяц");
   EXPECT_EQ(round->Sheet(1)->Value("B6").number, 1234.5);
   EXPECT_TRUE(round->Sheet(1)->Font(5, 0).bold.value_or(false));
+}
+
+namespace {
+
+// Every cell of every sheet as "sheet!ref kind text number boolean formula", the names, hidden flags and used
+// ranges with them.
+QStringList Cells(Workbook& book) {
+  QStringList out;
+  for (int i = 0; i < book.SheetCount(); ++i) {
+    Worksheet* sheet = book.Sheet(i);
+    const Range used = sheet->UsedRange();
+    out << QStringLiteral("%1 hidden=%2 used=%3,%4:%5,%6")
+               .arg(sheet->Name())
+               .arg(book.IsHidden(i))
+               .arg(used.firstRow)
+               .arg(used.firstColumn)
+               .arg(used.lastRow)
+               .arg(used.lastColumn);
+    sheet->VisitCells([&](int row, int column) {
+      const CellValue v = sheet->Value(row, column);
+      out << QStringLiteral("%1!%2 %3 [%4] %5 %6 =%7")
+                 .arg(i)
+                 .arg(CellReference(row, column))
+                 .arg(int(v.kind))
+                 .arg(v.text)
+                 .arg(NumberText(v.number))
+                 .arg(v.boolean)
+                 .arg(v.formula);
+    });
+  }
+  return out;
+}
+
+}  // namespace
+
+// A workbook read for its values in the reader (a child process) gives exactly what the whole read in the program
+// gives: every kind of cell, shared and inline texts, dates of both systems, formulas, unnumbered rows and cells,
+// a row and a cell given twice, a sheet of rows read in many pieces, and one whose markup is not of the plain
+// form (a comment holding a row's end) read whole.
+TEST_F(XlsxTest, ValuesReadInTheReaderAreThoseOfTheWholeRead) {
+  WriteTemplate(Path("template.xlsx"));
+  WriteInlineWorkbook(Path("inline.xlsx"));
+  const char* head = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+  const std::string odd = std::string(head) +
+                          R"(<row><c t="s"><v>1</v></c><c><v>2</v></c></row><row r="4"><c r="C4" t="str"><f>A1</f><v>x &amp; y</v></c></row>)"
+                          R"(<row r="4"><c r="C4"><v>9</v></c><c r="A4" t="b"><v>0</v></c></row><row><c r="B5" s="2"><v>45000.5</v></c><c t="s"><v>99</v></c><c><v>450&gt;00</v></c></row>)"
+                          R"(</sheetData></worksheet>)";
+  WriteTemplate(Path("odd.xlsx"), odd.c_str());
+  std::string many = head;
+  for (int r = 1; r <= 30000; ++r)
+    many += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>" +
+            std::to_string(r % 5) + "</v></c><c r=\"B" + std::to_string(r) + "\" s=\"1\"><v>" + std::to_string(r) +
+            ".25</v></c><c r=\"C" + std::to_string(r) + "\" t=\"inlineStr\"><is><t>строка " + std::to_string(r) +
+            "</t></is></c></row>";
+  WriteTemplate(Path("many.xlsx"), (many + "</sheetData></worksheet>").c_str());
+  const std::string unplain =
+      R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><!-- <sheetData> --><sheetData>)"
+      R"(<row r="1"><c><v>1</v></c></row><!-- </row> --><row r="2"><c><v>2</v></c></row></sheetData></worksheet>)";
+  WriteTemplate(Path("unplain.xlsx"), unplain.c_str());
+
+  for (const char* name : {"template.xlsx", "inline.xlsx", "odd.xlsx", "many.xlsx", "unplain.xlsx"}) {
+    auto whole = Workbook::Open(Path(name));
+    auto values = Workbook::OpenValues(Path(name));
+    const QStringList expected = Cells(*whole);
+    EXPECT_GT(expected.size(), 2) << name;
+    EXPECT_EQ(Cells(*values), expected) << name;
+    EXPECT_EQ(values->Warning(), whole->Warning()) << name;
+  }
+  EXPECT_EQ(Workbook::OpenValues(Path("many.xlsx"))->Sheet(0)->Value("C30000").text, "строка 30000");
+
+  // It is for reading: writing, saving and adding a sheet are refused.
+  auto values = Workbook::OpenValues(Path("template.xlsx"));
+  EXPECT_THROW(values->Sheet(0)->SetText(0, 0, "x"), Error);
+  EXPECT_THROW(values->Save(Path("out.xlsx")), Error);
+  EXPECT_THROW(values->AddSheet("New"), Error);
+  EXPECT_FALSE(QFile::exists(Path("out.xlsx")));
+}
+
+// The reader's failures end as the program's own read ends: a sheet that is not well-formed, one past the
+// format's rows, one past the budget, a file that is no workbook, each with the same text.
+TEST_F(XlsxTest, ReaderFailuresAreThoseOfTheWholeRead) {
+  WriteTemplate(Path("malformed.xlsx"), "<worksheet><sheetData><row><c r=\"A1\"><v>1</v></c></sheetData></worksheet>");
+  WriteTemplate(Path("far_row.xlsx"), "<worksheet><sheetData><row r=\"2000000\"><c><v>1</v></c></row></sheetData></worksheet>");
+  {
+    std::string cells = "<worksheet><sheetData><row>";
+    for (int k = 0; k < 20000; ++k) cells += "<c/>";
+    WriteTemplate(Path("wide.xlsx"), (cells + "</row></sheetData></worksheet>").c_str());
+  }
+  QFile text(Path("text.xlsx"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("no workbook");
+  text.close();
+  auto outcome = [](const std::function<void()>& read) {
+    try {
+      read();
+      return QStringLiteral("opened");
+    } catch (const readlimits::Refusal& refusal) {
+      return QStringLiteral("refused %1: %2").arg(int(refusal.kind())).arg(QString::fromUtf8(refusal.what()));
+    } catch (const Error& error) {
+      return QStringLiteral("error: ") + error.Text();
+    }
+  };
+  for (const char* name : {"malformed.xlsx", "far_row.xlsx", "wide.xlsx", "text.xlsx"}) {
+    const QString whole = outcome([&] {
+      auto book = Workbook::Open(Path(name));
+      for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
+    });
+    EXPECT_NE(whole, "opened") << name;
+    EXPECT_EQ(outcome([&] { Workbook::OpenValues(Path(name)); }), whole) << name;
+  }
 }

@@ -3,6 +3,7 @@
 // code under test writes go to a temporary folder of the run, never into the test program's folder.
 #include "platform/appdirs.h"
 #include "platform/numeric_locale.h"
+#include "platform/read_child.h"
 #include "platform/richdoc/fonts.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     UseCNumbers();  // as the program does
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    readchild::SetReaderProgram(QDir(QStringLiteral(BILLING_BIN_DIR)).absoluteFilePath(QStringLiteral("talvex-reader")));
     const QTemporaryDir settings;
     appdirs::SetSettingsFolder(settings.path());
     richdoc::InstallDocumentFontSubstitutions();

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ void ParseXml(pugi::xml_document& doc, const std::string& data, const std::strin
 // The same for a part read from the package, whose text the document takes over (data is left empty); with
 // embedTexts an element's text is kept as its value rather than as a node of its own.
 void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::string& part, bool embedTexts);
+// Parses a piece of a part's markup (a run of elements, as the rows of a sheet) into doc, texts embedded as
+// ParseXmlTaking embeds them; false for a piece that is not well-formed.
+bool ParseFragment(pugi::xml_document& doc, const char* data, size_t size);
 // Removes characters XML cannot carry and escapes texts that look like the format's "_xHHHH_" escapes.
 QString CleanText(const QString& text);
 // The text of a string item (<si> or <is>): plain text, or the runs joined; "_xHHHH_" escapes decoded.
@@ -49,8 +53,25 @@ std::string ResolveTarget(const std::string& dir, const std::string& target);
 std::string RelsPartOf(const std::string& part);
 std::string RelativeTarget(const std::string& fromPart, const std::string& toPart);
 
+// The value of a cell's node as Worksheet::Value gives it.
+CellValue NodeValue(WorkbookData& d, pugi::xml_node cell);
+
 // Fills a new workbook with the values of an old binary Excel file (throws Error).
 void ReadBiffValues(const QString& fileName, Workbook& book);
+
+// A cell of a workbook opened for its values (Workbook::OpenValues): where it is, its kind and its value; texts
+// (and formulas) are numbers into the workbook's texts, the shared strings among them once each.
+struct StoredCell {
+  int row = 0, column = 0;
+  quint32 formula = 0;  // 1 + the formula's number in the texts; 0 without one
+  CellKind kind = CellKind::Empty;
+  bool boolean = false;
+  union {
+    double number;
+    quint32 text;
+  };
+  StoredCell() : number(0) {}
+};
 
 struct RowEntry {
   pugi::xml_node node;
@@ -77,6 +98,7 @@ struct SheetData {
   std::map<int, RowEntry> rows;
   XmlPart comments, vml, drawing, drawingRels;
   bool vmlUnreadable = false;
+  std::vector<StoredCell> values;  // the cells of a workbook opened for its values, by row and column
 };
 
 struct WorkbookData {
@@ -88,6 +110,12 @@ struct WorkbookData {
   QString warning;
   // What reading the file has built so far, over all its parts and sheets.
   readlimits::Budget budget;
+
+  // A workbook opened for its values holds its sheets' cells as StoredCell and the texts they name; it has no
+  // package and no parsed parts, and every other use of a sheet throws Error.
+  bool valuesOnly = false;
+  std::vector<QString> texts;
+  CellValue StoredValue(const SheetData& sheet, int row, int column) const;
 
   std::vector<QString> sharedStrings;
   std::unordered_map<QString, int> sharedIndex;  // plain shared strings for reuse, made on the first write
@@ -112,6 +140,12 @@ struct WorkbookData {
   void LoadSheet(SheetData& sheet);
   SheetData& Sheet(int index);
   void IndexRows(SheetData& sheet);
+  // Numbers the rows of a sheet's markup (the children of sheetData, or a piece of them) as the format does: a
+  // row without a number follows the last one, a cell without a reference the last cell of its row. Calls
+  // onRow for each row and onCell for each cell; lastRow carries the numbering from one piece to the next.
+  // Throws Refusal for a row or column outside the format's limits.
+  static void NumberRows(pugi::xml_node parent, int& lastRow, const std::function<void(int, pugi::xml_node)>& onRow,
+                         const std::function<void(int, int, pugi::xml_node)>& onCell);
 
   // The part parsed on first use; `cells` counts a worksheet's cells and rows against the budget as well.
   pugi::xml_document& Doc(XmlPart& part, bool cells = false);

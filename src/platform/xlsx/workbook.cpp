@@ -248,7 +248,20 @@ void WorkbookData::LoadSheet(SheetData& sheet) {
 void WorkbookData::IndexRows(SheetData& sheet) {
   sheet.rows.clear();
   int lastRow = -1;
-  for (auto row : sheet.sheetData.children("row")) {
+  RowEntry* entry = nullptr;
+  NumberRows(
+      sheet.sheetData, lastRow,
+      [&](int r, pugi::xml_node row) {
+        entry = &sheet.rows[r];
+        entry->node = row;
+      },
+      [&](int, int column, pugi::xml_node cell) { entry->cells[column] = cell; });
+}
+
+void WorkbookData::NumberRows(pugi::xml_node parent, int& lastRow,
+                              const std::function<void(int, pugi::xml_node)>& onRow,
+                              const std::function<void(int, int, pugi::xml_node)>& onCell) {
+  for (auto row : parent.children("row")) {
     // Rows are numbered 1..1,048,576 in the format; any other number is damage, not a row far away.
     const long long number = row.attribute("r") ? row.attribute("r").as_llong(0) : lastRow + 2;
     if (number < 1 || number > readlimits::kXlsxRows)
@@ -256,8 +269,7 @@ void WorkbookData::IndexRows(SheetData& sheet) {
                                 readlimits::kXlsxRows);
     const int r = static_cast<int>(number) - 1;
     lastRow = r;
-    RowEntry& entry = sheet.rows[r];
-    entry.node = row;
+    onRow(r, row);
     int lastCol = -1;
     for (auto cell : row.children("c")) {
       int rr = r, cc = lastCol + 1;
@@ -271,13 +283,14 @@ void WorkbookData::IndexRows(SheetData& sheet) {
         cell.prepend_attribute("r") = CellRef8(r, cc).c_str();
       }
       lastCol = cc;
-      entry.cells[cc] = cell;
+      onCell(r, cc, cell);
     }
   }
 }
 
 SheetData& WorkbookData::Sheet(int index) {
   SheetData& sheet = *sheets.at(static_cast<size_t>(index));
+  if (valuesOnly) throw Error(QStringLiteral("The workbook was opened for its values only"));
   LoadSheet(sheet);
   return sheet;
 }
@@ -659,7 +672,10 @@ QString Workbook::SavedName(const QString& fileName) {
   return fileName;
 }
 
-QString Workbook::Save(const QString& fileName) { return data_->SaveTo(fileName); }
+QString Workbook::Save(const QString& fileName) {
+  if (data_->valuesOnly) throw Error(QStringLiteral("A workbook opened for its values only is not saved"));
+  return data_->SaveTo(fileName);
+}
 
 QString Workbook::Warning() const { return data_->warning; }
 
@@ -667,7 +683,7 @@ int Workbook::SheetCount() const { return static_cast<int>(data_->sheets.size())
 
 Worksheet* Workbook::Sheet(int index) {
   if (index < 0 || index >= SheetCount()) return nullptr;
-  SheetData& sheet = data_->Sheet(index);
+  SheetData& sheet = data_->valuesOnly ? *data_->sheets[static_cast<size_t>(index)] : data_->Sheet(index);
   if (!sheet.handle) sheet.handle.reset(new Worksheet(data_.get(), index));
   return sheet.handle.get();
 }
@@ -694,6 +710,7 @@ QString CleanSheetName(QString name) {
 
 Worksheet* Workbook::AddSheet(const QString& wanted) {
   WorkbookData& d = *data_;
+  if (d.valuesOnly) throw Error(QStringLiteral("The workbook was opened for its values only"));
   QString name = CleanSheetName(wanted);
   if (name.isEmpty()) name = QStringLiteral("Sheet%1").arg(SheetCount() + 1);
   // Names are compared without case, as Sheet(name) does, without loading every sheet to do it.
@@ -817,7 +834,7 @@ Worksheet* Workbook::AddSheetCopy(Workbook& fromBook, int sheetIndex, const QStr
 }
 
 void Workbook::RenameSheet(int index, const QString& wanted) {
-  if (index < 0 || index >= SheetCount()) return;
+  if (index < 0 || index >= SheetCount() || data_->valuesOnly) return;
   WorkbookData& d = *data_;
   const QString name = CleanSheetName(wanted);
   if (name.isEmpty()) return;
@@ -840,6 +857,7 @@ void Workbook::RenameSheet(int index, const QString& wanted) {
 }
 
 QString Workbook::DefinedName(const QString& name, int sheetIndex) const {
+  if (!data_->workbook.doc) return QString();
   auto root = data_->workbook.doc->document_element();
   for (auto dn : root.child("definedNames").children("definedName")) {
     const bool local = static_cast<bool>(dn.attribute("localSheetId"));

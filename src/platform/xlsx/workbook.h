@@ -213,6 +213,15 @@ class Workbook {
   static std::unique_ptr<Workbook> Open(const QString& fileName);
   // The values of an old binary (.xls) workbook as a new workbook, read without LibreOffice (with the warning).
   static std::unique_ptr<Workbook> OpenOldValues(const QString& fileName);
+  // A workbook read for its values, as Open reads it but parsed in the program's reader, a child process behind
+  // the system's limits (readchild::Run), every sheet read: its sheets' names, hidden flags and cells (values and
+  // formulas, as Worksheet::Value, UsedRange and VisitCells give them), held compactly. Any other use of its
+  // sheets, saving and adding sheets throw Error. Throws readlimits::Refusal for a file refused by the budget or
+  // whose reader died or passed a limit, Error for one that is no workbook.
+  static std::unique_ptr<Workbook> OpenValues(const QString& fileName);
+  // The reader's side of OpenValues: reads the workbook (an old binary one for its values alone) and writes its
+  // values as frames to the standard output; gives the process's exit code.
+  static int WriteValues(const QString& fileName, bool oldBinary);
 
   // Saves the workbook. A name ending in ".xls" is written as XLSX under the ".xlsx" name; the result is the name
   // actually written. Throws Error; a failed save leaves nothing under the target name.

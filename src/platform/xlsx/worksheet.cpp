@@ -113,6 +113,16 @@ constexpr double kDefaultRowHeight = 15;
 QString Worksheet::Name() const { return book_->sheets[static_cast<size_t>(index_)]->name; }
 
 Range Worksheet::UsedRange() const {
+  if (book_->valuesOnly) {
+    const auto& cells = book_->sheets[static_cast<size_t>(index_)]->values;
+    if (cells.empty()) return Range();
+    Range range{cells.front().row, cells.front().column, cells.back().row, cells.front().column};
+    for (const StoredCell& cell : cells) {
+      range.firstColumn = std::min(range.firstColumn, cell.column);
+      range.lastColumn = std::max(range.lastColumn, cell.column);
+    }
+    return range;
+  }
   SheetData& s = book_->Sheet(index_);
   Range range;
   bool any = false;
@@ -130,6 +140,10 @@ Range Worksheet::UsedRange() const {
 }
 
 void Worksheet::VisitCells(const std::function<void(int row, int column)>& visit) const {
+  if (book_->valuesOnly) {
+    for (const StoredCell& cell : book_->sheets[static_cast<size_t>(index_)]->values) visit(cell.row, cell.column);
+    return;
+  }
   SheetData& s = book_->Sheet(index_);
   for (const auto& [r, entry] : s.rows)
     for (const auto& cell : entry.cells) visit(r, cell.first);
@@ -137,10 +151,15 @@ void Worksheet::VisitCells(const std::function<void(int row, int column)>& visit
 
 CellValue Worksheet::Value(int row, int column) const {
   WorkbookData& d = *book_;
+  if (d.valuesOnly) return d.StoredValue(*d.sheets[static_cast<size_t>(index_)], row, column);
   SheetData& s = d.Sheet(index_);
-  CellValue value;
   auto cell = d.CellNode(s, row, column, false);
-  if (!cell) return value;
+  if (!cell) return CellValue();
+  return NodeValue(d, cell);
+}
+
+CellValue NodeValue(WorkbookData& d, pugi::xml_node cell) {
+  CellValue value;
   if (auto f = cell.child("f")) value.formula = Q(f.child_value());
   const std::string_view type = cell.attribute("t").value();
   if (type == "inlineStr") {
@@ -173,7 +192,9 @@ CellValue Worksheet::Value(int row, int column) const {
       const QDate base(1899, 12, 30);
       value.number = static_cast<double>(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
     }
-  } else if (ParseDouble(raw, value.number)) {
+  } else if (double number = 0; ParseDouble(raw, number)) {
+    // A text that only begins as a number leaves the cell empty, its number 0 as every empty cell's.
+    value.number = number;
     value.kind = CellKind::Number;
     d.StylesRoot();
     if (d.IsDateXf(IntAttr(cell, "s", 0))) {

@@ -60,9 +60,16 @@ void ParseXmlTaking(pugi::xml_document& doc, std::string&& data, const std::stri
   data.shrink_to_fit();
   const auto result = doc.load_buffer_inplace_own(
       buffer, size, kParseOptions | (embedTexts ? pugi::parse_embed_pcdata : 0u), pugi::encoding_utf8);
+  // A parse that ran out of memory is no damage of the part: it ends as any read that ran out of memory.
+  if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!result)
     throw Error(QStringLiteral("The part %1 of the workbook is damaged: %2")
                     .arg(QString::fromStdString(part), Q(result.description())));
+}
+
+bool ParseFragment(pugi::xml_document& doc, const char* data, size_t size) {
+  return static_cast<bool>(doc.load_buffer(data, size, kParseOptions | pugi::parse_embed_pcdata | pugi::parse_fragment,
+                                           pugi::encoding_utf8));
 }
 
 QString CleanText(const QString& text) {

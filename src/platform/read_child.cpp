@@ -1,0 +1,202 @@
+#include "platform/read_child.h"
+
+#include "platform/process_env.h"
+#include "platform/read_limits.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#ifdef BILLING_SECCOMP
+#include <seccomp.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+
+namespace readchild {
+
+namespace {
+QString& ProgramOverride() {
+  static QString path;
+  return path;
+}
+
+// What an honest read may take by the clock, however loaded the machine: a child that sends nothing for this
+// long is stuck (its processor time is bound apart).
+constexpr int kQuietMs = 120000;
+}  // namespace
+
+void ApplyLimits(const Limits& limits) {
+  auto limit = [](auto resource, rlim_t value) {
+    const rlimit r{value, value};
+    setrlimit(resource, &r);
+  };
+  if (limits.addressBytes) limit(RLIMIT_AS, limits.addressBytes);
+  if (limits.cpuSeconds) {
+    // SIGXCPU at the limit, SIGKILL a second later for a child that catches the first.
+    const rlimit r{limits.cpuSeconds, limits.cpuSeconds + 1};
+    setrlimit(RLIMIT_CPU, &r);
+  }
+  // No file may be written at all: a limit of 0 bytes; the pipes it writes to are not files.
+  limit(RLIMIT_FSIZE, limits.fileBytes);
+  if (limits.openFiles) limit(RLIMIT_NOFILE, limits.openFiles);
+  limit(RLIMIT_CORE, 0);
+}
+
+Limits ReaderLimits() { return {quint64(1) << 30, 15, 0, 64}; }
+
+QString ReaderProgram() {
+  if (!ProgramOverride().isEmpty()) return ProgramOverride();
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("talvex-reader"));
+}
+
+void SetReaderProgram(const QString& path) { ProgramOverride() = path; }
+
+bool HasSeccomp() {
+#ifdef BILLING_SECCOMP
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool ConfineReader() {
+  // Nothing the parent left open reaches the reader's code: a connection or a file of the program's.
+  close_range(3, ~0u, 0);
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+#ifdef BILLING_SECCOMP
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+  if (!filter) return false;
+  bool ok = true;
+  auto deny = [&](int call) { ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0; };
+  for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
+                   SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork),
+                   SCMP_SYS(vfork), SCMP_SYS(ptrace), SCMP_SYS(creat), SCMP_SYS(mkdir), SCMP_SYS(mkdirat),
+                   SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rmdir), SCMP_SYS(rename), SCMP_SYS(renameat),
+                   SCMP_SYS(renameat2), SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink), SCMP_SYS(symlinkat),
+                   SCMP_SYS(truncate), SCMP_SYS(chmod), SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(fchownat),
+                   SCMP_SYS(lchown)})
+    deny(call);
+  // A new process (clone without CLONE_THREAD) is refused, threads are not; clone3 answers "not there", so the
+  // C library falls back to clone.
+  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                              SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
+  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+  // Files are opened for reading only.
+  for (const auto& [call, flags] : {std::pair{SCMP_SYS(open), 1u}, std::pair{SCMP_SYS(openat), 2u}}) {
+    auto rule = [&](scmp_datum_t mask, scmp_datum_t value) {
+      const scmp_arg_cmp cmp{flags, SCMP_CMP_MASKED_EQ, mask, value};
+      ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), call, 1, &cmp) == 0;
+    };
+    rule(O_ACCMODE, O_WRONLY);
+    rule(O_ACCMODE, O_RDWR);
+    rule(O_CREAT, O_CREAT);
+    rule(O_TRUNC, O_TRUNC);
+  }
+  ok = ok && seccomp_load(filter) == 0;
+  seccomp_release(filter);
+  return ok;
+#else
+  return false;
+#endif
+}
+
+bool WriteFrame(char type, const QByteArray& payload) {
+  char head[5] = {type};
+  const quint32 n = quint32(payload.size());
+  for (int k = 0; k < 4; ++k) head[1 + k] = char((n >> (8 * k)) & 0xFF);
+  auto put = [](const char* data, qsizetype size) {
+    for (qsizetype at = 0; at < size;) {
+      const ssize_t w = ::write(STDOUT_FILENO, data + at, size_t(size - at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      at += w;
+    }
+    return true;
+  };
+  return put(head, 5) && put(payload.constData(), payload.size());
+}
+
+void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
+         const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+  using readlimits::Refusal;
+  const QString program = ReaderProgram();
+  if (!QFileInfo(program).isExecutable())
+    throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не найдена");
+  QProcess process;
+  process.setProcessEnvironment(processenv::ChildEnvironment());
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
+  process.start(program, arguments, QIODevice::ReadOnly);
+  if (!process.waitForStarted(30000))
+    throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не запустилась");
+  auto stop = [&] {
+    process.kill();
+    process.waitForFinished(10000);
+  };
+  // The output is taken from QProcess as soon as it comes, so its buffer holds no more than the pipe does; the
+  // frames are cut from it as they complete.
+  QByteArray pending;
+  qsizetype at = 0;
+  qint64 total = 0;
+  auto drain = [&] {
+    QByteArray got = process.readAllStandardOutput();
+    total += got.size();
+    if (total > maxTotal) throw Refusal::WithText(Refusal::Unreadable, "прочитанное больше допустимого");
+    if (at > 0 && at == pending.size()) {
+      pending = std::move(got);
+      at = 0;
+    } else {
+      if (at > (1 << 20)) {
+        pending.remove(0, at);
+        at = 0;
+      }
+      pending += got;
+    }
+    while (pending.size() - at >= 5) {
+      const uchar* h = reinterpret_cast<const uchar*>(pending.constData() + at);
+      const qint64 length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
+      if (length > maxFrame) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
+      if (pending.size() - at - 5 < length) break;
+      const char type = char(h[0]);
+      const QByteArray payload = pending.mid(at + 5, length);
+      at += 5 + length;
+      onFrame(type, payload);
+    }
+  };
+  try {
+    for (;;) {
+      const bool more = process.waitForReadyRead(kQuietMs);
+      drain();
+      if (more) continue;
+      if (process.state() != QProcess::NotRunning) {
+        if (process.error() == QProcess::Timedout)
+          throw Refusal::WithText(Refusal::Unreadable, "чтение не закончилось в отведённое время");
+        continue;
+      }
+      drain();
+      break;
+    }
+  } catch (...) {
+    stop();
+    throw;
+  }
+  process.waitForFinished(10000);
+  if (process.exitStatus() != QProcess::NormalExit)
+    throw Refusal::WithText(Refusal::Unreadable,
+                            "чтение прервано пределом памяти или времени либо ошибкой в данных файла");
+  if (process.exitCode() != 0 || at != pending.size())
+    throw Refusal::WithText(Refusal::Unreadable, "программа чтения не закончила работу");
+}
+
+}  // namespace readchild
