@@ -1583,6 +1583,20 @@ ReadOnlyTransaction::~ReadOnlyTransaction() {
     }
 }
 
+ReadsInOneTransaction::ReadsInOneTransaction(Connection& c) : c_(c), was_(c.CommitAfterReads()) {
+    c_.SetCommitAfterReads(false);
+}
+
+ReadsInOneTransaction::~ReadsInOneTransaction() {
+    c_.SetCommitAfterReads(was_);
+    if (!was_ || !c_.Connected()) return;
+    try {
+        c_.EndReads();
+    } catch (const std::exception&) {
+        // a lost connection has no transaction left to end
+    }
+}
+
 // ---------------------------------------------------------------- Query
 
 Query::Query(Connection& connection) : connection_(connection) {}
