@@ -1,13 +1,15 @@
 // K workstations posting payments at once on one information base, each a thread with a connection and a data
 // module of its own (bench/load_workstations.*), for K = 1, 4, 16 and 32: payments per second over the run and
 // the median, 95th and 99th percentile of one posting, with the cores the run kept busy (the workstations' CPU time
-// and, when BENCH_SERVER_PID names the server's process, the server's, over the run's wall time). Target: the 95th
+// and, when BENCH_SERVER_PID names the server's process, the server's, over the run's wall time) and the statements
+// the server answered per payment (the workstations' setting up included). Target: the 95th
 // percentile at 16 workstations under 50 ms. bench/load_timing.sh drives it on a generated base.
 //   load_bench HOST PORT USER DATABASE [PAYMENTS]      (the password comes from MYSQL_PWD; PAYMENTS per run)
 #include "load_workstations.h"
 
 #include "bench_args.h"
 #include "bench_figure.h"
+#include "platform/sql.h"
 
 #include <QApplication>
 
@@ -41,6 +43,17 @@ double ProcessCpuSeconds(qint64 pid) {
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The statements the server has answered so far (all sessions); -1 when it cannot be read.
+double ServerQuestions(const sql::ConnectParams& params) {
+    try {
+        sql::Connection c;
+        c.Connect(params);
+        return double(c.Open(QStringLiteral("show global status like 'Questions'"))->AsInteger(1));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,8 +72,8 @@ int main(int argc, char** argv) {
     load::RunLoad(warm);
 
     const qint64 serverPid = qEnvironmentVariableIntValue("BENCH_SERVER_PID");
-    std::printf("%4s %10s %10s %9s %9s %9s %9s %12s %12s\n", "K", "payments", "per sec", "p50 ms", "p95 ms", "p99 ms",
-                "failed", "cores ours", "cores server");
+    std::printf("%4s %10s %10s %9s %9s %9s %9s %12s %12s %11s\n", "K", "payments", "per sec", "p50 ms", "p95 ms",
+                "p99 ms", "failed", "cores ours", "cores server", "statements");
     std::map<int, double> rate, p95;
     for (int k : {1, 4, 16, 32}) {
         load::TLoadPlan plan;
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
         plan.Workstations = k;
         plan.PaymentsEach = std::max(20, payments / k);
         plan.Seed = 1000u + static_cast<quint32>(k);
+        const double questionsBefore = ServerQuestions(params);
         const double ownBefore = OwnCpuSeconds(), serverBefore = ProcessCpuSeconds(serverPid);
         QElapsedTimer wall;
         wall.start();
@@ -80,13 +94,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "K = %d: nothing was posted: %s\n", k, qPrintable(r.Errors.join(QStringLiteral("; "))));
             return 1;
         }
+        // Statements per payment, the setting up of the workstations and of this count (a few statements each)
+        // included.
+        const double questionsAfter = ServerQuestions(params);
+        const double statements = questionsBefore >= 0 && questionsAfter >= 0
+                                      ? (questionsAfter - questionsBefore) / double(r.PostMs.size())
+                                      : -1;
         Figure f;
         f.Times = r.PostMs;
         rate[k] = r.PostMs.size() / r.PostingSeconds;
         p95[k] = f.At(0.95);
-        std::printf("%4d %10zu %10.1f %9.2f %9.2f %9.2f %9lld %12.2f %12s\n", k, r.PostMs.size(), rate[k], f.At(0.50),
-                    p95[k], f.At(0.99), static_cast<long long>(r.Errors.size()), ownCores,
-                    serverCores < 0 ? "-" : qPrintable(QString::number(serverCores, 'f', 2)));
+        std::printf("%4d %10zu %10.1f %9.2f %9.2f %9.2f %9lld %12.2f %12s %11s\n", k, r.PostMs.size(), rate[k],
+                    f.At(0.50), p95[k], f.At(0.99), static_cast<long long>(r.Errors.size()), ownCores,
+                    serverCores < 0 ? "-" : qPrintable(QString::number(serverCores, 'f', 2)),
+                    statements < 0 ? "-" : qPrintable(QString::number(statements, 'f', 2)));
         for (const QString& e : r.Errors.mid(0, 5)) std::fprintf(stderr, "  %s\n", qPrintable(e));
     }
     std::printf("target: p95 at 16 workstations under 50 ms: %.2f ms, %s\n", p95[16], p95[16] < 50.0 ? "met" : "NOT met");

@@ -20,6 +20,17 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <ctime>
+
+namespace {
+// The process's CPU time in seconds: on a loaded machine the wall times of the two steps also count the waits for
+// a core, which need not fall alike on both; the CPU times do not (the report step's waits on the server aside).
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -55,17 +66,22 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = CpuSeconds();
     if (!runner.RunReport(exec, QString(), std::nullopt, houseId) || !doc) {
         std::fprintf(stderr, "the report made nothing\n");
         return 1;
     }
     const double run = timer.elapsed() / 1000.0;
+    const double runCpu = CpuSeconds() - cpu;
     timer.restart();
+    cpu = CpuSeconds();
     if (!richdoc::WritePdf(*doc, outDir + QStringLiteral("/ours.pdf"))) return 1;
     const double write = timer.elapsed() / 1000.0;
+    const double writeCpu = CpuSeconds() - cpu;
 
     // Qt alone: the same document painted page by page on a PDF writer.
     timer.restart();
+    cpu = CpuSeconds();
     QPdfWriter writer(outDir + QStringLiteral("/qt.pdf"));
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(doc->page.marginLeft, doc->page.marginTop, doc->page.marginRight,
@@ -73,10 +89,13 @@ int main(int argc, char** argv) {
     writer.setResolution(300);
     doc->Text().print(&writer);
     const double qt = timer.elapsed() / 1000.0;
+    const double qtCpu = CpuSeconds() - cpu;
 
     std::printf("accounts: %d (documents %d)\n", runner.PassesMade, runner.PassesMade);
     std::printf("ours: report %.2f s + PDF %.2f s = %.2f s\n", run, write, run + write);
     std::printf("Qt alone (print of the prepared document): %.2f s\n", qt);
     std::printf("ratio: %.2f\n", (run + write) / qt);
+    std::printf("CPU: ours report %.2f s + PDF %.2f s = %.2f s, Qt alone %.2f s, ratio %.2f\n", runCpu, writeCpu,
+                runCpu + writeCpu, qtCpu, (runCpu + writeCpu) / qtCpu);
     return 0;
 }

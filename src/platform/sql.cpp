@@ -1336,8 +1336,17 @@ void RunTransaction(Connection& c, const std::function<void(Connection&)>& body,
                                                        "same connection"));
     for (int attempt = 1;; ++attempt) {
         try {
-            c.SetAutoCommit(false);
-            c.SetStrictMode(!options.lenient);
+            if (!options.lenient && !c.strict_ && c.Connected()) {
+                // Both in one statement, one round trip: auto-commit off (which also finds a connection lost
+                // before the change starts: a read like this is sent again on the connection made again) and the
+                // strict mode the change's statements run under.
+                c.Execute(QStringLiteral("SET autocommit=0, SESSION sql_mode='%1'").arg(QLatin1String(kStrictSqlMode)));
+                c.autoCommit_ = false;
+                c.strict_ = true;
+            } else {
+                c.SetAutoCommit(false);
+                c.SetStrictMode(!options.lenient);
+            }
             // Applies to the next transaction only; the session stays at its own level.
             if (options.lockRanges) c.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
             c.inTransaction_ = true;
@@ -1580,6 +1589,20 @@ ReadOnlyTransaction::~ReadOnlyTransaction() {
         connection_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
     } catch (const std::exception&) {
         // A connection lost meanwhile has no transaction and no session left to undo.
+    }
+}
+
+ReadsInOneTransaction::ReadsInOneTransaction(Connection& c) : c_(c), was_(c.CommitAfterReads()) {
+    c_.SetCommitAfterReads(false);
+}
+
+ReadsInOneTransaction::~ReadsInOneTransaction() {
+    c_.SetCommitAfterReads(was_);
+    if (!was_ || !c_.Connected()) return;
+    try {
+        c_.EndReads();
+    } catch (const std::exception&) {
+        // a lost connection has no transaction left to end
     }
 }
 

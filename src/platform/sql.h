@@ -404,6 +404,23 @@ private:
     Connection* connection_;
     bool commitAfterReads_ = true;
 };
+// While it lives, reads on the connection leave their transaction open instead of committing each (a run of many
+// reads costs no commit round trip per read); at its end the setting is restored and, when reads ended their
+// transaction before, the run's read transaction is ended (never a pending write, never a RunTransaction body's).
+// Under READ COMMITTED every read still sees what was committed before it: only the table metadata locks of the
+// tables read are held for the run.
+class ReadsInOneTransaction {
+public:
+    explicit ReadsInOneTransaction(Connection& c);
+    ~ReadsInOneTransaction();
+    ReadsInOneTransaction(const ReadsInOneTransaction&) = delete;
+    ReadsInOneTransaction& operator=(const ReadsInOneTransaction&) = delete;
+
+private:
+    Connection& c_;
+    bool was_;
+};
+
 constexpr unsigned kStatementTimeout = 1969;
 constexpr unsigned kReadOnlyTransaction = 1792;
 // A row longer than the largest packet of Connection::SetStatementLimits.

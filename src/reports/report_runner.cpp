@@ -12,6 +12,7 @@
 #include "database/dmform.h"
 #include "database/records.h"
 #include "platform/richdoc/container.h"
+#include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
 #include "reports/report_parms.h"
@@ -36,6 +37,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+
+#include <optional>
 
 namespace {
 
@@ -364,6 +367,9 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     }
     ValueTexts.assign(static_cast<size_t>(Columns.size()), QString());
 
+    // The run's reads (a few per document) share one read transaction: no commit round trip after each.
+    std::optional<sql::ReadsInOneTransaction> oneRead;
+    oneRead.emplace(dm_.Conn());
     qint64 mainId = -1;
     const std::vector<qint64> accounts = AccountsOfRun(mainId);
     run.accounts = static_cast<int>(accounts.size());
@@ -428,6 +434,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
         run.mainEdit.endEditBlock();
         EndReportTables(an);
     }
+    oneRead.reset();
     run.an.reset();
     run.procs.reset();
     run.vars.reset();

@@ -34,31 +34,6 @@ qint64 IdOf(const QString& accountId) {
     return id;
 }
 
-// While it lives, reads on the connection leave their transaction open instead of committing each (a run
-// reads one picture, with no commit round trip per read); at its end the setting is restored and, when reads
-// ended their transaction before, the run's read transaction is ended (never a pending write).
-class TReadsInOneTransaction {
-public:
-    explicit TReadsInOneTransaction(sql::Connection& c) : c_(c), was_(c.CommitAfterReads()) {
-        c_.SetCommitAfterReads(false);
-    }
-    ~TReadsInOneTransaction() {
-        c_.SetCommitAfterReads(was_);
-        if (!was_ || !c_.Connected()) return;
-        try {
-            c_.EndReads();
-        } catch (const std::exception&) {
-            // a lost connection has no transaction left to end
-        }
-    }
-    TReadsInOneTransaction(const TReadsInOneTransaction&) = delete;
-    TReadsInOneTransaction& operator=(const TReadsInOneTransaction&) = delete;
-
-private:
-    sql::Connection& c_;
-    bool was_;
-};
-
 // The run's preloaded working-month values attached to its analyzer, from the start of a run to its end.
 class TRunPreloadScope {
 public:
@@ -362,7 +337,7 @@ bool TChargeRun::StreamAccounts(const std::function<void(const sql::Dataset& row
 bool TChargeRun::Run(const std::function<void(const TAccountCharges&)>& sink) {
     TDbSession& dm = charges_.Session();
     TChargeRunScope scope(charges_);
-    TReadsInOneTransaction oneRead(dm.Conn());
+    sql::ReadsInOneTransaction oneRead(dm.Conn());
     Times = {};
     QElapsedTimer clock;
     clock.start();
@@ -414,7 +389,7 @@ struct TChargeSession::TState {
         : scope(charges), oneRead(charges.Session().Conn()), preload(std::move(loaded)), data(charges.Session(), *preload),
           attached(analyzer, charges.Session(), preload), core(charges.Session(), data, TChargeOptions::WorkingMonth()) {}
     TChargeRunScope scope;
-    TReadsInOneTransaction oneRead;
+    sql::ReadsInOneTransaction oneRead;
     std::shared_ptr<TRunPreload> preload;
     TBulkChargeData data;
     TLexicalAnalyzer analyzer;
@@ -490,7 +465,7 @@ bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row,
     charges_.LendModule(*an);
     ChargeState(*an).FixedServices = fixedList;
     TChargeRunScope scope(charges_);
-    TReadsInOneTransaction oneRead(dm.Conn());
+    sql::ReadsInOneTransaction oneRead(dm.Conn());
     auto preload = std::make_shared<TRunPreload>();
     try {
         preload->Load(dm, DmWorkMonth(dm));

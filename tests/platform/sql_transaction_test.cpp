@@ -1,6 +1,7 @@
 // The one way to write: a transaction commits whole or not at all, nesting and commits inside it are errors, a
 // write joins the running transaction, reads inside it keep their locks, and a deadlock runs it again.
 #include "platform/sql.h"
+#include "platform/sql_read_cap.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,26 @@ TEST_F(SqlTransaction, CommitsWholeOrNothing) {
     // Alone, a write is a transaction of its own.
     sql::RunWrite(c, [&](sql::Connection& x) { Insert(x, 3); });
     EXPECT_EQ(Seen(), 3);
+}
+
+// A change runs with auto-commit off under the strict mode, set in one statement, and leaves the session lenient.
+TEST_F(SqlTransaction, AChangeSetsItselfUpInOneStatementAndLeavesTheSessionLenient) {
+    const auto questions = [&] { return c.Open("show session status like 'Questions'")->AsInteger(1); };
+    const qint64 before = questions();
+    sql::RunTransaction(c, [&](sql::Connection& t) { Insert(t, 1); });
+    // Its set-up, the insert, the commit and the lenient mode again; and the reading of the counter.
+    EXPECT_EQ(questions() - before, 5);
+    QString mode;
+    qint64 autocommit = -1;
+    sql::RunTransaction(c, [&](sql::Connection& t) {
+        const auto ds = t.Open("select @@session.sql_mode, @@session.autocommit");
+        mode = ds->AsString(0);
+        autocommit = ds->AsInteger(1);
+    });
+    EXPECT_EQ(mode, QLatin1String(sql::kStrictSqlMode));
+    EXPECT_EQ(autocommit, 0);
+    EXPECT_EQ(c.Open("select @@session.sql_mode")->AsString(0), QLatin1String(sql::kLenientSqlMode));
+    EXPECT_EQ(Seen(), 1);
 }
 
 TEST_F(SqlTransaction, ReadsInsideKeepTheirLocksUntilTheEnd) {

@@ -247,6 +247,28 @@ TEST_F(RunnerTest, AHouseReportMakesACopyPerAccountAndReceiptPlaceholdersAreWhol
     EXPECT_EQ(shownCaption, QStringLiteral("Отчет ticket: Петров П. П."));
 }
 
+TEST_F(RunnerTest, AHouseRunCommitsNothingPerDocumentAndLeavesNoTransactionOpen) {
+    TReportDefine define;
+    define.RowsList = 0;
+    AddReport(QStringLiteral("house"), define, RichMask(), QStringLiteral("houses"));
+    const auto commits = [this] {
+        return dm.Conn().Open(QStringLiteral("show session status like 'Com_commit'"))->AsInteger(QStringLiteral("Value"));
+    };
+    const auto runCommits = [&] {
+        const qint64 before = commits();
+        EXPECT_TRUE(Run(QStringLiteral("house"), QString()));
+        return commits() - before;
+    };
+    const qint64 three = runCommits();
+    EXPECT_EQ(runner.PassesMade, 3);
+    Sql({"insert into `accounts` (`id`, `code`, `last_name`, `addres`, `flat`) values "
+         "(14, '0000000014', 'Орлов', 5, 4), (15, '0000000015', 'Зайцев', 5, 5), (16, '0000000016', 'Белов', 5, 6)"});
+    // Twice the documents, the same commits: the reads of a document share the run's one read transaction.
+    EXPECT_EQ(runCommits(), three);
+    EXPECT_EQ(runner.PassesMade, 6);
+    EXPECT_EQ(dm.Conn().Open(QStringLiteral("select @@in_transaction"))->AsInteger(0), 0);
+}
+
 TEST_F(RunnerTest, ParametersBecomeVariablesAndCancelEndsTheRunWithoutOutput) {
     TArrInfoParm parms;
     TInfoParm p;

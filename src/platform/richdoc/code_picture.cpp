@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QIODevice>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 #include <QTransform>
@@ -184,11 +183,15 @@ void CodeDrawing::Paint(QPainter& painter, const QRectF& target) const {
     painter.rotate(-angle);
     painter.translate(-units.width() * sx / 2, -units.height() * sy / 2);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    // One path of all dark areas: touching rectangles of one fill leave no seams between them.
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const QRectF& r : dark) path.addRect(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
-    painter.fillPath(path, Qt::black);
+    // All dark areas as rectangles of one fill, no outline: touching rectangles leave no seams between them, and
+    // a PDF holds each as one short rectangle operator (a path of lines takes three times the bytes, which the
+    // page's compression then pays for).
+    QList<QRectF> rects;
+    rects.reserve(dark.size());
+    for (const QRectF& r : dark) rects.append(QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRects(rects.constData(), int(rects.size()));
     for (const CodeLabel& l : labels) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(qMax(1, qRound(l.pixelSize * sy)));
