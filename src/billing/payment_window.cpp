@@ -230,12 +230,12 @@ void TFormEnterPlat::SetAmount(int serviceId, const QString& text) {
 bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines, QString* refusal) const {
     lines.clear();
     for (const TAmountRow& r : rows_) {
-        qint64 k = 0;
+        Money k;
         if (!payment::ParseAmount(r.Edit()->text(), k)) {
             if (refusal) *refusal = payment::AmountRefusal(r.Service.Name, r.Edit()->text(), Lang(QStringLiteral("WrongAmount!!!")));
             return false;
         }
-        if (k != 0) lines.push_back({r.Service.Id, r.Service.Name, k});
+        if (!k.IsZero()) lines.push_back({r.Service.Id, r.Service.Name, k});
     }
     return true;
 }
@@ -252,7 +252,7 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
     ShowDivision();
     okButton_->setEnabled(found);
     if (found) {
-        ShowAccountCard(0);
+        ShowAccountCard(Money());
         return;
     }
     summaryView_->clear();
@@ -266,11 +266,11 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
     }
 }
 
-void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
+void TFormEnterPlat::ShowAccountCard(Money postedSum) {
     payment::TPaymentAccount& account = model_.Account();
     if (!account.Found()) return;
     // Charges that cannot be computed are said; the card shows none.
-    if (postedSum == 0) {
+    if (postedSum.IsZero()) {
         try {
             account.ReadCharges();
         } catch (const std::exception& e) {
@@ -292,15 +292,15 @@ void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
 bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, Lang(QStringLiteral("WrongDate!!!"))); }
 
 bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
-    qint64 amount = 0;
+    Money amount;
     if (!payment::ParseAmount(edit->text(), amount)) {
         ShowError(edit, Lang(QStringLiteral("WrongAmount!!!")));
         FocusLater(edit);
         return false;
     }
-    edit->setText(Money(amount).GroupedText());
-    if (edit->property("Hint").toString() != payment::kPenaltyHint || amount == 0) return true;
-    qint64 penalty = 0;
+    edit->setText(amount.GroupedText());
+    if (edit->property("Hint").toString() != payment::kPenaltyHint || amount.IsZero()) return true;
+    Money penalty;
     payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
     try {
         check = model_.CheckPenalty(amount, penalty);
@@ -319,8 +319,8 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
             FocusLater(edit);
             return false;
         case payment::TPenaltyCheck::AbovePenalty:
-            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + Money(amount).DecimalText() + u'\r' +
-                                  QStringLiteral("больше, чем сумма пени = ") + Money(penalty).DecimalText());
+            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + amount.DecimalText() + u'\r' +
+                                  QStringLiteral("больше, чем сумма пени = ") + penalty.DecimalText());
             return true;
     }
     return true;
@@ -347,10 +347,10 @@ bool TFormEnterPlat::BitBtnOkClick() {
     bool valid = DateEdit1Exit();
     for (const TAmountRow& r : rows_) {
         if (!valid) break;
-        qint64 k = 0;
+        Money k;
         payment::ParseAmount(r.Edit()->text(), k);
-        if (k != 0 && r.Service.Penalty) {
-            qint64 penalty = 0;
+        if (!k.IsZero() && r.Service.Penalty) {
+            Money penalty;
             payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
             try {
                 check = model_.CheckPenalty(k, penalty);
@@ -428,7 +428,7 @@ void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(accountCodeEdit_
 
 void TFormEnterPlat::BitBtnDetailsClick() {
     Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);
-    ShowAccountCard(0);
+    ShowAccountCard(Money());
 }
 
 // ---- events

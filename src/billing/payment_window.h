@@ -37,7 +37,7 @@ public:
     // Looks the typed code up (padded with "0" to ten characters); ShowNotFound: say so when nothing is found.
     void FindAccount(bool showNotFound);
     // Redraws the card; PostedSum not 0: what was just posted is shown in it and the charges are kept.
-    void ShowAccountCard(qint64 postedSum);
+    void ShowAccountCard(Money postedSum);
     // Leaving the date field: false (after a message, the focus back) for no date or a date before the
     // working month.
     bool DateEdit1Exit();

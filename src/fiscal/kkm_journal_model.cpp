@@ -2,6 +2,7 @@
 
 #include "billing/payment_model.h"
 #include "common/captions.h"
+#include "common/dataset_money.h"
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/money.h"
@@ -221,7 +222,7 @@ bool KkmJournalModel::Refund() {
     Tk_Plat line;
     line.Service = quint16(number("service"));
     line.Name = text("ServiceName");
-    line.Sum = Money::FromDouble(ds.AsFloatAt(row_, ds.FieldIndex(QStringLiteral("sum"))));
+    line.Sum = MoneyAt(ds, row_, ds.FieldIndex(QStringLiteral("sum")));
     line.ScodPlat = quint16(number("scod_plat"));
     line.DocType = quint8(number("doctype"));
     line.Section = quint8(number("section"));

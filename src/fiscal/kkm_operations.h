@@ -54,9 +54,9 @@ KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastRecei
 // `Summ1`) and the register prints the change; 0 or less than the total pays the total. A close the register
 // refuses cancels the receipt at once, so none stays open on it.
 int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-             const QString& line1, const QString& line2, qint64 received = 0);
+             const QString& line1, const QString& line2, Money received = Money());
 int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-               const QString& line1, const QString& line2, qint64 received = 0);
+               const QString& line1, const QString& line2, Money received = Money());
 // The test mode's payment document, shown in the document window (KkmTestSaleDocument); 0.
 int KkmTestSale(Tk_DMform& kkm, quint8 checkType, const QString& orgName, const QString& account, const QString& line1,
                 const QString& line2);

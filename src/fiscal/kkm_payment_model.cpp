@@ -21,6 +21,7 @@
 #include "platform/tdatetime.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace kkmpay {
 
@@ -62,9 +63,9 @@ std::vector<TPlace> ReadKkmPlaces(TDbSession& db) {
 
 // ---- the amounts
 
-TAmountCheck CheckAmount(qint64 amount, bool penaltyService, qint64 penalty) {
-    if (amount < 0) return TAmountCheck::Negative;
-    if (!penaltyService || amount == 0) return TAmountCheck::Ok;
+TAmountCheck CheckAmount(Money amount, bool penaltyService, Money penalty) {
+    if (amount.IsNegative()) return TAmountCheck::Negative;
+    if (!penaltyService || amount.IsZero()) return TAmountCheck::Ok;
     switch (payment::CheckPenaltyAmount(amount, penalty)) {
         case payment::TPenaltyCheck::NoPenalty: return TAmountCheck::NoPenalty;
         case payment::TPenaltyCheck::AbovePenalty: return TAmountCheck::AbovePenalty;
@@ -72,13 +73,13 @@ TAmountCheck CheckAmount(qint64 amount, bool penaltyService, qint64 penalty) {
     }
 }
 
-QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty) {
+QString AmountCheckText(TAmountCheck check, Money amount, Money penalty) {
     switch (check) {
         case TAmountCheck::Negative: return kNegativeAmount;
         case TAmountCheck::NoPenalty: return kNoPenalty;
         case TAmountCheck::AbovePenalty:
-            return QStringLiteral("Введенная Вами сумма ") + Money(amount).GroupedText() + u'\r' +
-                   QStringLiteral("больше, чем сумма пени = ") + Money(penalty).GroupedText();
+            return QStringLiteral("Введенная Вами сумма ") + amount.GroupedText() + u'\r' +
+                   QStringLiteral("больше, чем сумма пени = ") + penalty.GroupedText();
         case TAmountCheck::Ok: break;
     }
     return {};
@@ -86,26 +87,25 @@ QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty) {
 
 bool AmountRefused(TAmountCheck check) { return check == TAmountCheck::Negative || check == TAmountCheck::NoPenalty; }
 
-qint64 ChangeOf(qint64 received, qint64 total) { return received > total ? received - total : 0; }
+Money ChangeOf(Money received, Money total) { return received > total ? received - total : Money(); }
 
 // ---- the paper receipt
 
-QString OpeningBalanceText(qint64 kopecks) {
-    const QString fixed =
-        kopecks == 0 ? QString() : Money(kopecks).Abs().FixedText();
-    const QString word = kopecks < 0   ? QStringLiteral("долг")
-                         : kopecks > 0 ? QStringLiteral("переплата")
-                                       : QStringLiteral("сальдо");
+QString OpeningBalanceText(Money opening) {
+    const QString fixed = opening.IsZero() ? QString() : opening.Abs().FixedText();
+    const QString word = opening.IsNegative()   ? QStringLiteral("долг")
+                         : opening.IsPositive() ? QStringLiteral("переплата")
+                                                : QStringLiteral("сальдо");
     return fixed + u' ' + word;
 }
 
 std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& r) {
     QString names, amounts;
-    qint64 total = 0;
+    Money total;
     for (const payment::TPaymentLine& line : r.Lines) {
         names += line.Name.toUpper() + u'\r';
-        amounts += Money(line.Kopecks).GroupedText() + u'\r';
-        total += line.Kopecks;
+        amounts += line.Amount.GroupedText() + u'\r';
+        total += line.Amount;
     }
     return {{QStringLiteral("МесяцРасчета"), r.Month, 3},
             {QStringLiteral("НазваниеОрг"), r.OrgName, 3},
@@ -119,8 +119,8 @@ std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& r) {
             {QStringLiteral("ВремяПлатежа"), r.PayTime, 3},
             {QStringLiteral("СписокУслуг"), names, 3},
             {QStringLiteral("СписокОплСум"), amounts, 3},
-            {QStringLiteral("СуммаПлатежаВсего"), Money(total).GroupedText(), 3},
-            {QStringLiteral("СуммаПлатежаПрописью"), Money(total).Words(), 3},
+            {QStringLiteral("СуммаПлатежаВсего"), total.GroupedText(), 3},
+            {QStringLiteral("СуммаПлатежаПрописью"), total.Words(), 3},
             {QStringLiteral("ИмяКассира"), r.Cashier, 3}};
 }
 
@@ -201,9 +201,9 @@ bool TKkmPaymentModel::Details() const { return kkm_.SettingInt(kkmkeys::PayInfo
 
 void TKkmPaymentModel::FlipDetails() { kkm_.SetSetting(kkmkeys::PayInfo, Details() ? 0 : 1); }
 
-QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
+QString TKkmPaymentModel::SummaryHtml(Money postedSum) {
     if (!account_->Found()) return {};
-    if (postedSum == 0) account_->ReadCharges();
+    if (postedSum.IsZero()) account_->ReadCharges();
     const bool details = Details();
     account_->ReadCard(details);
     // The flat of this window's address carries its letter.
@@ -212,24 +212,24 @@ QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
     return payment::CardHtml(account_->Card(), details, postedSum, true);
 }
 
-qint64 TKkmPaymentModel::Penalty() { return account_->Penalty(); }
+Money TKkmPaymentModel::Penalty() { return account_->Penalty(); }
 
 // ---- the receipt
 
-std::vector<payment::TPaymentLine> TKkmPaymentModel::LinesOf(const std::vector<std::pair<int, qint64>>& amounts) const {
+std::vector<payment::TPaymentLine> TKkmPaymentModel::LinesOf(const TServiceAmounts& amounts) const {
     std::vector<payment::TPaymentLine> lines;
-    for (const auto& [service, kopecks] : amounts) {
-        if (kopecks == 0) continue;
+    for (const auto& [service, amount] : amounts) {
+        if (amount.IsZero()) continue;
         QString name;
         for (const payment::TPayService& s : services_)
             if (s.Id == service) name = s.Name;
-        lines.push_back({service, name, kopecks});
+        lines.push_back({service, name, amount});
     }
     return lines;
 }
 
 TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
-                                       const std::vector<std::pair<int, qint64>>& amounts, qint64 received) {
+                                       const TServiceAmounts& amounts, Money received) {
     TReceiptResult r;
     // The server is gone: that check has said so.
     if (!db_.ServerAlive()) return r;
@@ -241,15 +241,16 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
         return r;
     }
     // The checks of leaving the fields hold here too: Ctrl+Enter issues without leaving the field.
-    qint64 penalty = -1;
+    std::optional<Money> penalty;  // read once, for the first positive amount on a penalty service
     for (const payment::TPaymentLine& line : lines) {
         bool penaltyService = false;
         for (const payment::TPayService& s : services_)
             if (s.Id == line.Service) penaltyService = s.Penalty;
-        if (penaltyService && line.Kopecks > 0 && penalty < 0) penalty = Penalty();
-        const TAmountCheck check = CheckAmount(line.Kopecks, penaltyService, penalty);
+        if (penaltyService && line.Amount.IsPositive() && !penalty) penalty = Penalty();
+        const Money known = penalty.value_or(Money());
+        const TAmountCheck check = CheckAmount(line.Amount, penaltyService, known);
         if (AmountRefused(check)) {
-            r.Error = AmountCheckText(check, line.Kopecks, penalty);
+            r.Error = AmountCheckText(check, line.Amount, known);
             r.Focus = TFocus::Amount;
             r.Service = line.Service;
             return r;
@@ -283,20 +284,20 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
 }
 
 TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
-                                      const std::vector<payment::TPaymentLine>& lines, qint64 received) {
+                                      const std::vector<payment::TPaymentLine>& lines, Money received) {
     TReceiptResult r;
     KkmState& s = kkm_.State;
     s.LineCount = 0;
-    qint64 total = 0;
+    Money total;
     for (const payment::TPaymentLine& line : lines) {
         Tk_Plat& p = s.Lines[s.LineCount++];
         p = Tk_Plat();
         p.Service = p.ScodPlat = static_cast<quint16>(line.Service);
         p.Name = line.Name;
-        p.Sum = Money(line.Kopecks);
+        p.Sum = line.Amount;
         p.DocType = 0;
         p.Section = 1;
-        total += line.Kopecks;
+        total += line.Amount;
     }
     s.SaleLines = s.Lines;
     s.SaleLineCount = s.LineCount;
@@ -333,7 +334,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         KkmPayRow row;
         row.IdOwner = account_->Id();
         row.Date = payDateTime;
-        row.Sum = Money(line.Kopecks);
+        row.Sum = line.Amount;
         row.Service = line.Service;
         row.Org = s.Org;
         row.Place = place_;
@@ -416,7 +417,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         r.Error = QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
                       .arg(receipt)
                       .arg(lines.size())
-                      .arg(Money(total).GroupedText()) +
+                      .arg(total.GroupedText()) +
                   error;
         return r;
     }
@@ -429,7 +430,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
 }
 
 std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString& dateText,
-                                                                  const std::vector<std::pair<int, qint64>>& amounts) {
+                                                                  const TServiceAmounts& amounts) {
     QByteArray bytes;
     if (!TTemplates(db_).LoadTemplate(QStringLiteral("kkm_kv"), QStringLiteral("temp"), bytes)) return nullptr;
     auto doc = std::make_unique<richdoc::Document>();

@@ -272,30 +272,30 @@ void Tkkm_EnterPlatForm::BuildAmountRows() {
 
 QLineEdit* Tkkm_EnterPlatForm::AmountEdit(int serviceId) const { return payment::AmountEditOf(rows_, serviceId); }
 
-qint64 Tkkm_EnterPlatForm::Total() const {
-    qint64 total = 0;
+Money Tkkm_EnterPlatForm::Total() const {
+    Money total;
     for (const TAmountRow& r : rows_) {
-        qint64 k = 0;
-        if (payment::ParseAmount(r.Edit()->text(), k)) total += k;
+        Money amount;
+        if (payment::ParseAmount(r.Edit()->text(), amount)) total += amount;
     }
     return total;
 }
 
 void Tkkm_EnterPlatForm::ShowTotal() {
-    totalLabel_->setText(Money(Total()).GroupedText());
+    totalLabel_->setText(Total().GroupedText());
     ShowChange();
 }
 
 void Tkkm_EnterPlatForm::ShowChange() {
-    qint64 received = 0;
-    if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
-    changeEdit_->setText(Money(kkmpay::ChangeOf(received, Total())).GroupedText());
+    Money received;
+    payment::ParseAmount(cashReceivedEdit_->text(), received);  // 0 when it is no amount
+    changeEdit_->setText(kkmpay::ChangeOf(received, Total()).GroupedText());
 }
 
-bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
+bool Tkkm_EnterPlatForm::Amounts(kkmpay::TServiceAmounts& amounts) {
     amounts.clear();
     for (const TAmountRow& r : rows_) {
-        qint64 k = 0;
+        Money k;
         if (!payment::ParseAmount(r.Edit()->text(), k)) {
             ShowError(r.Edit(), payment::AmountRefusal(r.Service.Name, r.Edit()->text(), Lang(QStringLiteral("WrongAmount!!!"))),
                       true, 10, -10);
@@ -320,7 +320,7 @@ void Tkkm_EnterPlatForm::FindAccount(bool showNotFound) {
     const bool found = model_.FindAccount(typed);
     if (model_.ReceiptAllowed()) receiptButton_->setEnabled(found);
     if (found) {
-        ShowSummary(0);
+        ShowSummary(Money());
         return;
     }
     summaryView_->clear();
@@ -334,7 +334,7 @@ void Tkkm_EnterPlatForm::FindAccount(bool showNotFound) {
     }
 }
 
-void Tkkm_EnterPlatForm::ShowSummary(qint64 postedSum) {
+void Tkkm_EnterPlatForm::ShowSummary(Money postedSum) {
     const bool details = model_.Details();
     detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     detailsButton_->setToolTip(details ? CapTurn : CapExpand);
@@ -352,7 +352,7 @@ void Tkkm_EnterPlatForm::ShowSummary(qint64 postedSum) {
 
 void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
     model_.FlipDetails();
-    if (model_.HasAccount()) ShowSummary(0);
+    if (model_.HasAccount()) ShowSummary(Money());
 }
 
 // ---- checks on leaving a field
@@ -360,18 +360,18 @@ void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
 bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, CapWrongDate + QStringLiteral("!!!")); }
 
 bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
-    qint64 amount = 0;
+    Money amount;
     if (!payment::ParseAmount(edit->text(), amount)) {
         ShowError(edit, Lang(QStringLiteral("WrongAmount!!!")), true, 10, -10);
         FocusLater(edit);
         return false;
     }
-    edit->setText(Money(amount).GroupedText());
-    if (amount == 0) return true;
+    edit->setText(amount.GroupedText());
+    if (amount.IsZero()) return true;
     bool penaltyService = false;
     for (const TAmountRow& r : rows_)
         if (r.Edit() == edit) penaltyService = r.Service.Penalty;
-    const qint64 penalty = penaltyService && amount > 0 ? model_.Penalty() : 0;
+    const Money penalty = penaltyService && amount.IsPositive() ? model_.Penalty() : Money();
     const kkmpay::TAmountCheck check = kkmpay::CheckAmount(amount, penaltyService, penalty);
     if (check == kkmpay::TAmountCheck::Ok) return true;
     const QString text = kkmpay::AmountCheckText(check, amount, penalty);
@@ -389,11 +389,11 @@ bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
 
 bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     if (!receiptButton_->isEnabled()) return false;
-    std::vector<std::pair<int, qint64>> amounts;
+    kkmpay::TServiceAmounts amounts;
     if (!Amounts(amounts)) return false;
     if (!payment::ConfirmDateAfterMonth(dateEdit_)) return false;
-    qint64 received = 0;
-    if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
+    Money received;
+    payment::ParseAmount(cashReceivedEdit_->text(), received);  // 0 when it is no amount
     watch_.Checking = true;
     const kkmpay::TReceiptResult r =
         model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts, received);
@@ -438,7 +438,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
 }
 
 bool Tkkm_EnterPlatForm::BitBtnPrintClick() {
-    std::vector<std::pair<int, qint64>> amounts;
+    kkmpay::TServiceAmounts amounts;
     if (!Amounts(amounts)) return false;
     std::unique_ptr<richdoc::Document> doc = model_.PaperReceipt(dateEdit_->text(), amounts);
     if (!doc) return false;
@@ -461,9 +461,9 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
                 EditOneExit(edit);
             } else if (w == cashReceivedEdit_) {
                 // The cash received reads as the amounts and the change do once it is left.
-                qint64 received = 0;
+                Money received;
                 if (payment::ParseAmount(cashReceivedEdit_->text(), received))
-                    cashReceivedEdit_->setText(Money(received).GroupedText());
+                    cashReceivedEdit_->setText(received.GroupedText());
             }
         });
     }

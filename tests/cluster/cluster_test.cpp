@@ -234,7 +234,7 @@ struct Poster {
     void Open(const sql::ConnectParams& p) {
         QString error;
         ASSERT_TRUE(s.Open(p, error)) << error.toStdString();
-        for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, 0});
+        for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, Money()});
         ASSERT_FALSE(lines.empty());
         lines.resize(1);
         auto first = s.dm.OpenRead({QStringLiteral("select `id`, `code` from `accounts` order by `id` limit 1")});
@@ -253,7 +253,7 @@ struct Poster {
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;
-        request.Lines[0].Kopecks = kopecks;
+        request.Lines[0].Amount = Money(kopecks);
         return payment::PostPayment(s.dm, request, [](const QString& key) { return key; });
     }
 };

@@ -81,11 +81,11 @@ protected:
         db_.Conn().Commit();
         QString error;
         ASSERT_TRUE(ws_.Open(db_.Params(), error)) << error.toStdString();
-        for (const payment::TPayService& s : payment::ReadPayServices(ws_.dm)) lines_.push_back({s.Id, s.Name, 0});
+        for (const payment::TPayService& s : payment::ReadPayServices(ws_.dm)) lines_.push_back({s.Id, s.Name, Money()});
         ASSERT_GE(lines_.size(), 2u);
         lines_.resize(2);
-        lines_[0].Kopecks = 123456;
-        lines_[1].Kopecks = 789;
+        lines_[0].Amount = Money(123456);
+        lines_[1].Amount = Money(789);
     }
     void TearDown() override {
         if (!Answers()) StartServer();
