@@ -127,11 +127,11 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
         t.start();
         const payment::TPostResult posted = payment::PostPayment(s.dm, request, lang);
         times.push_back(t.nsecsElapsed() / 1e6);
-        if (!posted.Ok) {
-            Fail(r, k, QStringLiteral("payment: ") + posted.Error);
+        if (!posted.Ok()) {
+            Fail(r, k, QStringLiteral("payment: ") + posted.Message());
             continue;
         }
-        ids << posted.PayIds;
+        ids << posted->PayIds;
         for (const payment::TPaymentLine& line : request.Lines) kopecks += line.Kopecks;
     }
     std::lock_guard lock(gMutex);

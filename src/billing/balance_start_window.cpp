@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "database/tariffs.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
@@ -310,13 +311,9 @@ bool TFormBalanceStart::SaveOpening() {
     save.Total = total.Kopecks() * factor_;
     const QString warning = OpeningSplitWarning(save.Total, save.Services);
     if (!warning.isEmpty()) ShowWarning(nullptr, warning);
-    QString error;
-    if (!::SaveOpening(dm_, save, error)) {
-        if (!error.isEmpty())
-            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"balance_start\" ") + CapError +
-                                   u' ' + error);
+    if (!ShowResult(nullptr, ::SaveOpening(dm_, save),
+                    Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"balance_start\" ") + CapError + u' '))
         return false;
-    }
     int lines = 0;
     for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
     Shell().ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),

@@ -199,9 +199,9 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
 
 // ---- saving
 
-bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error) {
+WriteResult SaveOpening(TDbSession& dm, TOpeningSave& save) {
     qint64 rowId = save.RowId;
-    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         rowId = save.RowId;  // a run again after a deadlock starts from the row as it was
         if (rowId == 0) {
             sql::Query q(c);
@@ -223,9 +223,9 @@ bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error) {
             q.BindText(QStringLiteral("value"), value).Bind(QStringLiteral("id"), rowId);
             q.Exec();
         }
-    }), error);
-    if (ok) save.RowId = rowId;
-    return ok;
+    });
+    if (written.Ok()) save.RowId = rowId;
+    return written;
 }
 
 QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered) {

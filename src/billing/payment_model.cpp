@@ -13,6 +13,7 @@
 #include "database/db_session.h"
 #include "database/open_month.h"
 #include "database/dmform.h"
+#include "database/lookups.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
@@ -351,21 +352,17 @@ QString JournalInfo(const QString& accountCode, Money amount, int serviceId) {
 }
 
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang) {
-    TPostResult r;
+    TPosting r;
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
     bool rowsWritten = false;  // the body ended: a failure now is the COMMIT's, of no table in particular
-    const auto fail = [&](const QString& message) {
-        r = TPostResult();
-        if (message.isEmpty()) return;  // the data module said why already
-        if (rowsWritten) {
-            r.Error = QStringLiteral("Платеж не записан. ") + lang(QStringLiteral("Error")) + u' ' + message;
-            return;
-        }
-        r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
-                  QStringLiteral("\". ") + lang(QStringLiteral("Error")) + u' ' + message;
-        if (failedLine)
-            r.Error += u'\n' + failedLine->Name + u' ' + failedLine->Amount.GroupedText();
+    const auto refusal = [&](const QString& message) {
+        if (rowsWritten)
+            return TPostResult::Refusal(QStringLiteral("Платеж не записан. ") + lang(QStringLiteral("Error")) + u' ' + message);
+        QString text = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
+                       QStringLiteral("\". ") + lang(QStringLiteral("Error")) + u' ' + message;
+        if (failedLine) text += u'\n' + failedLine->Name + u' ' + failedLine->Amount.GroupedText();
+        return TPostResult::Refusal(text);
     };
     // When the answer to the COMMIT is lost, the posting's rows tell on the next server whether it was written:
     // a posting written is never reported lost (the operator would take the money twice).
@@ -382,7 +379,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     WriteResult written = WriteResult::AlreadyShown();
     try {
         written = ExecTransaction(dm, [&](sql::Connection& conn) {
-            r = TPostResult();  // a run again after a deadlock starts afresh
+            r = TPosting();  // a run again after a deadlock starts afresh
             rowsWritten = false;
             CheckMonthOpen(dm, conn, request.Date, lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -404,18 +401,12 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             rowsWritten = true;
         }, options);
     } catch (const TClosedMonth& e) {
-        r = TPostResult();
-        r.Error = e.Refusal;
-        return r;
+        return TPostResult::Refusal(e.Refusal);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
-        return r;
+        return refusal(QString::fromUtf8(e.what()));
     }
-    if (!written.Ok()) {
-        fail(written.Message);
-        return r;
-    }
-    r.Ok = true;
+    if (written.Shown()) return written;  // the session said why already
+    if (!written.Ok()) return refusal(written.Message);
     return r;
 }
 
@@ -425,22 +416,21 @@ TPaymentAccount::TPaymentAccount(TDMform& dm) : dm_(dm) {}
 
 TPaymentAccount::~TPaymentAccount() = default;
 
-bool TPaymentAccount::Find(const QString& typed) {
+ModelResult<bool> TPaymentAccount::Find(const QString& typed) {
     charges_.clear();
     card_ = TCard();
     if (typed.trimmed().isEmpty()) {
         row_.reset();
-        dm_.ClearLastError();
         return false;
     }
     if (!dm_.FindAcc(row_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"))) {
         row_.reset();
+        // A failed read has shown its message (TLookups::FindAcc); otherwise nothing was found.
+        if (!dm_.LastError().isEmpty()) return ModelResult<bool>::AlreadyShown();
         return false;
     }
     return true;
 }
-
-QString TPaymentAccount::DatabaseError() const { return dm_.LastError(); }
 
 bool TPaymentAccount::IsTyped(const QString& typed) const {
     return row_ && Code() == TDMform::Ret_acc(typed.trimmed(), true);
@@ -458,9 +448,10 @@ QString TPaymentAccount::Holder() const {
 
 int TPaymentAccount::House() const { return row_ ? row_->AsString(QStringLiteral("addres")).toInt() : 0; }
 
-void TPaymentAccount::ReadCharges() {
+ModelResult<> TPaymentAccount::ReadCharges() {
     charges_.clear();
-    if (row_) charges_ = MonthCharges(dm_, *row_);
+    if (!row_) return {};
+    return Attempt([&] { charges_ = MonthCharges(dm_, *row_); });
 }
 
 const TCard& TPaymentAccount::ReadCard(bool details) {
@@ -474,14 +465,36 @@ TPaymentModel::TPaymentModel(TDMform& dm) : dm_(dm), account_(dm) {}
 
 TDbSession& TPaymentModel::Session() { return dm_; }
 
-bool TPaymentModel::FindAccount(const QString& typed) {
+ModelResult<bool> TPaymentModel::FindAccount(const QString& typed) {
     division_.clear();
     return account_.Find(typed);
 }
 
-TPenaltyCheck TPaymentModel::CheckPenalty(Money amount, Money& penalty) {
-    penalty = amount.IsPositive() ? account_.Penalty() : Money();
-    return CheckPenaltyAmount(amount, penalty);
+ModelResult<TChoices> TPaymentModel::Places() { return Attempt([&] { return ReadChoices(dm_, PlacesLines()); }); }
+
+ModelResult<std::vector<TPayService>> TPaymentModel::PayServices() {
+    return Attempt([&] { return ReadPayServices(dm_); });
+}
+
+TPaymentModel::TCardText TPaymentModel::CardText(bool details, Money postedSum) {
+    TCardText text{ModelResult<>(), QString()};
+    if (!account_.Found()) return text;
+    if (postedSum.IsZero()) text.Charges = account_.ReadCharges();
+    text.Html = Attempt([&] { return CardHtml(account_.ReadCard(details), details, postedSum); });
+    return text;
+}
+
+ModelResult<bool> TPaymentModel::ReportExists(const QString& report) {
+    return Attempt([&] { return !report.isEmpty() && TLookups(dm_).OkReport(report); });
+}
+
+ModelResult<TPaymentModel::TPenaltyVerdict> TPaymentModel::CheckPenalty(Money amount) {
+    return Attempt([&] {
+        TPenaltyVerdict v;
+        v.Penalty = amount.IsPositive() ? account_.Penalty() : Money();
+        v.Check = CheckPenaltyAmount(amount, v.Penalty);
+        return v;
+    });
 }
 
 TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
@@ -495,9 +508,9 @@ TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::v
     request.Place = place;
     request.Lines = lines;
     TPostResult result = PostPayment(dm_, request, lang);
-    if (!result.Ok) return result;
-    result.Receipt.Holder = account_.Holder();
-    lastPosting_ = result;
+    if (!result.Ok()) return result;
+    result.Value().Receipt.Holder = account_.Holder();
+    lastPosting_ = result.Value();
     return result;
 }
 

@@ -9,7 +9,9 @@
 #pragma once
 
 #include "billing/charge_list.h"
+#include "billing/choice_lists.h"
 #include "database/billing_split.h"
+#include "database/model_result.h"
 #include "reports/payment_receipt.h"
 
 #include <QList>
@@ -170,18 +172,19 @@ qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& requ
 // The journal text of one posted amount: "code=123,sum=100.5,service=2".
 QString JournalInfo(const QString& accountCode, Money amount, int serviceId);
 
-struct TPostResult {
-    bool Ok = false;
-    QString Error;     // what failed: the message to show (empty when the data module has shown it already)
+// What a posting wrote.
+struct TPosting {
     QList<qint64> PayIds;
     Money Total;
     TPaymentReceipt Receipt;  // the lines posted, for the receipt report
 };
+// A posting: done with what it wrote; not done (nothing written) with what failed, or shown already.
+using TPostResult = ModelResult<TPosting>;
 
 // Posts a payment in one transaction (ExecTransaction): for each line, its split over the account's services
 // (when the service is divided), its `pay` row and its journal row (code 4, table "pay"). Everything is committed
-// together; on any error everything is rolled back and Error says what failed. Lang gives captions of language
-// keys.
+// together; on any error everything is rolled back and the refusal says what failed. Lang gives captions of
+// language keys.
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang);
 
 // ---- the account and the model of the payment windows
@@ -193,12 +196,11 @@ public:
     explicit TPaymentAccount(TDMform& dm);
     ~TPaymentAccount();
 
-    // Looks the typed code up as the ten-character code padded with "0" (the account joined with its house);
-    // false for a blank text or when nothing is found (or the server failed: DatabaseError then holds its
-    // message). The account found before is forgotten either way.
-    bool Find(const QString& typed);
+    // Looks the typed code up as the ten-character code padded with "0" (the account joined with its house):
+    // whether it was found (never for a blank text); Shown when the server failed (its box said so). The account
+    // found before is forgotten either way.
+    ModelResult<bool> Find(const QString& typed);
     bool Found() const { return row_ != nullptr; }
-    QString DatabaseError() const;
     // Whether the typed code names the account found: nothing to look up again.
     bool IsTyped(const QString& typed) const;
 
@@ -209,8 +211,8 @@ public:
     const sql::Dataset* Row() const { return row_.get(); }
 
     // The working month's charges of the account, computed anew (MonthCharges); left empty when that fails, and
-    // the error is raised (std::exception).
-    void ReadCharges();
+    // refused with the calculation's message.
+    ModelResult<> ReadCharges();
     // Reads the card with the charges read last (ReadCard). Database errors raise sql::Error.
     const TCard& ReadCard(bool details);
     const TCard& Card() const { return card_; }
@@ -236,28 +238,46 @@ public:
     TPaymentAccount& Account() { return account_; }
     const TPaymentAccount& Account() const { return account_; }
     // Looks the account up (TPaymentAccount::Find); every lookup clears the division.
-    bool FindAccount(const QString& typed);
+    ModelResult<bool> FindAccount(const QString& typed);
+
+    // The places of payment of the list and the services with an amount row.
+    ModelResult<TChoices> Places();
+    ModelResult<std::vector<TPayService>> PayServices();
+    // The card of the account found as rich text (CardHtml): the working month's charges computed anew first
+    // unless PostedSum (what was just posted) is not 0. Charges that cannot be computed are refused in Charges,
+    // and the card shows none.
+    struct TCardText {
+        ModelResult<> Charges;
+        ModelResult<QString> Html;
+    };
+    TCardText CardText(bool details, Money postedSum);
+    // Whether the report of the receipt exists.
+    ModelResult<bool> ReportExists(const QString& report);
 
     // The division of the payment (`pay`.`subserv`; empty: no restriction).
     const QString& Division() const { return division_; }
     void SetDivision(const QString& division) { division_ = division; }
 
-    // The check of an amount on a penalty service against the account's penalty, which Penalty receives (read
-    // only for an amount above 0 with an account found). Database errors raise sql::Error.
-    TPenaltyCheck CheckPenalty(Money amount, Money& penalty);
+    // The check of an amount on a penalty service against the account's penalty (read only for an amount above 0
+    // with an account found).
+    struct TPenaltyVerdict {
+        TPenaltyCheck Check = TPenaltyCheck::Ok;
+        Money Penalty;
+    };
+    ModelResult<TPenaltyVerdict> CheckPenalty(Money amount);
 
     // Posts the lines for the account found on the date typed ("dd.mm.yyyy", checked already) with the time of
     // now, at Place (PostPayment). The receipt of a posting names the account's holder.
     TPostResult Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
                      const std::function<QString(const QString&)>& lang);
     // The last posting that went through.
-    const TPostResult& LastPosting() const { return lastPosting_; }
+    const TPosting& LastPosting() const { return lastPosting_; }
 
 private:
     TDMform& dm_;
     TPaymentAccount account_;
     QString division_;
-    TPostResult lastPosting_;
+    TPosting lastPosting_;
 };
 
 // ---- the division dialog

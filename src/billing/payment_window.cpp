@@ -185,11 +185,9 @@ void TFormEnterPlat::InitWindow() {
     const bool fixed = FixedPlace > 0;
     placeCombo_->clear();
     if (!fixed) {
-        try {
-            for (const TChoice& place : ReadChoices(dm_, payment::PlacesLines())) placeCombo_->addItem(place.Name, place.Id);
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-        }
+        const ModelResult<TChoices> places = model_.Places();
+        if (ShowResult(nullptr, places))
+            for (const TChoice& place : places.Value()) placeCombo_->addItem(place.Name, place.Id);
         placeCombo_->setMaxVisibleItems(std::min(20, std::max(1, placeCombo_->count())));
         const int last = placeCombo_->findData(Setting(kLastOrg));
         placeCombo_->setCurrentIndex(last >= 0 ? last : (placeCombo_->count() > 0 ? 0 : -1));
@@ -208,13 +206,9 @@ void TFormEnterPlat::InitWindow() {
 }
 
 void TFormEnterPlat::BuildAmountRows() {
-    std::vector<payment::TPayService> services;
-    try {
-        services = payment::ReadPayServices(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
-    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services,
+    const ModelResult<std::vector<payment::TPayService>> services = model_.PayServices();
+    ShowResult(nullptr, services);  // without them, no amount rows
+    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services.Value(),
                                              {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_,
                                              placeCombo_);
     QWidget::setTabOrder(last, okButton_);
@@ -248,15 +242,15 @@ void TFormEnterPlat::ClearAmounts() {
 
 void TFormEnterPlat::FindAccount(bool showNotFound) {
     const QString typed = accountCodeEdit_->text();
-    const bool found = model_.FindAccount(typed);
+    const ModelResult<bool> found = model_.FindAccount(typed);
     ShowDivision();
-    okButton_->setEnabled(found);
-    if (found) {
+    okButton_->setEnabled(found.Value());
+    if (found.Value()) {
         ShowAccountCard(Money());
         return;
     }
     summaryView_->clear();
-    if (!model_.Account().DatabaseError().isEmpty()) {
+    if (!ShowResult(accountCodeEdit_, found)) {
         FocusLater(accountCodeEdit_);
         return;
     }
@@ -267,24 +261,14 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
 }
 
 void TFormEnterPlat::ShowAccountCard(Money postedSum) {
-    payment::TPaymentAccount& account = model_.Account();
-    if (!account.Found()) return;
-    // Charges that cannot be computed are said; the card shows none.
-    if (postedSum.IsZero()) {
-        try {
-            account.ReadCharges();
-        } catch (const std::exception& e) {
-            ShowError(nullptr, QString::fromUtf8(e.what()));
-        }
-    }
+    if (!model_.Account().Found()) return;
     const bool details = Setting(kInfo) != 0;
+    // Charges that cannot be computed are said; the card shows none.
+    const payment::TPaymentModel::TCardText card = model_.CardText(details, postedSum);
+    ShowResult(nullptr, card.Charges);
     detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     detailsButton_->setToolTip(Lang(details ? QStringLiteral("Expand") : QStringLiteral("Turn")));
-    try {
-        payment::ShowCardText(summaryView_, payment::CardHtml(account.ReadCard(details), details, postedSum));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    if (ShowResult(nullptr, card.Html)) payment::ShowCardText(summaryView_, card.Html.Value());
 }
 
 // ---- checks on leaving a field
@@ -300,26 +284,29 @@ bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
     }
     edit->setText(amount.GroupedText());
     if (edit->property("Hint").toString() != payment::kPenaltyHint || amount.IsZero()) return true;
-    Money penalty;
-    payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
-    try {
-        check = model_.CheckPenalty(amount, penalty);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
-    }
-    switch (check) {
+    return PenaltyAmountStands(edit, amount, false);
+}
+
+bool TFormEnterPlat::PenaltyAmountStands(QLineEdit* edit, Money amount, bool atOk) {
+    const ModelResult<payment::TPaymentModel::TPenaltyVerdict> verdict = model_.CheckPenalty(amount);
+    if (!ShowResult(nullptr, verdict)) return false;
+    const Money penalty = verdict->Penalty;
+    switch (verdict->Check) {
         case payment::TPenaltyCheck::Ok: return true;
         case payment::TPenaltyCheck::Negative:
+            if (atOk) edit->setText(amount.GroupedText());
             ShowError(edit, QStringLiteral("Сумма \"Оплачено пени\" не может быть <0"));
             FocusLater(edit);
             return false;
         case payment::TPenaltyCheck::NoPenalty:
+            if (atOk) edit->setText(amount.GroupedText());
             ShowError(edit, QStringLiteral("На данном лицевом пеня отсутствует"));
             FocusLater(edit);
             return false;
         case payment::TPenaltyCheck::AbovePenalty:
-            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + amount.DecimalText() + u'\r' +
+            // Said when the field is left; at OK the amount stands without a second word.
+            if (!atOk)
+                ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + amount.DecimalText() + u'\r' +
                                   QStringLiteral("больше, чем сумма пени = ") + penalty.DecimalText());
             return true;
     }
@@ -349,19 +336,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
         if (!valid) break;
         Money k;
         payment::ParseAmount(r.Edit()->text(), k);
-        if (!k.IsZero() && r.Service.Penalty) {
-            Money penalty;
-            payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
-            try {
-                check = model_.CheckPenalty(k, penalty);
-            } catch (const sql::Error& e) {
-                ShowError(nullptr, e.Message());
-                valid = false;
-                break;
-            }
-            if (check == payment::TPenaltyCheck::Negative || check == payment::TPenaltyCheck::NoPenalty)
-                valid = EditOneExit(r.Edit());
-        }
+        if (!k.IsZero() && r.Service.Penalty) valid = PenaltyAmountStands(r.Edit(), k, true);
     }
     watch_.Checking = false;
     if (!valid || !payment::ConfirmDateAfterMonth(dateEdit_)) return false;
@@ -369,29 +344,21 @@ bool TFormEnterPlat::BitBtnOkClick() {
     Place = FixedPlace > 0 ? FixedPlace : placeCombo_->currentData().toInt();
     const payment::TPostResult result =
         model_.Post(dateEdit_->text(), Place, lines, [this](const QString& key) { return Lang(key); });
-    if (!result.Ok) {
-        // Nothing was written: the amounts stay for another try.
-        if (!result.Error.isEmpty()) ShowError(nullptr, result.Error);
-        return false;
-    }
+    // Nothing was written: the amounts stay for another try.
+    if (!ShowResult(nullptr, result)) return false;
     ClearAmounts();
     FocusLater(accountCodeEdit_->isEnabled() ? static_cast<QWidget*>(accountCodeEdit_) : dateEdit_);
-    ShowAccountCard(result.Total);
+    ShowAccountCard(result->Total);
     if (Setting(kTicket) > 0) PrintReceipt();
-    dm_.MarkChanged(QStringLiteral("pay"), result.PayIds.isEmpty() ? 0 : static_cast<int>(result.PayIds.last()));
+    dm_.MarkChanged(QStringLiteral("pay"), result->PayIds.isEmpty() ? 0 : static_cast<int>(result->PayIds.last()));
     return true;
 }
 
 void TFormEnterPlat::PrintReceipt() {
     const QString report = Shell().Settings.value(kReport).toString();
-    bool exists = false;
-    try {
-        exists = !report.isEmpty() && TLookups(dm_).OkReport(report);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return;
-    }
-    if (!exists) {
+    const ModelResult<bool> exists = model_.ReportExists(report);
+    if (!ShowResult(nullptr, exists)) return;
+    if (!exists.Value()) {
         ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")));
         return;
     }

@@ -43,6 +43,9 @@ public:
     bool DateEdit1Exit();
     // Leaving an amount field: the checks of penalty amounts; false when the amount is refused.
     bool EditOneExit(QLineEdit* edit);
+    // The check of a non-zero amount on a penalty service (the model's): a refusal said at the field and false;
+    // above the penalty a warning when the field is left. At OK a refused field is written as leaving it writes it.
+    bool PenaltyAmountStands(QLineEdit* edit, Money amount, bool atOk);
     // OK: posts the non-zero amounts; true when a payment was posted.
     bool BitBtnOkClick();
     void BitBtnSubServClick();

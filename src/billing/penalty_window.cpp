@@ -11,6 +11,7 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "database/registers.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -276,13 +277,9 @@ bool TFormPeniReCalc::Save() {
         BitBtnMake->setEnabled(false);
         return false;
     }
-    QString error;
-    if (!SavePenalty(dm_, registers_, WorkPeriod(), change, error)) {
-        if (!error.isEmpty())
-            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError +
-                                   u' ' + error);
+    if (!ShowResult(nullptr, SavePenalty(dm_, registers_, WorkPeriod(), change),
+                    Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError + u' '))
         return false;
-    }
     QString alert = List->Current(QStringLiteral("last_name")) + QStringLiteral(", ") +
                     List->Model()->CellText(List->CurrentRow(), 3) + u'-' + List->Model()->CellText(List->CurrentRow(), 4) +
                     QStringLiteral(":\n\r");

@@ -213,7 +213,7 @@ bool KkmJournalModel::Refund() {
     s.SaleTime = tdt::Now();
     IFiscalDriver* driver = GetDriver(kkm_, driver_);
     s.ReceiptNumber = KkmReceiptNumber(kkm_, driver);
-    if (s.ReceiptNumber == -1) {
+    if (s.ReceiptNumber == kNoKkmReceiptNumber) {
         ShowError(nullptr, QStringLiteral("Ошибка при определении номера чека!!!"), true, 50, -10);
         return false;
     }

@@ -26,7 +26,8 @@ class Document;
 // True when the register answered and the shift rules passed. StartNew begins a new shift numbering (the windows
 // when they open); a refund passes false.
 bool KkmCheckShift(Tk_DMform& kkm, IFiscalDriver* driver, bool startNew);
-// The number for the next receipt; -1 (after the driver's result) on failure.
+// The number for the next receipt; kNoKkmReceiptNumber (after the driver's result) on failure.
+inline constexpr int kNoKkmReceiptNumber = -1;
 int KkmReceiptNumber(Tk_DMform& kkm, IFiscalDriver* driver);
 // What the register itself reports of its last receipt, asked of the device whatever a caller's record says:
 //   АТОЛ:    GetStatus (SerialNumber); GetRegister with RegisterNumber 19 (Session: the shift now; CheckNumber: the

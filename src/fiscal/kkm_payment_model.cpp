@@ -25,13 +25,6 @@
 
 namespace kkmpay {
 
-namespace {
-
-// The register answered but did not close the receipt: the change is rolled back.
-struct SaleNotClosed {};
-
-}  // namespace
-
 QString ShiftCaption(double shiftDate, int computerId) {
     return QStringLiteral("Прием платежей за ") + DateToStr(shiftDate) + QStringLiteral(" (компьютер №") +
            QString::number(computerId) + u')';
@@ -187,9 +180,10 @@ bool TKkmPaymentModel::CheckShift(IFiscalDriver* driver) {
 
 // ---- the account
 
-bool TKkmPaymentModel::FindAccount(const QString& typed) {
+ModelResult<bool> TKkmPaymentModel::FindAccount(const QString& typed) {
     address_.clear();
-    if (!account_->Find(typed)) return false;
+    const ModelResult<bool> found = account_->Find(typed);
+    if (!found.Ok() || !found.Value()) return found;
     const sql::Dataset& a = *account_->Row();
     address_ = a.AsString(QStringLiteral("street")) + u' ' + a.AsString(QStringLiteral("home")) +
                a.AsString(QStringLiteral("home_alpha")) + u'-' + a.AsString(QStringLiteral("flat")) +
@@ -201,18 +195,28 @@ bool TKkmPaymentModel::Details() const { return kkm_.SettingInt(kkmkeys::PayInfo
 
 void TKkmPaymentModel::FlipDetails() { kkm_.SetSetting(kkmkeys::PayInfo, Details() ? 0 : 1); }
 
-QString TKkmPaymentModel::SummaryHtml(Money postedSum) {
-    if (!account_->Found()) return {};
-    if (postedSum.IsZero()) account_->ReadCharges();
-    const bool details = Details();
-    account_->ReadCard(details);
-    // The flat of this window's address carries its letter.
-    const sql::Dataset& a = *account_->Row();
-    account_->Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
-    return payment::CardHtml(account_->Card(), details, postedSum, true);
+ModelResult<QString> TKkmPaymentModel::SummaryHtml(Money postedSum) {
+    if (!account_->Found()) return QString();
+    if (postedSum.IsZero())
+        if (const ModelResult<> charges = account_->ReadCharges(); !charges.Ok()) return charges.Status();
+    return Attempt([&] {
+        const bool details = Details();
+        account_->ReadCard(details);
+        // The flat of this window's address carries its letter.
+        const sql::Dataset& a = *account_->Row();
+        account_->Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
+        return payment::CardHtml(account_->Card(), details, postedSum, true);
+    });
 }
 
-Money TKkmPaymentModel::Penalty() { return account_->Penalty(); }
+ModelResult<TKkmPaymentModel::TAmountVerdict> TKkmPaymentModel::CheckAmountOf(Money amount, bool penaltyService) {
+    return Attempt([&] {
+        TAmountVerdict v;
+        if (penaltyService && amount.IsPositive()) v.Penalty = account_->Penalty();
+        v.Check = CheckAmount(amount, penaltyService, v.Penalty);
+        return v;
+    });
+}
 
 // ---- the receipt
 
@@ -230,62 +234,56 @@ std::vector<payment::TPaymentLine> TKkmPaymentModel::LinesOf(const TServiceAmoun
 
 TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
                                        const TServiceAmounts& amounts, Money received) {
-    TReceiptResult r;
+    // A refusal before the register is called, its message shown at Focus (the amount field of Service).
+    const auto refused = [](const QString& message, TFocus focus, int service = 0) {
+        TReceipt r;
+        r.Focus = focus;
+        r.Service = service;
+        return TReceiptResult(WriteResult::Refusal(message), r);
+    };
+    const TReceiptResult shown(WriteResult::AlreadyShown(), TReceipt());
     // The server is gone: that check has said so.
-    if (!db_.ServerAlive()) return r;
-    if (!account_->Found() || !receiptAllowed_) return r;
+    if (!db_.ServerAlive()) return shown;
+    if (!account_->Found() || !receiptAllowed_) return shown;
     const std::vector<payment::TPaymentLine> lines = LinesOf(amounts);
-    if (lines.empty()) {
-        r.Error = Lang(QStringLiteral("NoAmounts!!!"));
-        r.Focus = TFocus::Account;
-        return r;
-    }
+    if (lines.empty()) return refused(Lang(QStringLiteral("NoAmounts!!!")), TFocus::Account);
     // The checks of leaving the fields hold here too: Ctrl+Enter issues without leaving the field.
     std::optional<Money> penalty;  // read once, for the first positive amount on a penalty service
     for (const payment::TPaymentLine& line : lines) {
         bool penaltyService = false;
         for (const payment::TPayService& s : services_)
             if (s.Id == line.Service) penaltyService = s.Penalty;
-        if (penaltyService && line.Amount.IsPositive() && !penalty) penalty = Penalty();
+        if (penaltyService && line.Amount.IsPositive() && !penalty) {
+            const ModelResult<Money> read = Attempt([&] { return account_->Penalty(); });
+            if (!read.Ok()) {
+                TReceipt failed;
+                failed.Outcome = TOutcome::DatabaseFailed;
+                return TReceiptResult(read.Status(), failed);
+            }
+            penalty = read.Value();
+        }
         const Money known = penalty.value_or(Money());
         const TAmountCheck check = CheckAmount(line.Amount, penaltyService, known);
-        if (AmountRefused(check)) {
-            r.Error = AmountCheckText(check, line.Amount, known);
-            r.Focus = TFocus::Amount;
-            r.Service = line.Service;
-            return r;
-        }
+        if (AmountRefused(check)) return refused(AmountCheckText(check, line.Amount, known), TFocus::Amount, line.Service);
     }
     double payDate = 0;
     switch (payment::CheckPaymentDate(dateText, payDate)) {
-        case payment::TDateCheck::NotADate:
-            r.Error = CapWrongDate + QStringLiteral("!!!");
-            r.Focus = TFocus::Date;
-            return r;
+        case payment::TDateCheck::NotADate: return refused(CapWrongDate + QStringLiteral("!!!"), TFocus::Date);
         case payment::TDateCheck::BeforeWorkMonth:
-            r.Error = Lang(QStringLiteral("PayDateNoLessCurrentDate!!!"));
-            r.Focus = TFocus::Date;
-            return r;
+            return refused(Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")), TFocus::Date);
         case payment::TDateCheck::Ok: break;
     }
-    if (lines.size() > static_cast<size_t>(kKkmMaxLines)) {
-        r.Error = kTooManyLines;
-        r.Focus = TFocus::Button;
-        return r;
-    }
+    if (lines.size() > static_cast<size_t>(kKkmMaxLines)) return refused(kTooManyLines, TFocus::Button);
     // The shift as the window checks it when it opens: a Z-report taken since (in another window) starts the new
     // shift with its start row here, so the receipt goes into it. Then a receipt left printed but unrecorded.
-    if (!CheckShift(driver)) {
-        r.Error = kNoAnswer;
-        return r;
-    }
-    if (!receiptAllowed_ || KkmSettlePendingReceipt(kkm_, driver) == KkmSettled::Pending) return r;
+    if (!CheckShift(driver)) return refused(kNoAnswer, TFocus::None);
+    if (!receiptAllowed_ || KkmSettlePendingReceipt(kkm_, driver) == KkmSettled::Pending) return shown;
     return Post(driver, typedCode, payDate, lines, received);
 }
 
 TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
                                       const std::vector<payment::TPaymentLine>& lines, Money received) {
-    TReceiptResult r;
+    TReceipt r;
     KkmState& s = kkm_.State;
     s.LineCount = 0;
     Money total;
@@ -304,10 +302,9 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     s.SaleTime = tdt::Now();
 
     const int receipt = KkmReceiptNumber(kkm_, driver);
-    if (receipt == -1) {
-        r.Error = kNoReceiptNumber;
+    if (receipt == kNoKkmReceiptNumber) {
         r.Focus = TFocus::Button;
-        return r;
+        return TReceiptResult(WriteResult::Refusal(kNoReceiptNumber), r);
     }
     s.ReceiptNumber = receipt;
     r.Receipt = receipt;
@@ -357,6 +354,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     QString failedTable;
     bool printed = false;
     bool recordFailed = false;
+    bool saleFailed = false;  // the register answered but did not close the receipt
     QList<qint64> kkmIds, payIds;
     WriteResult written = WriteResult::AlreadyShown();
     try {
@@ -373,31 +371,34 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
                 recordFailed = true;
                 throw sql::Error(0, QStringLiteral("Запись о печатаемом чеке не сохранена: ") + recordError);
             }
-            int result = 0;
+            bool closed = false;
             switch (kind) {
-                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, account_->Holder(), address_, received); break;
-                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_->Holder(), address_, received); break;
-                case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, account_->Holder(), address_); break;
-                default: result = -1; break;
+                case kKkmAtol: closed = AtolSale(kkm_, driver, 1, s.OrgName, account, account_->Holder(), address_, received) == 0; break;
+                case kKkmShtrih: closed = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_->Holder(), address_, received) == 0; break;
+                case kKkmTest: closed = KkmTestSale(kkm_, 0, s.OrgName, account, account_->Holder(), address_) == 0; break;
+                default: break;
             }
-            if (result != 0) throw SaleNotClosed();
+            if (!closed) {
+                // The change is rolled back like any failed statement.
+                saleFailed = true;
+                throw sql::Error(0, kNotPosted);
+            }
             printed = true;
         });
     } catch (const FiscalAbort&) {
         // The register said what failed; nothing was written. Whether it printed after all its receipt number tells.
         r.Outcome = TOutcome::RegisterFailed;
         KkmSettlePendingReceipt(kkm_, driver);
-        return r;
+        return TReceiptResult(WriteResult::AlreadyShown(), r);
     } catch (const TClosedMonth& e) {
         r.Outcome = TOutcome::DatabaseFailed;
-        r.Error = e.Refusal;
         r.Focus = TFocus::Date;
-        return r;
-    } catch (const SaleNotClosed&) {
+        return TReceiptResult(WriteResult::Refusal(e.Refusal), r);
+    }
+    if (saleFailed) {
         r.Outcome = TOutcome::RegisterFailed;
-        r.Error = kNotPosted;
         KkmSettlePendingReceipt(kkm_, driver);
-        return r;
+        return TReceiptResult(WriteResult::Refusal(kNotPosted), r);
     }
     const bool ok = written.Ok();
     const QString& error = written.Message;
@@ -414,19 +415,22 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     if (printed) {
         // The record stays: the cashier is asked to record the receipt (KkmSettlePendingReceipt).
         r.Outcome = TOutcome::NotRecorded;
-        r.Error = QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
-                      .arg(receipt)
-                      .arg(lines.size())
-                      .arg(total.GroupedText()) +
-                  error;
-        return r;
+        return TReceiptResult(
+            WriteResult::Refusal(QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
+                                     .arg(receipt)
+                                     .arg(lines.size())
+                                     .arg(total.GroupedText()) +
+                                 error),
+            r);
     }
     if (!recordFailed) KkmClearPendingReceipt();
     r.Outcome = TOutcome::DatabaseFailed;
-    r.Error = recordFailed ? error
-                           : Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
-                                 (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) + QStringLiteral("\". ") + CapError + u' ' + error;
-    return r;
+    if (written.Shown()) return TReceiptResult(written, r);  // the session said why already
+    return TReceiptResult(WriteResult::Refusal(recordFailed ? error
+                                                            : Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
+                                                                  (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) +
+                                                                  QStringLiteral("\". ") + CapError + u' ' + error),
+                          r);
 }
 
 std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString& dateText,

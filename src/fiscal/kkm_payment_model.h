@@ -109,22 +109,23 @@ using TServiceAmounts = std::vector<std::pair<int, Money>>;
 enum class TOutcome {
     Posted,          // printed and recorded
     Refused,         // refused before the register was called: nothing printed or written
-    RegisterFailed,  // the register failed (it said why): nothing written
+    RegisterFailed,  // the register failed: nothing written
     DatabaseFailed,  // a row could not be written: nothing printed or written
     NotRecorded,     // printed, but the commit failed: the receipt has no rows
 };
 
-struct TReceiptResult {
+// What a receipt came to. Done only when Posted; otherwise the result says why (model_result.h): a refusal's
+// message to show, or shown already (by the register or the session), and the receipt tells where to show it.
+struct TReceipt {
     TOutcome Outcome = TOutcome::Refused;
-    QString Error;          // the message to show (empty when it was shown already)
     TFocus Focus = TFocus::None;
     int Service = 0;        // the amount field of a refusal
-    bool Warning = false;   // the message is a warning and the receipt went on
     int Receipt = 0;
     Money Total;
     QList<qint64> KkmIds;
     QList<qint64> PayIds;
 };
+using TReceiptResult = ModelResult<TReceipt>;
 
 // The state of the fiscal payment window.
 class TKkmPaymentModel {
@@ -163,23 +164,27 @@ public:
     bool SettlePending(IFiscalDriver* driver);
 
     // ---- the account
-    // Looks the typed code up as the ten-character code padded with "0"; false when not found (or the server
-    // failed: DatabaseError then holds its message).
-    bool FindAccount(const QString& typed);
+    // Looks the typed code up as the ten-character code padded with "0": whether it was found; Shown when the
+    // server failed (its box said so).
+    ModelResult<bool> FindAccount(const QString& typed);
     bool HasAccount() const { return account_->Found(); }
-    QString DatabaseError() const { return account_->DatabaseError(); }
     QString AccountId() const { return account_->Id(); }
     QString AccountCode() const { return account_->Code(); }
     QString Owner() const { return account_->Holder(); }
     QString Address() const { return address_; }
     // The summary as rich text: brief or detailed as `pay.info` says; PostedSum not 0 adds the amount just
-    // recorded (the month charges then stay as they were). Reading errors are raised (sql::Error).
-    QString SummaryHtml(Money postedSum);
+    // recorded (the month charges then stay as they were). Reading errors are refused with their message.
+    ModelResult<QString> SummaryHtml(Money postedSum);
     const payment::TCard& Card() const { return account_->Card(); }
     bool Details() const;
     void FlipDetails();
-    // The account's penalty for the working month.
-    Money Penalty();
+    // The check of a typed amount of a service (CheckAmount) with the account's penalty for the working month,
+    // read for a positive amount on a penalty service.
+    struct TAmountVerdict {
+        TAmountCheck Check = TAmountCheck::Ok;
+        Money Penalty;
+    };
+    ModelResult<TAmountVerdict> CheckAmountOf(Money amount, bool penaltyService);
 
     // ---- the receipt
     // Issues the receipt of the non-zero amounts (service id, amount; in field order) for the typed code and

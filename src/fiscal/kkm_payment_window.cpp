@@ -317,14 +317,14 @@ void Tkkm_EnterPlatForm::ClearAmounts() {
 
 void Tkkm_EnterPlatForm::FindAccount(bool showNotFound) {
     const QString typed = accountCodeEdit_->text();
-    const bool found = model_.FindAccount(typed);
-    if (model_.ReceiptAllowed()) receiptButton_->setEnabled(found);
-    if (found) {
+    const ModelResult<bool> found = model_.FindAccount(typed);
+    if (model_.ReceiptAllowed()) receiptButton_->setEnabled(found.Value());
+    if (found.Value()) {
         ShowSummary(Money());
         return;
     }
     summaryView_->clear();
-    if (!model_.DatabaseError().isEmpty()) {
+    if (!ShowResult(accountCodeEdit_, found)) {
         FocusLater(accountCodeEdit_);
         return;
     }
@@ -339,15 +339,13 @@ void Tkkm_EnterPlatForm::ShowSummary(Money postedSum) {
     detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     detailsButton_->setToolTip(details ? CapTurn : CapExpand);
     // A summary that cannot be read is said and left empty: the lookup and the receipt stand.
-    try {
-        payment::ShowCardText(summaryView_, model_.SummaryHtml(postedSum));
-    } catch (const sql::Error& e) {
-        summaryView_->clear();
-        ShowError(nullptr, e.Message());
-    } catch (const std::exception& e) {
-        summaryView_->clear();
-        ShowError(nullptr, QString::fromUtf8(e.what()));
+    const ModelResult<QString> summary = model_.SummaryHtml(postedSum);
+    if (summary.Ok()) {
+        payment::ShowCardText(summaryView_, summary.Value());
+        return;
     }
+    summaryView_->clear();
+    ShowResult(nullptr, summary);
 }
 
 void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
@@ -371,10 +369,11 @@ bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
     bool penaltyService = false;
     for (const TAmountRow& r : rows_)
         if (r.Edit() == edit) penaltyService = r.Service.Penalty;
-    const Money penalty = penaltyService && amount.IsPositive() ? model_.Penalty() : Money();
-    const kkmpay::TAmountCheck check = kkmpay::CheckAmount(amount, penaltyService, penalty);
+    const ModelResult<kkmpay::TKkmPaymentModel::TAmountVerdict> verdict = model_.CheckAmountOf(amount, penaltyService);
+    if (!ShowResult(nullptr, verdict)) return false;
+    const kkmpay::TAmountCheck check = verdict->Check;
     if (check == kkmpay::TAmountCheck::Ok) return true;
-    const QString text = kkmpay::AmountCheckText(check, amount, penalty);
+    const QString text = kkmpay::AmountCheckText(check, amount, verdict->Penalty);
     if (!kkmpay::AmountRefused(check)) {
         // Above the penalty: said, and the amount may still be paid.
         ShowWarning(edit, text, 10, -10);
@@ -395,35 +394,37 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     Money received;
     payment::ParseAmount(cashReceivedEdit_->text(), received);  // 0 when it is no amount
     watch_.Checking = true;
-    const kkmpay::TReceiptResult r =
+    const kkmpay::TReceiptResult result =
         model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts, received);
     watch_.Checking = false;
     ShowOpening();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
+    const kkmpay::TReceipt& r = result.Value();
+    if (result.Ok()) {
+        ClearAmounts();
+        ShowSummary(r.Total);
+        kkm_.Session().MarkChanged(QStringLiteral("kkm_pay"), r.KkmIds.isEmpty() ? 0 : static_cast<int>(r.KkmIds.last()));
+        return true;
+    }
     switch (r.Outcome) {
-        case kkmpay::TOutcome::Posted:
-            ClearAmounts();
-            ShowSummary(r.Total);
-            kkm_.Session().MarkChanged(QStringLiteral("kkm_pay"), r.KkmIds.isEmpty() ? 0 : static_cast<int>(r.KkmIds.last()));
-            return true;
         case kkmpay::TOutcome::Refused:
-            if (r.Error.isEmpty()) return false;
+            if (!result.Refused()) return false;
             switch (r.Focus) {
                 case kkmpay::TFocus::Date:
-                    ShowError(dateEdit_, r.Error);
+                    ShowError(dateEdit_, result.Message());
                     FocusLater(dateEdit_);
                     break;
                 case kkmpay::TFocus::Amount:
                     if (QLineEdit* e = AmountEdit(r.Service)) {
-                        ShowError(e, r.Error, true, 10, -10);
+                        ShowError(e, result.Message(), true, 10, -10);
                         FocusLater(e);
                     }
                     break;
-                default: ShowError(receiptButton_, r.Error, true, 50, -10); break;
+                default: ShowError(receiptButton_, result.Message(), true, 50, -10); break;
             }
             return false;
         case kkmpay::TOutcome::NotRecorded:
-            ShowError(nullptr, r.Error);
+            ShowResult(nullptr, result);
             // Printed: recorded now or left for the administrator, the amounts are not sold again.
             if (model_.SettlePending(Driver())) {
                 ClearAmounts();
@@ -432,7 +433,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
             return false;
         default:
             // Nothing was recorded: the amounts stay for another try.
-            if (!r.Error.isEmpty()) ShowError(nullptr, r.Error);
+            ShowResult(nullptr, result);
             return false;
     }
 }

@@ -671,7 +671,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         TKkmPaymentModel model(kkm2);
         model.Prepare();
         model.Open(driver);
-        if (!model.FindAccount("12")) _exit(3);
+        if (!model.FindAccount("12").Value()) _exit(3);
         model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}, Money(20000));
         _exit(4);  // not killed: the hook did not fire
     }
@@ -719,9 +719,9 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
 QJsonObject PrintedWithoutRows(TKkmPaymentModel& model, IFiscalDriver* driver, sql::Connection& conn) {
     model.Prepare();
     model.Open(driver);
-    EXPECT_TRUE(model.FindAccount("12"));
+    EXPECT_TRUE(model.FindAccount("12").Value());
     conn.FailNextCommit(1213);
-    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}).Outcome, kkmpay::TOutcome::NotRecorded);
+    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}).Value().Outcome, kkmpay::TOutcome::NotRecorded);
     QFile file(KkmPendingReceiptFile());
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object();
@@ -909,8 +909,8 @@ TEST_F(KkmPaymentTest, ALinkInPlaceOfACashDeskFileIsRefusedAndWhatItNamesStaysUn
             TKkmPaymentModel model(kkm);
             model.Prepare();
             model.Open(driver);
-            ASSERT_TRUE(model.FindAccount("12"));
-            returned = model.Issue(driver, "12", "05.03.2024", {{10, Money(1000)}}).Error;
+            ASSERT_TRUE(model.FindAccount("12").Value());
+            returned = model.Issue(driver, "12", "05.03.2024", {{10, Money(1000)}}).Message();
         }
         const QString said = rec.Texts().join('\n') + '\n' + returned + '\n' + warnings.join('\n');
         EXPECT_TRUE(said.contains(refusal) || said.contains(c.told)) << said.toStdString();
@@ -972,7 +972,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
     UseKind(kKkmTest);
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    const QString brief = w->Model().SummaryHtml(Money());
+    const QString brief = w->Model().SummaryHtml(Money()).Value();
     // The debt as its absolute value in the debt style.
     EXPECT_TRUE(brief.contains("color:#ff0000; white-space:pre;\">120.50</span>")) << brief.toStdString();
     QTextDocument doc;
@@ -990,7 +990,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
         EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();
     // Balances as debts: absolute and red.
     for (const char* signed_ : {"-100.50", "-20.00", "-120.50"}) EXPECT_FALSE(details.contains(signed_)) << signed_;
-    EXPECT_TRUE(w->Model().SummaryHtml(Money()).contains("color:#ff0000; white-space:pre;\">100.50</span>"));
+    EXPECT_TRUE(w->Model().SummaryHtml(Money()).Value().contains("color:#ff0000; white-space:pre;\">100.50</span>"));
     EXPECT_FALSE(details.contains("Холодная вода")) << "nothing to show: no row";
     Grab(w, "kkm_payment_summary_detailed.png");
     w->BitBtnDetailsClick();
