@@ -191,7 +191,7 @@ TEST_F(ServerFaults, ThePaymentWindowKeepsTheAmountWhileTheServerIsDownAndPostsI
 TEST_F(ServerFaults, ARestartBetweenTwoPostingsGoesUnnoticed) {
     ScopedMessageRecorder rec;
     const auto before = Rows();
-    ASSERT_TRUE(Post().Ok);
+    ASSERT_TRUE(Post().Ok());
     StopServer();
     StartServer();
     const payment::TPostResult second = Post();
