@@ -18,8 +18,8 @@ inline bool TimePosting(TDMform& dm, const payment::TPaymentRequest& request, do
     t.start();
     const payment::TPostResult r = payment::PostPayment(dm, request, lang);
     postMs = t.nsecsElapsed() / 1e6;
-    if (!r.Ok) {
-        std::fprintf(stderr, "posting failed: %s\n", qPrintable(r.Error));
+    if (!r.Ok()) {
+        std::fprintf(stderr, "posting failed: %s\n", qPrintable(r.Message()));
         return false;
     }
     t.restart();

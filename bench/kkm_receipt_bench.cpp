@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     }
     const QString date = DateToStr(tdt::Today() < shell.WorkDate ? shell.WorkDate : tdt::Today());
     std::vector<payment::TPaymentLine> lines;
-    for (size_t k = 0; k < 3; ++k) lines.push_back({model.Services()[k].Id, model.Services()[k].Name, 0});
+    for (size_t k = 0; k < 3; ++k) lines.push_back({model.Services()[k].Id, model.Services()[k].Name, Money()});
     QRandomGenerator random(58);
 
     Figure ours, inDriver, whole, posting, bare;
@@ -139,26 +139,26 @@ int main(int argc, char** argv) {
                                  ->AsString(0);
         dm.Conn().Commit();
         // The lookup and its summary come before the receipt, as when the cashier types the code.
-        if (!model.FindAccount(code)) {
+        if (!model.FindAccount(code).Value()) {
             std::fprintf(stderr, "account %s not found\n", qPrintable(code));
             return 1;
         }
-        model.SummaryHtml(0);
-        std::vector<std::pair<int, qint64>> amounts;
+        (void)model.SummaryHtml(Money());
+        kkmpay::TServiceAmounts amounts;
         // The penalty service takes the small amount.
         for (size_t k = 0; k < 3; ++k)
-            amounts.emplace_back(lines[k].Service, model.Services()[k].Penalty ? 1000 + random.bounded(5000)
-                                                                               : 50000 + random.bounded(300000));
+            amounts.emplace_back(lines[k].Service, Money(model.Services()[k].Penalty ? 1000 + random.bounded(5000)
+                                                                                     : 50000 + random.bounded(300000)));
 
         driver.nsecs = 0;
         QElapsedTimer t;
         t.start();
         const kkmpay::TReceiptResult r = model.Issue(&driver, code, date, amounts);
-        if (r.Outcome != kkmpay::TOutcome::Posted) {
-            std::fprintf(stderr, "receipt failed: %s\n", qPrintable(r.Error));
+        if (!r.Ok()) {
+            std::fprintf(stderr, "receipt failed: %s\n", qPrintable(r.Message()));
             return 1;
         }
-        model.SummaryHtml(r.Total);
+        (void)model.SummaryHtml(r->Total);
         const double ms = t.nsecsElapsed() / 1e6;
         const double driverMs = driver.nsecs / 1e6;
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         request.Time = 0.5;
         request.Place = model.Place();
         request.Lines = lines;
-        for (size_t k = 0; k < 3; ++k) request.Lines[k].Kopecks = amounts[k].second;
+        for (size_t k = 0; k < 3; ++k) request.Lines[k].Amount = amounts[k].second;
         double postMs = 0, bareMs = 0;
         if (!TimePosting(dm, request, postMs, bareMs)) return 1;
         if (i >= kWarmUp) {

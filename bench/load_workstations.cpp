@@ -82,7 +82,7 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
         return Fail(r, k, QStringLiteral("no connection: ") + error);
     }
     std::vector<payment::TPaymentLine> lines;
-    for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, 0});
+    for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, Money()});
     if (lines.size() < 2) {
         gStart->count_down();
         return Fail(r, k, QStringLiteral("the base needs two services that take payments"));
@@ -122,17 +122,17 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;
-        for (payment::TPaymentLine& line : request.Lines) line.Kopecks = 1000 + random.bounded(300000);
+        for (payment::TPaymentLine& line : request.Lines) line.Amount = Money(1000 + random.bounded(300000));
         QElapsedTimer t;
         t.start();
         const payment::TPostResult posted = payment::PostPayment(s.dm, request, lang);
         times.push_back(t.nsecsElapsed() / 1e6);
-        if (!posted.Ok) {
-            Fail(r, k, QStringLiteral("payment: ") + posted.Error);
+        if (!posted.Ok()) {
+            Fail(r, k, QStringLiteral("payment: ") + posted.Message());
             continue;
         }
-        ids << posted.PayIds;
-        for (const payment::TPaymentLine& line : request.Lines) kopecks += line.Kopecks;
+        ids << posted->PayIds;
+        for (const payment::TPaymentLine& line : request.Lines) kopecks += line.Amount.Kopecks();
     }
     std::lock_guard lock(gMutex);
     gPostingEnd = std::max(gPostingEnd, std::chrono::steady_clock::now());

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
     std::vector<payment::TPayService> services = payment::ReadPayServices(dm);
     std::vector<payment::TPaymentLine> lines;
-    for (const payment::TPayService& s : services) lines.push_back({s.Id, s.Name, 0});
+    for (const payment::TPayService& s : services) lines.push_back({s.Id, s.Name, Money()});
     if (lines.size() < 3) {
         std::fprintf(stderr, "the base needs three services that take payments\n");
         return 1;
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;
-        request.Lines[0].Kopecks = 100000 + random.bounded(300000);
-        request.Lines[1].Kopecks = 1000 + random.bounded(5000);
-        request.Lines[2].Kopecks = 50000 + random.bounded(100000);
+        request.Lines[0].Amount = Money(100000 + random.bounded(300000));
+        request.Lines[1].Amount = Money(1000 + random.bounded(5000));
+        request.Lines[2].Amount = Money(50000 + random.bounded(100000));
 
         double ms = 0, bareMs = 0;
         if (!TimePosting(dm, request, ms, bareMs)) return 1;

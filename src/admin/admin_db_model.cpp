@@ -9,6 +9,7 @@
 #include "database/product_info.h"
 #include "database/structures.h"
 #include "database/table_catalog.h"
+#include "database/model_result.h"
 #include "database/write_exec.h"
 #include "shell/window_names.h"
 
@@ -291,15 +292,17 @@ bool TAdminDbModel::CheckDelete(TDbSession& dm, int tab, const QString& alias, Q
     return true;
 }
 
-bool TAdminDbModel::Delete(TDbSession& dm, int tab, const QString& alias, QString& error) {
-    QString question;
-    if (!CheckDelete(dm, tab, alias, question, error)) return false;
+WriteResult TAdminDbModel::Delete(TDbSession& dm, int tab, const QString& alias) {
+    QString question, error;
+    if (!CheckDelete(dm, tab, alias, question, error)) return WriteResult::Refusal(error);
     const QString a = alias.toLower();
     const QVariantMap bind{{QStringLiteral("alias"), a}, {QStringLiteral("type"), AdminTabType(tab)}};
-    if (tab != kTabEnums && TTableCatalog(dm).IsTable(a)) {
-        if (!OkOrMessage(ExecWrite(dm, {ddl::DropTable(a)}, {}), error)) return false;
+    const ModelResult<bool> isTable = Attempt([&] { return tab != kTabEnums && TTableCatalog(dm).IsTable(a); });
+    if (!isTable.Ok()) return isTable.Status();
+    if (isTable.Value()) {
+        if (WriteResult dropped = ExecWrite(dm, {ddl::DropTable(a)}, {}); !dropped.Ok()) return dropped;
     }
-    return OkOrMessage(ExecTransaction(
+    return ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             const auto run = [&](const QString& statement) {
@@ -327,8 +330,7 @@ bool TAdminDbModel::Delete(TDbSession& dm, int tab, const QString& alias, QStrin
                     .Bind(QStringLiteral("id"), r.Id);
                 q.Exec();
             }
-        }),
-        error);
+        });
 }
 
 }  // namespace admin

@@ -9,6 +9,7 @@
 // one transaction, refused while a structure refers to it.
 #pragma once
 
+#include "database/write_exec.h"
 #include "platform/sql.h"
 #include "windows/record_mode.h"
 
@@ -99,8 +100,8 @@ public:
     // needs, a table another one refers to, a table with rows).
     static bool CheckDelete(TDbSession& dm, int tab, const QString& alias, QString& question, QString& error);
     // Deletes the table (or enumeration) with its registry rows, list views, forms and the rights sets' entries of
-    // it, checking again first; false with the message. Menu items are left for the menu designer.
-    static bool Delete(TDbSession& dm, int tab, const QString& alias, QString& error);
+    // it, checking again first (a refusal with its reason). Menu items are left for the menu designer.
+    static WriteResult Delete(TDbSession& dm, int tab, const QString& alias);
 
 private:
     struct Tab {

@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "shell/dataset_model.h"
 #include "shell/dataset_view.h"
 #include "shell/window_factory.h"
@@ -191,10 +192,7 @@ bool TFormAdmin::DeleteClick() {
         return false;
     }
     if (!AskYesNo(deleteButton_, question)) return false;
-    if (!TAdminDbModel::Delete(dm_, tab, alias, error)) {
-        ShowError(deleteButton_, error);
-        return false;
-    }
+    if (!ShowResult(deleteButton_, TAdminDbModel::Delete(dm_, tab, alias))) return false;
     // Its lists and editors have nothing left to show or write.
     Shell().CloseTableWindows(alias);
     const int row = std::max(0, CurrentRow() - 1);

@@ -175,10 +175,10 @@ bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const
     return true;
 }
 
-bool DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& error) {
-    QString question;
-    if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return false;
-    return OkOrMessage(ExecTransaction(
+WriteResult DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias) {
+    QString question, error;
+    if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return WriteResult::Refusal(error);
+    return ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             sql::Query q(c);
@@ -186,8 +186,7 @@ bool DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QStr
                 .BindText(QStringLiteral("table"), table)
                 .BindText(QStringLiteral("alias"), alias);
             q.Exec();
-        }),
-        error);
+        });
 }
 
 TTableFormList::TTableFormList()

@@ -6,6 +6,7 @@
 
 #include "common/listview_desc.h"
 #include "common/rows_model.h"
+#include "database/write_exec.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,7 +51,8 @@ bool NewListView(TDbSession& dm, const QString& table, const QString& source, bo
 // Whether the form may be deleted: the question, or the refusal in Error.
 bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
                      QString& error);
-bool DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& error);
+// Deletes the form, checking again first (a refusal with its reason).
+WriteResult DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias);
 
 // One list of the Forms tab: the table's forms of one kind, each shown as its entry ("alias - name").
 class TTableFormList {

@@ -5,6 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/model_result.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -177,10 +178,7 @@ bool TAdminFormsPage::DeleteEntry(TFormKind kind, QPushButton* button) {
         return false;
     }
     if (!AskYesNo(button, question)) return false;
-    if (!DeleteForm(dm_, kind, model_.Alias, alias, error)) {
-        ShowError(button, error);
-        return false;
-    }
+    if (!ShowResult(button, DeleteForm(dm_, kind, model_.Alias, alias))) return false;
     Fill();
     return true;
 }

@@ -367,10 +367,10 @@ qint64 TAccountList::CurrentInteger(const QString& field) const {
     return rows && row >= 0 ? rows->AsIntegerAt(row, rows->FieldIndex(field)) : 0;
 }
 
-double TAccountList::CurrentFloat(const QString& field) const {
+Money TAccountList::CurrentMoney(const QString& field) const {
     const int row = CurrentRow();
     sql::Dataset* rows = Rows();
-    return rows && row >= 0 ? rows->AsFloatAt(row, rows->FieldIndex(field)) : 0;
+    return rows && row >= 0 ? MoneyAt(*rows, row, rows->FieldIndex(field)) : Money();
 }
 
 TAccountSearchOutcome TAccountList::SearchKey(QChar ch) {

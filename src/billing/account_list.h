@@ -8,6 +8,7 @@
 // made only when a row is painted.
 #pragma once
 
+#include "common/dataset_money.h"
 #include "platform/sql.h"
 
 #include <QAbstractTableModel>
@@ -162,7 +163,7 @@ public:
     // Cell readers of the current row (empty / 0 without one).
     QString Current(const QString& field) const;
     qint64 CurrentInteger(const QString& field) const;
-    double CurrentFloat(const QString& field) const;
+    Money CurrentMoney(const QString& field) const;
     // The row texts of one row changed (the marks of changed accounts).
     void Repaint() { model_->RowsChanged(); }
 

@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "database/tariffs.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
@@ -238,7 +239,7 @@ void TFormBalanceStart::BuildOpeningGrid() {
                        nullptr});
     columns.push_back({Lang(QStringLiteral("Balance")), amountWidth, false, -1, right,
                        [this](const sql::Dataset& r, int row) {
-                           return AccountAmountText(Money::FromDouble(r.AsFloatAt(row, r.FieldIndex(QStringLiteral("bsSum")))).Kopecks() * factor_);
+                           return AccountAmountText(MoneyAt(r, row, r.FieldIndex(QStringLiteral("bsSum"))).Kopecks() * factor_);
                        },
                        nullptr});
     for (const TSaldoByService& s : services_)
@@ -273,7 +274,7 @@ void TFormBalanceStart::ShowCurrentOpening() {
                             ? List->Rows()->AsDateTimeAt(List->CurrentRow(), List->Rows()->FieldIndex(QStringLiteral("bsDate")))
                             : 0;
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), date != 0 ? date : Shell().WorkDate).left(10));
-    const qint64 total = Money::FromDouble(List->CurrentFloat(QStringLiteral("bsSum"))).Kopecks() * factor_;
+    const qint64 total = List->CurrentMoney(QStringLiteral("bsSum")).Kopecks() * factor_;
     JvCalcEditAll->setText(Money(total).GroupedText());
     const QString stored = List->Current(QStringLiteral("bsServices"));
     const QString accountServices = List->Current(QStringLiteral("services"));
@@ -288,7 +289,7 @@ void TFormBalanceStart::ShowCurrentOpening() {
 
 bool TFormBalanceStart::SaveOpening() {
     if (!editable_ || running_ || List->CurrentRow() < 0) return false;
-    qint64 total = 0;
+    Money total;
     if (!payment::ParseAmount(JvCalcEditAll->text(), total)) {
         ShowError(JvCalcEditAll, QStringLiteral("Неверная сумма: ") + JvCalcEditAll->text());
         return false;
@@ -296,33 +297,29 @@ bool TFormBalanceStart::SaveOpening() {
     TOpeningSave save;
     std::vector<std::pair<QString, qint64>> alertLines;
     for (const TServiceRow& r : rows_) {
-        qint64 amount = 0;
+        Money amount;
         if (!payment::ParseAmount(r.Edit->text(), amount)) {
             ShowError(r.Edit, QStringLiteral("Неверная сумма: ") + r.Edit->text());
             return false;
         }
-        save.Services.push_back({r.Service.Id, amount * factor_});
-        alertLines.push_back({r.Service.NameShort, amount});
+        save.Services.push_back({r.Service.Id, amount.Kopecks() * factor_});
+        alertLines.push_back({r.Service.NameShort, amount.Kopecks()});
     }
     save.AccountId = List->CurrentId();
     save.RowId = List->CurrentInteger(QStringLiteral("bsId"));
     save.Date = EditDate->text();
-    save.Total = total * factor_;
+    save.Total = total.Kopecks() * factor_;
     const QString warning = OpeningSplitWarning(save.Total, save.Services);
     if (!warning.isEmpty()) ShowWarning(nullptr, warning);
-    QString error;
-    if (!::SaveOpening(dm_, save, error)) {
-        if (!error.isEmpty())
-            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"balance_start\" ") + CapError +
-                                   u' ' + error);
+    if (!ShowResult(nullptr, ::SaveOpening(dm_, save),
+                    Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"balance_start\" ") + CapError + u' '))
         return false;
-    }
     int lines = 0;
     for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
     Shell().ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
                                        List->Model()->CellText(List->CurrentRow(), 3),
                                        List->Model()->CellText(List->CurrentRow(), 4), Lang(QStringLiteral("Balance")),
-                                       total, alertLines),
+                                       total.Kopecks(), alertLines),
                       windowTitle(), 100 + 10 * lines);
     List->Open(save.AccountId);
     List->FocusGrid();

@@ -1,5 +1,6 @@
 #include "billing/month_closing.h"
 
+#include "billing/charge_list.h"
 #include "common/dates.h"
 #include "common/field_types.h"
 #include "common/files_helpers.h"
@@ -472,8 +473,7 @@ void ChargeKopecks(const TPeriodCharges& charges, std::vector<std::pair<int, qin
     }
     if (plain) return;
     out.clear();
-    for (const QString& r : charges.ListText().split(u';', Qt::SkipEmptyParts))
-        out.emplace_back(r.section(u',', 0, 0).toInt(), Money::FromDouble(r.section(u',', 1, 1).toDouble()).Kopecks());
+    for (const TServiceCharge& c : ChargeListOf(charges.ListText())) out.emplace_back(c.Service, c.Sum.Kopecks());
 }
 
 // The first amount of the service; 0 when absent.

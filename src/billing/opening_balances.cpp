@@ -1,5 +1,7 @@
 #include "billing/opening_balances.h"
 
+#include "billing/charge_list.h"
+#include "common/dataset_money.h"
 #include "common/dates.h"
 #include "common/money.h"
 #include "common/service_list.h"
@@ -48,7 +50,7 @@ qint64 ServiceOpeningOf(const QString& text, int serviceId) {
         if (comma < 0) continue;
         bool ok = false;
         if (record.left(comma).trimmed().toInt(&ok) != serviceId || !ok) continue;
-        return Money::FromDouble(record.mid(comma + 1).trimmed().toDouble()).Kopecks();
+        return Money::FromServerText(record.mid(comma + 1).trimmed().toLatin1()).Kopecks();
     }
     return 0;
 }
@@ -113,14 +115,7 @@ bool OpeningEditable(TDbSession& dm, const QString& period) {
 
 std::vector<TChargeRecord> ParseChargeList(const QString& list) {
     std::vector<TChargeRecord> records;
-    for (const QString& record : list.split(u';', Qt::SkipEmptyParts)) {
-        const int comma = record.indexOf(u',');
-        if (comma < 0) continue;
-        bool okService = false, okAmount = false;
-        const int service = record.left(comma).trimmed().toInt(&okService);
-        const double amount = record.mid(comma + 1).trimmed().toDouble(&okAmount);
-        if (okService && okAmount) records.push_back({service, Money::FromDouble(amount).Kopecks()});
-    }
+    for (const TServiceCharge& c : ChargeListOf(list)) records.push_back({c.Service, c.Sum.Kopecks()});
     return records;
 }
 
@@ -204,9 +199,9 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
 
 // ---- saving
 
-bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error) {
+WriteResult SaveOpening(TDbSession& dm, TOpeningSave& save) {
     qint64 rowId = save.RowId;
-    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         rowId = save.RowId;  // a run again after a deadlock starts from the row as it was
         if (rowId == 0) {
             sql::Query q(c);
@@ -228,9 +223,9 @@ bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error) {
             q.BindText(QStringLiteral("value"), value).Bind(QStringLiteral("id"), rowId);
             q.Exec();
         }
-    }), error);
-    if (ok) save.RowId = rowId;
-    return ok;
+    });
+    if (written.Ok()) save.RowId = rowId;
+    return written;
 }
 
 QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered) {
@@ -294,7 +289,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             const qint64 id = ds->AsInteger(0);
             if (openings.count(id)) continue;  // the first row of an account counts
             const double date = ds->AsDateTime(3);
-            openings[id] = {Money::FromDouble(ds->AsFloat(1)).Kopecks(), ds->AsString(2),
+            openings[id] = {MoneyOf(*ds, 1).Kopecks(), ds->AsString(2),
                             date != 0 ? DateTimeToKey(1, QString(), date) : period};
         }
         total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);

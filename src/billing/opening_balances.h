@@ -12,6 +12,8 @@
 // and one UPDATE ... JOIN writes `balance` and every `balance<N>`. A failure or Cancel rolls all of it back.
 #pragma once
 
+#include "database/write_exec.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -92,8 +94,8 @@ struct TOpeningSave {
     TServiceAmounts Services;  // stored sign
 };
 // One transaction: the row inserted when there is none (its id read after the insert succeeded), then `sum` and
-// `services` written. False with the server's message in Error, nothing written.
-bool SaveOpening(TDbSession& dm, TOpeningSave& save, QString& error);
+// `services` written. Not done: nothing written (the server's refusal, or shown already).
+WriteResult SaveOpening(TDbSession& dm, TOpeningSave& save);
 // The sum of the per-service amounts differs from the total (and at least one was entered): the warning's text.
 QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered);
 

@@ -13,6 +13,7 @@
 #include "database/db_session.h"
 #include "database/open_month.h"
 #include "database/dmform.h"
+#include "database/lookups.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
@@ -43,9 +44,7 @@ QString Styled(const QString& text, int style) {
 }
 
 // A balance shown as its absolute value, red when it is a debt.
-QString BalanceCell(qint64 kopecks) {
-    return Styled(Money(std::llabs(kopecks)).GroupedText(), kopecks < 0 ? 6 : 0);
-}
+QString BalanceCell(Money amount) { return Styled(amount.Abs().GroupedText(), amount.IsNegative() ? 6 : 0); }
 
 QString Cell(const QString& content, const QString& align, int width = 0, const QString& span = {}) {
     QString attrs = QStringLiteral(" align=\"%1\"").arg(align);
@@ -58,7 +57,7 @@ QString Heading(const QString& text, int width = 0, const QString& span = {}) {
     return Cell(Styled(text, 0), QStringLiteral("center"), width, span);
 }
 
-QString Number(qint64 kopecks, int style = 0) { return Cell(Styled(Money(kopecks).GroupedText(), style), QStringLiteral("right")); }
+QString Number(Money amount, int style = 0) { return Cell(Styled(amount.GroupedText(), style), QStringLiteral("right")); }
 
 const QString kTableOpen =
     QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse;\">");
@@ -81,8 +80,8 @@ QString SummaryTable(const TCard& c) {
 
 QString DetailsTable(const TCard& c, bool absoluteBalances) {
     // A balance cell: signed, or its absolute value with a debt in red.
-    const auto balance = [absoluteBalances](qint64 kopecks, int style) {
-        return absoluteBalances ? Cell(BalanceCell(kopecks), QStringLiteral("right")) : Number(kopecks, style);
+    const auto balance = [absoluteBalances](Money amount, int style) {
+        return absoluteBalances ? Cell(BalanceCell(amount), QStringLiteral("right")) : Number(amount, style);
     };
     const QString two = QStringLiteral("rowspan=\"2\"");
     QString t = kTableOpen;
@@ -97,10 +96,10 @@ QString DetailsTable(const TCard& c, bool absoluteBalances) {
     for (const TCardRow& r : c.Rows) {
         t += QStringLiteral("<tr>") + Cell(Styled(r.Name, 0), QStringLiteral("left")) + balance(r.Opening, 0) +
              Cell(Styled(FloatToText(r.Tariff), 0), QStringLiteral("right")) + Number(r.Charge) +
-             Number(r.Recalc > 0 ? r.Recalc : 0) + Number(r.Recalc < 0 ? -r.Recalc : 0) + Number(r.Paid) +
+             Number(r.Recalc.IsPositive() ? r.Recalc : Money()) + Number(r.Recalc.IsNegative() ? -r.Recalc : Money()) + Number(r.Paid) +
              balance(r.Closing, 0) + QStringLiteral("</tr>");
     }
-    const qint64 closing = c.Opening - c.RowsCharges - c.Recalc + c.Paid;
+    const Money closing = c.Opening - c.RowsCharges - c.Recalc + c.Paid;
     t += QStringLiteral("<tr>") + Cell(Styled(QStringLiteral("Итого"), 8), QStringLiteral("left")) +
          balance(c.Opening, 8) + Cell(QString(), QStringLiteral("right")) + Number(c.RowsCharges, 8) +
          Number(c.RecalcPlus, 8) + Number(c.RecalcMinus, 8) + Number(c.Paid, 8) + balance(closing, 8) +
@@ -110,32 +109,32 @@ QString DetailsTable(const TCard& c, bool absoluteBalances) {
 
 QString PenaltyLines(const TCard& c) {
     QString lines;
-    if (c.PenaltyStart + c.PenaltyMonth - c.PenaltyPaid <= 0) return lines;
-    if (c.PenaltyStart > 0)
+    if (!(c.PenaltyStart + c.PenaltyMonth - c.PenaltyPaid).IsPositive()) return lines;
+    if (c.PenaltyStart.IsPositive())
         lines += QStringLiteral("<p>") + Styled(QStringLiteral("Пеня на начало месяца "), 0) +
-                 Styled(Money(c.PenaltyStart).DecimalText() + u' ', 8) + QStringLiteral("</p>");
-    if (c.PenaltyMonth > 0)
+                 Styled(c.PenaltyStart.DecimalText() + u' ', 8) + QStringLiteral("</p>");
+    if (c.PenaltyMonth.IsPositive())
         lines += QStringLiteral("<p>") + Styled(QStringLiteral("Начислено пени за месяц на ") + c.PenaltyDate + u' ', 0) +
-                 Styled(Money(c.PenaltyMonth).DecimalText() + u' ', 8) + QStringLiteral("</p>");
-    if (c.PenaltyStart > 0 && c.PenaltyMonth > 0)
+                 Styled(c.PenaltyMonth.DecimalText() + u' ', 8) + QStringLiteral("</p>");
+    if (c.PenaltyStart.IsPositive() && c.PenaltyMonth.IsPositive())
         lines += QStringLiteral("<p>") + Styled(QStringLiteral("Всего пеня к оплате "), 0) +
-                 Styled(Money(c.PenaltyStart + c.PenaltyMonth).DecimalText(), 8) + QStringLiteral("</p>");
+                 Styled((c.PenaltyStart + c.PenaltyMonth).DecimalText(), 8) + QStringLiteral("</p>");
     return lines;
 }
 
-qint64 ArchiveKopecks(TDMform& dm, const QString& accountId, const QString& field) {
-    return dm.Registers().ArchiveSum(accountId, field, QString(), QString()).Kopecks();
+Money ArchiveAmount(TDMform& dm, const QString& accountId, const QString& field) {
+    return dm.Registers().ArchiveSum(accountId, field, QString(), QString());
 }
 
 }  // namespace
 
 // ---- amounts
 
-bool ParseAmount(const QString& input, qint64& kopecks) {
+bool ParseAmount(const QString& input, Money& amount) {
     const std::optional<Money> typed = Money::Parse(input);
-    kopecks = 0;
+    amount = Money();
     if (!typed || typed->Abs().Kopecks() > kMaxKopecks) return false;
-    kopecks = typed->Kopecks();
+    amount = *typed;
     return true;
 }
 
@@ -143,9 +142,6 @@ QString AmountRefusal(const QString& serviceName, const QString& typed, const QS
     const QString capacity = NumberFitRefusal(serviceName, typed, 10, 2, false);
     return capacity.isEmpty() ? wrongAmount : capacity;
 }
-
-
-
 
 // ---- services that take payments
 
@@ -188,31 +184,25 @@ QString CodeWithoutZeros(const QString& code) {
     return trimmed.mid(i);
 }
 
-qint64 AccountChargeOf(const QString& charges, int serviceId) {
-    qint64 total = 0;
-    for (const QString& record : charges.split(u';')) {
-        const qsizetype comma = record.indexOf(u',');
-        if (comma < 0) continue;
-        bool ok = false;
-        const int service = record.left(comma).trimmed().toInt(&ok);
-        double amount = 0;
-        if (!ok || !TryStrToFloat(record.mid(comma + 1).trimmed(), amount)) continue;
-        if (serviceId == -1) total += Money::FromDouble(amount).Kopecks();
-        else if (service == serviceId) return Money::FromDouble(amount).Kopecks();
+Money AccountChargeOf(const TChargeList& charges, int serviceId) {
+    Money total;
+    for (const TServiceCharge& c : charges) {
+        if (serviceId == -1) total += c.Sum;
+        else if (c.Service == serviceId) return c.Sum;
     }
     return total;
 }
 
-QString MonthCharges(TDMform& dm, const sql::Dataset& account) {
+TChargeList MonthCharges(TDMform& dm, const sql::Dataset& account) {
     QString list;
     auto* charges = dynamic_cast<TServiceCharges*>(dm.Charges);
     const std::vector<TServices> services = charges ? charges->ServiceList : ReadServiceList(dm);
     CalcAccountCharges(dm, services, list, account.AsString(QStringLiteral("id")).toLongLong(),
                        account.AsString(QStringLiteral("addres")).toLongLong());
-    return list;
+    return ChargeListOf(list);
 }
 
-TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges, bool details) {
+TCard ReadCard(TDMform& dm, const sql::Dataset& account, const TChargeList& charges, bool details) {
     TCard c;
     const QString id = account.AsString(QStringLiteral("id"));
     c.PersonName = account.AsString(QStringLiteral("last_name")) + u' ' + account.AsString(QStringLiteral("first_name")) +
@@ -224,12 +214,12 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
     c.SpaceTotal = account.AsString(QStringLiteral("space_total"));
     c.SpaceLiving = account.AsString(QStringLiteral("space_living"));
 
-    c.Opening = ArchiveKopecks(dm, id, QStringLiteral("balance"));
+    c.Opening = ArchiveAmount(dm, id, QStringLiteral("balance"));
     c.Charges = AccountChargeOf(charges, -1);
-    c.RecalcPlus = dm.RetSumPer(account, 1, -1, QString()).Kopecks();
-    c.RecalcMinus = dm.RetSumPer(account, 2, -1, QString()).Kopecks();
-    c.Recalc = dm.RetSumPer(account, 0, -1, QString()).Kopecks();
-    c.Paid = dm.RetSumOpl(account, -1, -1, QString()).Kopecks();
+    c.RecalcPlus = dm.RetSumPer(account, 1, -1, QString());
+    c.RecalcMinus = dm.RetSumPer(account, 2, -1, QString());
+    c.Recalc = dm.RetSumPer(account, 0, -1, QString());
+    c.Paid = dm.RetSumOpl(account, -1, -1, QString());
     c.Closing = c.Opening - c.Charges - c.Recalc + c.Paid;
 
     if (details) {
@@ -241,13 +231,13 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
             r.Service = e.Service;
             // Only charged services have register and split columns of their own.
             const bool charged = dm.FindNacService(e.Service);
-            r.Opening = charged ? ArchiveKopecks(dm, id, QStringLiteral("balance") + QString::number(e.Service)) : 0;
+            r.Opening = charged ? ArchiveAmount(dm, id, QStringLiteral("balance") + QString::number(e.Service)) : Money();
             r.Charge = AccountChargeOf(charges, e.Service);
-            r.Recalc = dm.RetSumPer(account, 0, e.Service, QString()).Kopecks();
-            r.Paid = charged ? dm.RetSumOpl(account, -1, e.Service, QString()).Kopecks() : 0;
+            r.Recalc = dm.RetSumPer(account, 0, e.Service, QString());
+            r.Paid = charged ? dm.RetSumOpl(account, -1, e.Service, QString()) : Money();
             r.Closing = r.Opening - r.Recalc - r.Charge + r.Paid;
             c.RowsCharges += r.Charge;
-            if (r.Opening == 0 && r.Charge == 0 && r.Recalc == 0 && r.Paid == 0) continue;
+            if (r.Opening.IsZero() && r.Charge.IsZero() && r.Recalc.IsZero() && r.Paid.IsZero()) continue;
             r.Name = dm.NameUSLUGA(e.Service, false);
             if (e.Tariff >= 0 && static_cast<size_t>(e.Tariff) < tariffs.size())
                 r.Tariff = tariffs[static_cast<size_t>(e.Tariff)].Value;
@@ -258,17 +248,17 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges,
     c.PenaltyDate = dm.RetDate();
     double penaltyDate = 0;
     const int day = TryStrToDate(c.PenaltyDate, penaltyDate) ? DayOfDate(penaltyDate) : 0;
-    c.PenaltyMonth = dm.CalculatePeni(account, static_cast<quint16>(day), QString()).Kopecks();
-    c.PenaltyPaid = dm.RetSumOplPeni(account, QString()).Kopecks();
-    c.PenaltyStart = ArchiveKopecks(dm, id, QStringLiteral("peni_sum"));
+    c.PenaltyMonth = dm.CalculatePeni(account, static_cast<quint16>(day), QString());
+    c.PenaltyPaid = dm.RetSumOplPeni(account, QString());
+    c.PenaltyStart = ArchiveAmount(dm, id, QStringLiteral("peni_sum"));
     return c;
 }
 
-QString CardHtml(const TCard& c, bool details, qint64 postedSum, bool absoluteBalances) {
+QString CardHtml(const TCard& c, bool details, Money postedSum, bool absoluteBalances) {
     QString html = QStringLiteral("<p>") + Styled(QStringLiteral("ФИО   "), 0) + Styled(c.PersonName, 8);
-    if (postedSum != 0)
+    if (!postedSum.IsZero())
         html += Styled(QStringLiteral(", "), 8) + Styled(QStringLiteral("записали сумму "), 9) +
-                Styled(Money(postedSum).GroupedText(), 9);
+                Styled(postedSum.GroupedText(), 9);
     html += QStringLiteral("</p><p>") + Styled(QStringLiteral("Адрес "), 0) + Styled(c.AddressText + u'-' + c.Flat, 8) +
             Styled(QStringLiteral(" ( кол - ") + c.Residents + QStringLiteral(" ,площадь общая - ") + c.SpaceTotal +
                        QStringLiteral(", площадь жилая - ") + c.SpaceLiving + QStringLiteral(" )"),
@@ -277,7 +267,7 @@ QString CardHtml(const TCard& c, bool details, qint64 postedSum, bool absoluteBa
     html += details ? DetailsTable(c, absoluteBalances) : SummaryTable(c);
     html += PenaltyLines(c);
     // After a posting the card turns to the info colour.
-    const QString background = postedSum != 0 ? QStringLiteral(" bgcolor=\"#ffffe1\"") : QString();
+    const QString background = !postedSum.IsZero() ? QStringLiteral(" bgcolor=\"#ffffe1\"") : QString();
     return QStringLiteral("<html><body%1>%2</body></html>").arg(background, html);
 }
 
@@ -298,9 +288,9 @@ QString DateAfterMonthQuestion(const QString& text) {
         .arg(text.trimmed(), month.mid(4, 2), month.left(4));
 }
 
-TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty) {
-    if (amount < 0) return TPenaltyCheck::Negative;
-    if (penalty == 0) return TPenaltyCheck::NoPenalty;
+TPenaltyCheck CheckPenaltyAmount(Money amount, Money penalty) {
+    if (amount.IsNegative()) return TPenaltyCheck::Negative;
+    if (penalty.IsZero()) return TPenaltyCheck::NoPenalty;
     if (amount > penalty) return TPenaltyCheck::AbovePenalty;
     return TPenaltyCheck::Ok;
 }
@@ -332,7 +322,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, c
     ins.Lines << QStringLiteral(",:date_ins,:author )");
     ins.Params.insert(QStringLiteral("idowner"), request.AccountId);
     ins.Params.insert(QStringLiteral("date"), DateTimeToSQL(request.Date, request.Time));
-    ins.Params.insert(QStringLiteral("amount"), Money(line.Kopecks).DecimalText());
+    ins.Params.insert(QStringLiteral("amount"), line.Amount.DecimalText());
     ins.Params.insert(QStringLiteral("service"), line.Service);
     ins.Params.insert(QStringLiteral("place"), request.Place);
     if (fiscal) ins.Params.insert(QStringLiteral("id_kkm"), line.IdKkm);
@@ -345,7 +335,7 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, c
 qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
                     const QString& now, int author) {
     const billing::TSplitRecords split =
-        TTariffs(dm).KvService(line.Service) ? billing::SplitPayment(dm, dm.Registers(), request.AccountId, QString(), Money(line.Kopecks),
+        TTariffs(dm).KvService(line.Service) ? billing::SplitPayment(dm, dm.Registers(), request.AccountId, QString(), line.Amount,
                                                            line.Service, true, request.Division)
                                    : billing::TSplitRecords();
     const TPayInsert ins = PayInsert(request, line, split, now, author);
@@ -356,27 +346,23 @@ qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& requ
     return static_cast<qint64>(c.LastInsertId());
 }
 
-QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId) {
-    return QStringLiteral("code=") + CodeWithoutZeros(accountCode) + QStringLiteral(",sum=") + Money(kopecks).DecimalText() +
+QString JournalInfo(const QString& accountCode, Money amount, int serviceId) {
+    return QStringLiteral("code=") + CodeWithoutZeros(accountCode) + QStringLiteral(",sum=") + amount.DecimalText() +
            QStringLiteral(",service=") + QString::number(serviceId);
 }
 
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang) {
-    TPostResult r;
+    TPosting r;
     QString failedTable = QStringLiteral("Pay");
     const TPaymentLine* failedLine = nullptr;
     bool rowsWritten = false;  // the body ended: a failure now is the COMMIT's, of no table in particular
-    const auto fail = [&](const QString& message) {
-        r = TPostResult();
-        if (message.isEmpty()) return;  // the data module said why already
-        if (rowsWritten) {
-            r.Error = QStringLiteral("Платеж не записан. ") + lang(QStringLiteral("Error")) + u' ' + message;
-            return;
-        }
-        r.Error = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
-                  QStringLiteral("\". ") + lang(QStringLiteral("Error")) + u' ' + message;
-        if (failedLine)
-            r.Error += u'\n' + failedLine->Name + u' ' + Money(failedLine->Kopecks).GroupedText();
+    const auto refusal = [&](const QString& message) {
+        if (rowsWritten)
+            return TPostResult::Refusal(QStringLiteral("Платеж не записан. ") + lang(QStringLiteral("Error")) + u' ' + message);
+        QString text = lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + failedTable +
+                       QStringLiteral("\". ") + lang(QStringLiteral("Error")) + u' ' + message;
+        if (failedLine) text += u'\n' + failedLine->Name + u' ' + failedLine->Amount.GroupedText();
+        return TPostResult::Refusal(text);
     };
     // When the answer to the COMMIT is lost, the posting's rows tell on the next server whether it was written:
     // a posting written is never reported lost (the operator would take the money twice).
@@ -393,7 +379,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
     WriteResult written = WriteResult::AlreadyShown();
     try {
         written = ExecTransaction(dm, [&](sql::Connection& conn) {
-            r = TPostResult();  // a run again after a deadlock starts afresh
+            r = TPosting();  // a run again after a deadlock starts afresh
             rowsWritten = false;
             CheckMonthOpen(dm, conn, request.Date, lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -404,29 +390,23 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
                 const qint64 id = InsertPayRow(dm, conn, request, line, now, author);
                 failedTable = QStringLiteral("jurop");
                 TDMform::TJurOp op;
-                TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Kopecks, line.Service), op);
+                TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Amount, line.Service), op);
                 dm.WriteJurOp(op);
                 r.PayIds << id;
-                r.Receipt.Lines.push_back({line.Name, Money(line.Kopecks)});
-                r.Total += line.Kopecks;
+                r.Receipt.Lines.push_back({line.Name, line.Amount});
+                r.Total += line.Amount;
             }
             failedLine = nullptr;
             failedTable = QStringLiteral("Pay");
             rowsWritten = true;
         }, options);
     } catch (const TClosedMonth& e) {
-        r = TPostResult();
-        r.Error = e.Refusal;
-        return r;
+        return TPostResult::Refusal(e.Refusal);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
-        return r;
+        return refusal(QString::fromUtf8(e.what()));
     }
-    if (!written.Ok()) {
-        fail(written.Message);
-        return r;
-    }
-    r.Ok = true;
+    if (written.Shown()) return written;  // the session said why already
+    if (!written.Ok()) return refusal(written.Message);
     return r;
 }
 
@@ -436,22 +416,21 @@ TPaymentAccount::TPaymentAccount(TDMform& dm) : dm_(dm) {}
 
 TPaymentAccount::~TPaymentAccount() = default;
 
-bool TPaymentAccount::Find(const QString& typed) {
+ModelResult<bool> TPaymentAccount::Find(const QString& typed) {
     charges_.clear();
     card_ = TCard();
     if (typed.trimmed().isEmpty()) {
         row_.reset();
-        dm_.ClearLastError();
         return false;
     }
     if (!dm_.FindAcc(row_, TDMform::Ret_acc(typed.trimmed(), true), QStringLiteral("code"))) {
         row_.reset();
+        // A failed read has shown its message (TLookups::FindAcc); otherwise nothing was found.
+        if (!dm_.LastError().isEmpty()) return ModelResult<bool>::AlreadyShown();
         return false;
     }
     return true;
 }
-
-QString TPaymentAccount::DatabaseError() const { return dm_.LastError(); }
 
 bool TPaymentAccount::IsTyped(const QString& typed) const {
     return row_ && Code() == TDMform::Ret_acc(typed.trimmed(), true);
@@ -469,9 +448,10 @@ QString TPaymentAccount::Holder() const {
 
 int TPaymentAccount::House() const { return row_ ? row_->AsString(QStringLiteral("addres")).toInt() : 0; }
 
-void TPaymentAccount::ReadCharges() {
+ModelResult<> TPaymentAccount::ReadCharges() {
     charges_.clear();
-    if (row_) charges_ = MonthCharges(dm_, *row_);
+    if (!row_) return {};
+    return Attempt([&] { charges_ = MonthCharges(dm_, *row_); });
 }
 
 const TCard& TPaymentAccount::ReadCard(bool details) {
@@ -479,20 +459,42 @@ const TCard& TPaymentAccount::ReadCard(bool details) {
     return card_;
 }
 
-qint64 TPaymentAccount::Penalty() { return row_ ? dm_.SumPeni(Id(), QString()).Kopecks() : 0; }
+Money TPaymentAccount::Penalty() { return row_ ? dm_.SumPeni(Id(), QString()) : Money(); }
 
 TPaymentModel::TPaymentModel(TDMform& dm) : dm_(dm), account_(dm) {}
 
 TDbSession& TPaymentModel::Session() { return dm_; }
 
-bool TPaymentModel::FindAccount(const QString& typed) {
+ModelResult<bool> TPaymentModel::FindAccount(const QString& typed) {
     division_.clear();
     return account_.Find(typed);
 }
 
-TPenaltyCheck TPaymentModel::CheckPenalty(qint64 amount, qint64& penalty) {
-    penalty = amount > 0 ? account_.Penalty() : 0;
-    return CheckPenaltyAmount(amount, penalty);
+ModelResult<TChoices> TPaymentModel::Places() { return Attempt([&] { return ReadChoices(dm_, PlacesLines()); }); }
+
+ModelResult<std::vector<TPayService>> TPaymentModel::PayServices() {
+    return Attempt([&] { return ReadPayServices(dm_); });
+}
+
+TPaymentModel::TCardText TPaymentModel::CardText(bool details, Money postedSum) {
+    TCardText text{ModelResult<>(), QString()};
+    if (!account_.Found()) return text;
+    if (postedSum.IsZero()) text.Charges = account_.ReadCharges();
+    text.Html = Attempt([&] { return CardHtml(account_.ReadCard(details), details, postedSum); });
+    return text;
+}
+
+ModelResult<bool> TPaymentModel::ReportExists(const QString& report) {
+    return Attempt([&] { return !report.isEmpty() && TLookups(dm_).OkReport(report); });
+}
+
+ModelResult<TPaymentModel::TPenaltyVerdict> TPaymentModel::CheckPenalty(Money amount) {
+    return Attempt([&] {
+        TPenaltyVerdict v;
+        v.Penalty = amount.IsPositive() ? account_.Penalty() : Money();
+        v.Check = CheckPenaltyAmount(amount, v.Penalty);
+        return v;
+    });
 }
 
 TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
@@ -506,9 +508,9 @@ TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::v
     request.Place = place;
     request.Lines = lines;
     TPostResult result = PostPayment(dm_, request, lang);
-    if (!result.Ok) return result;
-    result.Receipt.Holder = account_.Holder();
-    lastPosting_ = result;
+    if (!result.Ok()) return result;
+    result.Value().Receipt.Holder = account_.Holder();
+    lastPosting_ = result.Value();
     return result;
 }
 

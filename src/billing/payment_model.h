@@ -3,11 +3,15 @@
 // posting of a payment (its `pay` rows split over the services and their journal rows, all in one transaction)
 // and the receipt texts. The division dialog's result text is here too.
 //
-// Money never passes through floating point here: amounts are typed, summed, compared and written as kopecks
-// in integers; figures read from the database (exact decimals) are taken as kopecks once.
+// Money never passes through floating point here: amounts are typed, summed, compared and written as Money
+// (common/money.h); figures read from the database are read from the server's decimal text, and the charge
+// calculation's list once into (service, Money) pairs (billing/charge_list.h).
 #pragma once
 
+#include "billing/charge_list.h"
+#include "billing/choice_lists.h"
 #include "database/billing_split.h"
+#include "database/model_result.h"
 #include "reports/payment_receipt.h"
 
 #include <QList>
@@ -32,7 +36,7 @@ namespace payment {
 
 // Reads a typed amount as Money::Parse does (common/money.h; an empty text is 0). False for anything else or an
 // amount beyond 99 999 999.99 (what `pay`.`sum` holds).
-bool ParseAmount(const QString& text, qint64& kopecks);
+bool ParseAmount(const QString& text, Money& amount);
 // Why a typed amount of a service is refused: a number the column cannot hold names the service and the limits
 // (NumberFitRefusal); anything else that is no amount gets WrongAmount.
 QString AmountRefusal(const QString& serviceName, const QString& typed, const QString& wrongAmount);
@@ -62,24 +66,23 @@ QStringList PlacesLines();
 // The account code without its leading zeros ("0000000123" -> "123"; all zeros -> "0").
 QString CodeWithoutZeros(const QString& code);
 
-// The charge of one service in a "service,sum;" list: the first record of the service; -1 the sum of all
-// records; 0 when absent.
-qint64 AccountChargeOf(const QString& charges, int serviceId);
+// The charge of one service: the first record of the service; -1 the sum of all records; 0 when absent.
+Money AccountChargeOf(const TChargeList& charges, int serviceId);
 
-// The working month's charges of the dataset's current account as a "service,sum;" list, computed by the charge
-// calculation. Errors are raised (std::exception).
-QString MonthCharges(TDMform& dm, const sql::Dataset& account);
+// The working month's charges of the dataset's current account, computed by the charge calculation. Errors are
+// raised (std::exception).
+TChargeList MonthCharges(TDMform& dm, const sql::Dataset& account);
 
 // One row of the detailed card: a service of the account's list.
 struct TCardRow {
     int Service = 0;
     QString Name;
     double Tariff = 0;
-    qint64 Opening = 0;
-    qint64 Charge = 0;
-    qint64 Recalc = 0;
-    qint64 Paid = 0;
-    qint64 Closing = 0;  // Opening - Charge - Recalc + Paid
+    Money Opening;
+    Money Charge;
+    Money Recalc;
+    Money Paid;
+    Money Closing;  // Opening - Charge - Recalc + Paid
 };
 
 // The account card: who and where, the working month's figures (a negative balance is a debt; closing =
@@ -91,30 +94,30 @@ struct TCard {
     QString Residents;
     QString SpaceTotal;
     QString SpaceLiving;
-    qint64 Opening = 0;
-    qint64 Charges = 0;
-    qint64 RecalcPlus = 0;   // positive recalculations
-    qint64 RecalcMinus = 0;  // negative recalculations, as a positive amount
-    qint64 Recalc = 0;       // all recalculations
-    qint64 Paid = 0;         // payments counted in the balance
-    qint64 Closing = 0;
+    Money Opening;
+    Money Charges;
+    Money RecalcPlus;   // positive recalculations
+    Money RecalcMinus;  // negative recalculations, as a positive amount
+    Money Recalc;       // all recalculations
+    Money Paid;         // payments counted in the balance
+    Money Closing;
     std::vector<TCardRow> Rows;  // only rows with an opening, charge, recalculation or payment
-    qint64 RowsCharges = 0;      // the charges of every record of the service list
+    Money RowsCharges;           // the charges of every record of the service list
     QString PenaltyDate;         // "dd.mm.yyyy"
-    qint64 PenaltyStart = 0;     // the register's penalty at the start of the month
-    qint64 PenaltyMonth = 0;     // the penalty of the month up to PenaltyDate
-    qint64 PenaltyPaid = 0;
+    Money PenaltyStart;          // the register's penalty at the start of the month
+    Money PenaltyMonth;          // the penalty of the month up to PenaltyDate
+    Money PenaltyPaid;
 };
 
 // Reads the card of the dataset's current account (`accounts` joined with its house). Charges: the working
-// month's "service,sum;" list. Details: the per-service rows too. Database errors raise sql::Error.
-TCard ReadCard(TDMform& dm, const sql::Dataset& account, const QString& charges, bool details);
+// month's charges. Details: the per-service rows too. Database errors raise sql::Error.
+TCard ReadCard(TDMform& dm, const sql::Dataset& account, const TChargeList& charges, bool details);
 
 // The card as rich text: the holder, address and flat; the summary table or the per-service table; the
 // penalty lines; when PostedSum is not 0, what was just posted.
 // AbsoluteBalances: the per-service table shows its balances as the summary does, absolute with a debt in red
 // (the fiscal payment window); otherwise with their sign.
-QString CardHtml(const TCard& card, bool details, qint64 postedSum, bool absoluteBalances = false);
+QString CardHtml(const TCard& card, bool details, Money postedSum, bool absoluteBalances = false);
 
 // ---- checks
 
@@ -129,14 +132,14 @@ QString DateAfterMonthQuestion(const QString& text);
 enum class TPenaltyCheck { Ok, Negative, NoPenalty, AbovePenalty };
 // An amount on a penalty service: below 0 refused, no penalty on the account refused, above the penalty a
 // warning (the amount stays).
-TPenaltyCheck CheckPenaltyAmount(qint64 amount, qint64 penalty);
+TPenaltyCheck CheckPenaltyAmount(Money amount, Money penalty);
 
 // ---- posting
 
 struct TPaymentLine {
     int Service = 0;
     QString Name;
-    qint64 Kopecks = 0;
+    Money Amount;
     // The fiscal receipt row the amount was sold on (`pay`.`id_kkm`); 0 for a payment without a receipt, whose
     // row names its division (`subserv`) instead.
     qint64 IdKkm = 0;
@@ -167,20 +170,21 @@ qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& requ
                     const QString& now, int author);
 
 // The journal text of one posted amount: "code=123,sum=100.5,service=2".
-QString JournalInfo(const QString& accountCode, qint64 kopecks, int serviceId);
+QString JournalInfo(const QString& accountCode, Money amount, int serviceId);
 
-struct TPostResult {
-    bool Ok = false;
-    QString Error;     // what failed: the message to show (empty when the data module has shown it already)
+// What a posting wrote.
+struct TPosting {
     QList<qint64> PayIds;
-    qint64 Total = 0;
+    Money Total;
     TPaymentReceipt Receipt;  // the lines posted, for the receipt report
 };
+// A posting: done with what it wrote; not done (nothing written) with what failed, or shown already.
+using TPostResult = ModelResult<TPosting>;
 
 // Posts a payment in one transaction (ExecTransaction): for each line, its split over the account's services
 // (when the service is divided), its `pay` row and its journal row (code 4, table "pay"). Everything is committed
-// together; on any error everything is rolled back and Error says what failed. Lang gives captions of language
-// keys.
+// together; on any error everything is rolled back and the refusal says what failed. Lang gives captions of
+// language keys.
 TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::function<QString(const QString&)>& lang);
 
 // ---- the account and the model of the payment windows
@@ -192,12 +196,11 @@ public:
     explicit TPaymentAccount(TDMform& dm);
     ~TPaymentAccount();
 
-    // Looks the typed code up as the ten-character code padded with "0" (the account joined with its house);
-    // false for a blank text or when nothing is found (or the server failed: DatabaseError then holds its
-    // message). The account found before is forgotten either way.
-    bool Find(const QString& typed);
+    // Looks the typed code up as the ten-character code padded with "0" (the account joined with its house):
+    // whether it was found (never for a blank text); Shown when the server failed (its box said so). The account
+    // found before is forgotten either way.
+    ModelResult<bool> Find(const QString& typed);
     bool Found() const { return row_ != nullptr; }
-    QString DatabaseError() const;
     // Whether the typed code names the account found: nothing to look up again.
     bool IsTyped(const QString& typed) const;
 
@@ -208,19 +211,19 @@ public:
     const sql::Dataset* Row() const { return row_.get(); }
 
     // The working month's charges of the account, computed anew (MonthCharges); left empty when that fails, and
-    // the error is raised (std::exception).
-    void ReadCharges();
+    // refused with the calculation's message.
+    ModelResult<> ReadCharges();
     // Reads the card with the charges read last (ReadCard). Database errors raise sql::Error.
     const TCard& ReadCard(bool details);
     const TCard& Card() const { return card_; }
     TCard& Card() { return card_; }
-    // The account's penalty of the working month in kopecks; 0 without an account. Errors raise sql::Error.
-    qint64 Penalty();
+    // The account's penalty of the working month; 0 without an account. Errors raise sql::Error.
+    Money Penalty();
 
 private:
     TDMform& dm_;
     std::unique_ptr<sql::Dataset> row_;
-    QString charges_;
+    TChargeList charges_;
     TCard card_;
 };
 
@@ -235,28 +238,46 @@ public:
     TPaymentAccount& Account() { return account_; }
     const TPaymentAccount& Account() const { return account_; }
     // Looks the account up (TPaymentAccount::Find); every lookup clears the division.
-    bool FindAccount(const QString& typed);
+    ModelResult<bool> FindAccount(const QString& typed);
+
+    // The places of payment of the list and the services with an amount row.
+    ModelResult<TChoices> Places();
+    ModelResult<std::vector<TPayService>> PayServices();
+    // The card of the account found as rich text (CardHtml): the working month's charges computed anew first
+    // unless PostedSum (what was just posted) is not 0. Charges that cannot be computed are refused in Charges,
+    // and the card shows none.
+    struct TCardText {
+        ModelResult<> Charges;
+        ModelResult<QString> Html;
+    };
+    TCardText CardText(bool details, Money postedSum);
+    // Whether the report of the receipt exists.
+    ModelResult<bool> ReportExists(const QString& report);
 
     // The division of the payment (`pay`.`subserv`; empty: no restriction).
     const QString& Division() const { return division_; }
     void SetDivision(const QString& division) { division_ = division; }
 
-    // The check of an amount on a penalty service against the account's penalty, which Penalty receives (read
-    // only for an amount above 0 with an account found). Database errors raise sql::Error.
-    TPenaltyCheck CheckPenalty(qint64 amount, qint64& penalty);
+    // The check of an amount on a penalty service against the account's penalty (read only for an amount above 0
+    // with an account found).
+    struct TPenaltyVerdict {
+        TPenaltyCheck Check = TPenaltyCheck::Ok;
+        Money Penalty;
+    };
+    ModelResult<TPenaltyVerdict> CheckPenalty(Money amount);
 
     // Posts the lines for the account found on the date typed ("dd.mm.yyyy", checked already) with the time of
     // now, at Place (PostPayment). The receipt of a posting names the account's holder.
     TPostResult Post(const QString& dateText, int place, const std::vector<TPaymentLine>& lines,
                      const std::function<QString(const QString&)>& lang);
     // The last posting that went through.
-    const TPostResult& LastPosting() const { return lastPosting_; }
+    const TPosting& LastPosting() const { return lastPosting_; }
 
 private:
     TDMform& dm_;
     TPaymentAccount account_;
     QString division_;
-    TPostResult lastPosting_;
+    TPosting lastPosting_;
 };
 
 // ---- the division dialog

@@ -185,11 +185,9 @@ void TFormEnterPlat::InitWindow() {
     const bool fixed = FixedPlace > 0;
     placeCombo_->clear();
     if (!fixed) {
-        try {
-            for (const TChoice& place : ReadChoices(dm_, payment::PlacesLines())) placeCombo_->addItem(place.Name, place.Id);
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-        }
+        const ModelResult<TChoices> places = model_.Places();
+        if (ShowResult(nullptr, places))
+            for (const TChoice& place : places.Value()) placeCombo_->addItem(place.Name, place.Id);
         placeCombo_->setMaxVisibleItems(std::min(20, std::max(1, placeCombo_->count())));
         const int last = placeCombo_->findData(Setting(kLastOrg));
         placeCombo_->setCurrentIndex(last >= 0 ? last : (placeCombo_->count() > 0 ? 0 : -1));
@@ -208,13 +206,9 @@ void TFormEnterPlat::InitWindow() {
 }
 
 void TFormEnterPlat::BuildAmountRows() {
-    std::vector<payment::TPayService> services;
-    try {
-        services = payment::ReadPayServices(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
-    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services,
+    const ModelResult<std::vector<payment::TPayService>> services = model_.PayServices();
+    ShowResult(nullptr, services);  // without them, no amount rows
+    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services.Value(),
                                              {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_,
                                              placeCombo_);
     QWidget::setTabOrder(last, okButton_);
@@ -230,12 +224,12 @@ void TFormEnterPlat::SetAmount(int serviceId, const QString& text) {
 bool TFormEnterPlat::Amounts(std::vector<payment::TPaymentLine>& lines, QString* refusal) const {
     lines.clear();
     for (const TAmountRow& r : rows_) {
-        qint64 k = 0;
+        Money k;
         if (!payment::ParseAmount(r.Edit()->text(), k)) {
             if (refusal) *refusal = payment::AmountRefusal(r.Service.Name, r.Edit()->text(), Lang(QStringLiteral("WrongAmount!!!")));
             return false;
         }
-        if (k != 0) lines.push_back({r.Service.Id, r.Service.Name, k});
+        if (!k.IsZero()) lines.push_back({r.Service.Id, r.Service.Name, k});
     }
     return true;
 }
@@ -248,15 +242,15 @@ void TFormEnterPlat::ClearAmounts() {
 
 void TFormEnterPlat::FindAccount(bool showNotFound) {
     const QString typed = accountCodeEdit_->text();
-    const bool found = model_.FindAccount(typed);
+    const ModelResult<bool> found = model_.FindAccount(typed);
     ShowDivision();
-    okButton_->setEnabled(found);
-    if (found) {
-        ShowAccountCard(0);
+    okButton_->setEnabled(found.Value());
+    if (found.Value()) {
+        ShowAccountCard(Money());
         return;
     }
     summaryView_->clear();
-    if (!model_.Account().DatabaseError().isEmpty()) {
+    if (!ShowResult(accountCodeEdit_, found)) {
         FocusLater(accountCodeEdit_);
         return;
     }
@@ -266,25 +260,15 @@ void TFormEnterPlat::FindAccount(bool showNotFound) {
     }
 }
 
-void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
-    payment::TPaymentAccount& account = model_.Account();
-    if (!account.Found()) return;
-    // Charges that cannot be computed are said; the card shows none.
-    if (postedSum == 0) {
-        try {
-            account.ReadCharges();
-        } catch (const std::exception& e) {
-            ShowError(nullptr, QString::fromUtf8(e.what()));
-        }
-    }
+void TFormEnterPlat::ShowAccountCard(Money postedSum) {
+    if (!model_.Account().Found()) return;
     const bool details = Setting(kInfo) != 0;
+    // Charges that cannot be computed are said; the card shows none.
+    const payment::TPaymentModel::TCardText card = model_.CardText(details, postedSum);
+    ShowResult(nullptr, card.Charges);
     detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     detailsButton_->setToolTip(Lang(details ? QStringLiteral("Expand") : QStringLiteral("Turn")));
-    try {
-        payment::ShowCardText(summaryView_, payment::CardHtml(account.ReadCard(details), details, postedSum));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    if (ShowResult(nullptr, card.Html)) payment::ShowCardText(summaryView_, card.Html.Value());
 }
 
 // ---- checks on leaving a field
@@ -292,35 +276,38 @@ void TFormEnterPlat::ShowAccountCard(qint64 postedSum) {
 bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, Lang(QStringLiteral("WrongDate!!!"))); }
 
 bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
-    qint64 amount = 0;
+    Money amount;
     if (!payment::ParseAmount(edit->text(), amount)) {
         ShowError(edit, Lang(QStringLiteral("WrongAmount!!!")));
         FocusLater(edit);
         return false;
     }
-    edit->setText(Money(amount).GroupedText());
-    if (edit->property("Hint").toString() != payment::kPenaltyHint || amount == 0) return true;
-    qint64 penalty = 0;
-    payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
-    try {
-        check = model_.CheckPenalty(amount, penalty);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
-    }
-    switch (check) {
+    edit->setText(amount.GroupedText());
+    if (edit->property("Hint").toString() != payment::kPenaltyHint || amount.IsZero()) return true;
+    return PenaltyAmountStands(edit, amount, false);
+}
+
+bool TFormEnterPlat::PenaltyAmountStands(QLineEdit* edit, Money amount, bool atOk) {
+    const ModelResult<payment::TPaymentModel::TPenaltyVerdict> verdict = model_.CheckPenalty(amount);
+    if (!ShowResult(nullptr, verdict)) return false;
+    const Money penalty = verdict->Penalty;
+    switch (verdict->Check) {
         case payment::TPenaltyCheck::Ok: return true;
         case payment::TPenaltyCheck::Negative:
+            if (atOk) edit->setText(amount.GroupedText());
             ShowError(edit, QStringLiteral("Сумма \"Оплачено пени\" не может быть <0"));
             FocusLater(edit);
             return false;
         case payment::TPenaltyCheck::NoPenalty:
+            if (atOk) edit->setText(amount.GroupedText());
             ShowError(edit, QStringLiteral("На данном лицевом пеня отсутствует"));
             FocusLater(edit);
             return false;
         case payment::TPenaltyCheck::AbovePenalty:
-            ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + Money(amount).DecimalText() + u'\r' +
-                                  QStringLiteral("больше, чем сумма пени = ") + Money(penalty).DecimalText());
+            // Said when the field is left; at OK the amount stands without a second word.
+            if (!atOk)
+                ShowWarning(edit, QStringLiteral("Введенная Вами сумма ") + amount.DecimalText() + u'\r' +
+                                  QStringLiteral("больше, чем сумма пени = ") + penalty.DecimalText());
             return true;
     }
     return true;
@@ -347,21 +334,9 @@ bool TFormEnterPlat::BitBtnOkClick() {
     bool valid = DateEdit1Exit();
     for (const TAmountRow& r : rows_) {
         if (!valid) break;
-        qint64 k = 0;
+        Money k;
         payment::ParseAmount(r.Edit()->text(), k);
-        if (k != 0 && r.Service.Penalty) {
-            qint64 penalty = 0;
-            payment::TPenaltyCheck check = payment::TPenaltyCheck::Ok;
-            try {
-                check = model_.CheckPenalty(k, penalty);
-            } catch (const sql::Error& e) {
-                ShowError(nullptr, e.Message());
-                valid = false;
-                break;
-            }
-            if (check == payment::TPenaltyCheck::Negative || check == payment::TPenaltyCheck::NoPenalty)
-                valid = EditOneExit(r.Edit());
-        }
+        if (!k.IsZero() && r.Service.Penalty) valid = PenaltyAmountStands(r.Edit(), k, true);
     }
     watch_.Checking = false;
     if (!valid || !payment::ConfirmDateAfterMonth(dateEdit_)) return false;
@@ -369,29 +344,21 @@ bool TFormEnterPlat::BitBtnOkClick() {
     Place = FixedPlace > 0 ? FixedPlace : placeCombo_->currentData().toInt();
     const payment::TPostResult result =
         model_.Post(dateEdit_->text(), Place, lines, [this](const QString& key) { return Lang(key); });
-    if (!result.Ok) {
-        // Nothing was written: the amounts stay for another try.
-        if (!result.Error.isEmpty()) ShowError(nullptr, result.Error);
-        return false;
-    }
+    // Nothing was written: the amounts stay for another try.
+    if (!ShowResult(nullptr, result)) return false;
     ClearAmounts();
     FocusLater(accountCodeEdit_->isEnabled() ? static_cast<QWidget*>(accountCodeEdit_) : dateEdit_);
-    ShowAccountCard(result.Total);
+    ShowAccountCard(result->Total);
     if (Setting(kTicket) > 0) PrintReceipt();
-    dm_.MarkChanged(QStringLiteral("pay"), result.PayIds.isEmpty() ? 0 : static_cast<int>(result.PayIds.last()));
+    dm_.MarkChanged(QStringLiteral("pay"), result->PayIds.isEmpty() ? 0 : static_cast<int>(result->PayIds.last()));
     return true;
 }
 
 void TFormEnterPlat::PrintReceipt() {
     const QString report = Shell().Settings.value(kReport).toString();
-    bool exists = false;
-    try {
-        exists = !report.isEmpty() && TLookups(dm_).OkReport(report);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return;
-    }
-    if (!exists) {
+    const ModelResult<bool> exists = model_.ReportExists(report);
+    if (!ShowResult(nullptr, exists)) return;
+    if (!exists.Value()) {
         ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")));
         return;
     }
@@ -428,7 +395,7 @@ void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(accountCodeEdit_
 
 void TFormEnterPlat::BitBtnDetailsClick() {
     Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);
-    ShowAccountCard(0);
+    ShowAccountCard(Money());
 }
 
 // ---- events

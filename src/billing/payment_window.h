@@ -37,12 +37,15 @@ public:
     // Looks the typed code up (padded with "0" to ten characters); ShowNotFound: say so when nothing is found.
     void FindAccount(bool showNotFound);
     // Redraws the card; PostedSum not 0: what was just posted is shown in it and the charges are kept.
-    void ShowAccountCard(qint64 postedSum);
+    void ShowAccountCard(Money postedSum);
     // Leaving the date field: false (after a message, the focus back) for no date or a date before the
     // working month.
     bool DateEdit1Exit();
     // Leaving an amount field: the checks of penalty amounts; false when the amount is refused.
     bool EditOneExit(QLineEdit* edit);
+    // The check of a non-zero amount on a penalty service (the model's): a refusal said at the field and false;
+    // above the penalty a warning when the field is left. At OK a refused field is written as leaving it writes it.
+    bool PenaltyAmountStands(QLineEdit* edit, Money amount, bool atOk);
     // OK: posts the non-zero amounts; true when a payment was posted.
     bool BitBtnOkClick();
     void BitBtnSubServClick();

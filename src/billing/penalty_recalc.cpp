@@ -54,9 +54,9 @@ QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
            QStringLiteral(",SumAfter=") + Money(after).DecimalText();
 }
 
-bool SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change, QString& error) {
+WriteResult SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change) {
     qint64 regId = change.RegId;
-    const bool ok = OkOrMessage(ExecTransaction(db, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(db, [&](sql::Connection& c) {
         regId = change.RegId;  // a run again after a deadlock starts from the row as it was
         if (regId == 0) {
             // The empty register row of the month, as the register's own insert makes it.
@@ -74,7 +74,7 @@ bool SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, T
         };
         if (change.StartChanged()) write(QStringLiteral("peni_sum"), 9, change.OldStart, change.NewStart);
         if (change.RecalcChanged()) write(QStringLiteral("peni_recalc"), 7, change.OldRecalc, change.NewRecalc);
-    }), error);
-    if (ok) change.RegId = regId;
-    return ok;
+    });
+    if (written.Ok()) change.RegId = regId;
+    return written;
 }

@@ -7,6 +7,7 @@
 // Amounts are whole kopecks.
 #pragma once
 
+#include "database/write_exec.h"
 #include "platform/sql.h"
 
 #include <QString>
@@ -41,6 +42,7 @@ struct TPenaltyChange {
     bool StartChanged() const { return NewStart != OldStart; }
     bool RecalcChanged() const { return NewRecalc != OldRecalc; }
 };
-// Writes the changed figures in one transaction; RegId receives the row written. False with the server's message
-// in Error (nothing written). The registers (the session's) write the month's register row when it is missing.
-bool SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change, QString& error);
+// Writes the changed figures in one transaction; RegId receives the row written. Not done: nothing written (the
+// server's refusal, or shown already). The registers (the session's) write the month's register row when it is
+// missing.
+WriteResult SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change);

@@ -11,6 +11,7 @@
 #include "common/shell_services.h"
 #include "database/billing_split.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "database/registers.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -45,8 +46,9 @@ QString Lines(const char* text) { return QString::fromUtf8(text).replace(QString
 
 // Kopecks of a typed amount; 0 for a text that is no amount.
 qint64 Typed(const QLineEdit* e) {
-    qint64 k = 0;
-    return payment::ParseAmount(e->text(), k) ? k : 0;
+    Money k;
+    payment::ParseAmount(e->text(), k);
+    return k.Kopecks();
 }
 
 }  // namespace
@@ -217,7 +219,7 @@ void TFormPeniReCalc::BuildPenaltyGrid() {
     for (const auto& [field, caption] : {std::pair{"peni_sum", "Пеня нач"}, std::pair{"peni_recalc", "Пеня перерас"}})
         columns.push_back({QString::fromUtf8(caption), 90, false, -1, right,
                            [f = QString::fromLatin1(field)](const sql::Dataset& r, int row) {
-                               return AccountAmountText(Money::FromDouble(r.AsFloatAt(row, r.FieldIndex(f))).Kopecks());
+                               return AccountAmountText(MoneyAt(r, row, r.FieldIndex(f)).Kopecks());
                            },
                            nullptr});
     List->SetColumns(std::move(columns));
@@ -225,8 +227,8 @@ void TFormPeniReCalc::BuildPenaltyGrid() {
 
 void TFormPeniReCalc::ShowCurrentPenalty() {
     StatusCount->setText(CapNumberRecords + QStringLiteral(": ") + QString::number(List->RowCount()));
-    loadedStart_ = Money::FromDouble(List->CurrentFloat(QStringLiteral("peni_sum"))).Kopecks();
-    loadedRecalc_ = Money::FromDouble(List->CurrentFloat(QStringLiteral("peni_recalc"))).Kopecks();
+    loadedStart_ = List->CurrentMoney(QStringLiteral("peni_sum")).Kopecks();
+    loadedRecalc_ = List->CurrentMoney(QStringLiteral("peni_recalc")).Kopecks();
     JvCalcEditStart->setText(Money(loadedStart_).GroupedText());
     JvCalcEditReCalc->setText(Money(loadedRecalc_).GroupedText());
     BitBtnMake->setEnabled(false);
@@ -244,13 +246,13 @@ void TFormPeniReCalc::ValueChanged() {
 }
 
 void TFormPeniReCalc::ApplyFilter() {
-    qint64 from = 0, to = 0, recalc = 0;
+    Money from, to, recalc;
     for (auto [edit, value] : {std::pair{EditFrom, &from}, std::pair{EditTo, &to}, std::pair{EditRecalcFilter, &recalc}})
         if (!payment::ParseAmount(edit->text(), *value)) {
             ShowError(edit, QStringLiteral("Неверная сумма: ") + edit->text());
             return;
         }
-    filter_ = PenaltyFilterText(cbFilter1->isChecked(), from, to, cbFilter2->isChecked(), recalc);
+    filter_ = PenaltyFilterText(cbFilter1->isChecked(), from.Kopecks(), to.Kopecks(), cbFilter2->isChecked(), recalc.Kopecks());
     changed_.clear();
     List->Open(List->CurrentId());
     List->FocusGrid();
@@ -259,7 +261,7 @@ void TFormPeniReCalc::ApplyFilter() {
 bool TFormPeniReCalc::Save() {
     if (List->CurrentRow() < 0) return false;
     for (QLineEdit* e : {JvCalcEditStart, JvCalcEditReCalc}) {
-        qint64 k = 0;
+        Money k;
         if (!payment::ParseAmount(e->text(), k)) {
             ShowError(e, QStringLiteral("Неверная сумма: ") + e->text());
             return false;
@@ -275,13 +277,9 @@ bool TFormPeniReCalc::Save() {
         BitBtnMake->setEnabled(false);
         return false;
     }
-    QString error;
-    if (!SavePenalty(dm_, registers_, WorkPeriod(), change, error)) {
-        if (!error.isEmpty())
-            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError +
-                                   u' ' + error);
+    if (!ShowResult(nullptr, SavePenalty(dm_, registers_, WorkPeriod(), change),
+                    Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError + u' '))
         return false;
-    }
     QString alert = List->Current(QStringLiteral("last_name")) + QStringLiteral(", ") +
                     List->Model()->CellText(List->CurrentRow(), 3) + u'-' + List->Model()->CellText(List->CurrentRow(), 4) +
                     QStringLiteral(":\n\r");

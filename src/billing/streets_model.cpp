@@ -85,9 +85,9 @@ const QString& TIncrementalSearch::Add(QChar c, qint64 now) {
     return text_;
 }
 
-TStreetDelete DeleteStreet(TDbSession& dm, qint64 id, const QString& street, QString& error) {
+ModelResult<TStreetDelete> DeleteStreet(TDbSession& dm, qint64 id, const QString& street) {
     bool hasHouses = false;
-    const bool ok = OkOrMessage(ExecTransaction(dm, [&](sql::Connection& c) {
+    const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         sql::Query count(c);
         for (const QString& l : StreetHouseCountSql()) count.Add(l);
         count.Add(QStringLiteral("lock in share mode")).Bind(QStringLiteral("street"), UpperText(street));
@@ -96,8 +96,8 @@ TStreetDelete DeleteStreet(TDbSession& dm, qint64 id, const QString& street, QSt
         sql::Query del(c);
         del.Add(QStringLiteral("DELETE from `streets` WHERE `id`=:id")).Bind(QStringLiteral("id"), id);
         del.Exec();
-    }, {.lockRanges = true}), error);
-    if (!ok) return TStreetDelete::Failed;
+    }, {.lockRanges = true});
+    if (!written.Ok()) return written;
     return hasHouses ? TStreetDelete::HasHouses : TStreetDelete::Deleted;
 }
 

@@ -5,6 +5,8 @@
 // street name and the typed flat go into the statements as bound values.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,10 +37,10 @@ QStringList FinderStreetsSql();
 
 class TDbSession;
 // Deletes the street unless it has houses, both in one transaction: the houses are counted again there with
-// their range locked, so a house another workstation adds meanwhile keeps the street (HasHouses). Failed: the
-// server refused, error holds its message.
-enum class TStreetDelete { Deleted, HasHouses, Failed };
-TStreetDelete DeleteStreet(TDbSession& dm, qint64 id, const QString& street, QString& error);
+// their range locked, so a house another workstation adds meanwhile keeps the street (HasHouses). Not done: the
+// server refused (its message) or the session has said why.
+enum class TStreetDelete { Deleted, HasHouses };
+ModelResult<TStreetDelete> DeleteStreet(TDbSession& dm, qint64 id, const QString& street);
 QStringList FinderHousesSql();
 // The account of a house (":house") and flat: "`flat`=:flat" only with digits, "`flat_alpha`=:flatAlpha" only
 // with a rest after them.

@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -337,14 +338,10 @@ void TFormStreet::DeleteClick() {
         return;
     }
     if (!AskYesNo(streetsGrid_, QStringLiteral("Улица \"%1\" будет удалена !!!\nПодтвердите удаление !").arg(street))) return;
-    QString error;
-    switch (DeleteStreet(dm_, id, street, error)) {
-    case TStreetDelete::HasHouses: refuse(); break;
-    case TStreetDelete::Failed:
-        if (!error.isEmpty()) ShowError(streetsGrid_, QStringLiteral("Ошибка удаления записи из таблицы Streets. Ошибка ") + error);
-        break;
-    case TStreetDelete::Deleted: break;
-    }
+    const ModelResult<TStreetDelete> deleted = DeleteStreet(dm_, id, street);
+    if (ShowResult(streetsGrid_, deleted, QStringLiteral("Ошибка удаления записи из таблицы Streets. Ошибка ")) &&
+        deleted.Value() == TStreetDelete::HasHouses)
+        refuse();
     RefreshStreets();
 }
 

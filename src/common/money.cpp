@@ -137,12 +137,15 @@ std::optional<Money> Money::FromDecimal(QByteArrayView text) {
     return Assemble(negative, whole, cents);
 }
 
-Money Money::FromServerText(QByteArrayView text) {
-    if (const std::optional<Money> exact = FromDecimal(text)) return *exact;
+std::optional<Money> Money::FromNumberText(QByteArrayView text) {
+    if (const std::optional<Money> exact = FromDecimal(text)) return exact;
     bool ok = false;
     const double amount = text.trimmed().toDouble(&ok);
-    return ok ? FromDouble(amount) : Money();
+    if (!ok || !std::isfinite(amount)) return std::nullopt;
+    return FromDouble(amount);
 }
+
+Money Money::FromServerText(QByteArrayView text) { return FromNumberText(text).value_or(Money()); }
 
 // ---- texts written
 

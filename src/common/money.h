@@ -1,8 +1,9 @@
 // Money of the system: an amount in whole kopecks in a signed 64-bit integer, so sums and comparisons are
 // exact. It is read from a typed amount or from the server's DECIMAL text and written as the short, fixed,
-// grouped and in-words texts and as DECIMAL text again, with no floating point on the way. Doubles meet money
-// only at the edges that still hand them (the script engine's values, the registers' drivers, the float reads
-// of the data module), through the one conversion FromDouble.
+// grouped and in-words texts and as DECIMAL text again, with no floating point on the way; a dataset's money
+// cell is read from its text (common/dataset_money.h). Doubles meet money only at the edges that still hand
+// them (the script engine's values, the fiscal registers' drivers and their emulator, a pending receipt's JSON),
+// through the one conversion FromDouble.
 //
 // Texts use "." as the decimal point; no C or Qt locale is consulted.
 #pragma once
@@ -21,6 +22,8 @@ public:
 
     constexpr qint64 Kopecks() const { return kopecks_; }
     constexpr bool IsZero() const { return kopecks_ == 0; }
+    constexpr bool IsNegative() const { return kopecks_ < 0; }
+    constexpr bool IsPositive() const { return kopecks_ > 0; }
     constexpr Money Abs() const { return Money(kopecks_ < 0 ? -kopecks_ : kopecks_); }
 
     // ---- from and to doubles: the edges only
@@ -45,6 +48,8 @@ public:
     // A number's text as the server sends it in a row: FromDecimal for a plain decimal; a float column's text
     // ("1.5e-3") read as a double through FromDouble; empty text (NULL) and text that is no number give 0.
     static Money FromServerText(QByteArrayView text);
+    // FromServerText's reading of a number's text, but nothing for a text that is no finite number (nor empty).
+    static std::optional<Money> FromNumberText(QByteArrayView text);
 
     // ---- texts written
 

@@ -493,7 +493,7 @@ public:
     double ReadVolume(const QString& accountId, const QString& month, int serviceId) {
         return registers_.ReadVolume(accountId, month, serviceId);
     }
-    double SumArc(const QString& field, const QString& condition) { return registers_.SumArc(field, condition); }
+    Money SumArc(const QString& field, const QString& condition) { return registers_.SumArc(field, condition); }
     int CountArc(int accountId) { return registers_.CountArc(accountId); }
     bool IsArchive(const QString& month, const QString& accountId) { return registers_.IsArchive(month, accountId); }
     bool OkArchive(const QString& accountId, const QString& month) { return registers_.OkArchive(accountId, month); }

@@ -77,8 +77,9 @@ public:
     void RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value);
     // `volume<N>` of the account's register row of the month (0 without a row).
     double ReadVolume(const QString& accountId, const QString& month, int serviceId);
-    // A register column summed over the rows of Condition (an SQL fragment written by the caller).
-    double SumArc(const QString& field, const QString& condition);
+    // A register money column summed over the rows of Condition (an SQL fragment written by the caller), read
+    // from the server's decimal text.
+    Money SumArc(const QString& field, const QString& condition);
     // Register rows, of one account when the id is positive.
     int CountArc(int accountId);
     // The month has register rows (of one account when given): the month is closed.

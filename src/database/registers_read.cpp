@@ -303,8 +303,8 @@ double TRegisters::ReadVolume(const QString& accountId, const QString& month, in
     return SumOf(*ds);
 }
 
-double TRegisters::SumArc(const QString& field, const QString& condition) {
-    return SumOf(*db_.OpenRead(SumArcLines(LowerText(field), condition)));
+Money TRegisters::SumArc(const QString& field, const QString& condition) {
+    return MoneyOf(*db_.OpenRead(SumArcLines(LowerText(field), condition)));
 }
 
 int TRegisters::CountArc(int accountId) {

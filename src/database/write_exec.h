@@ -46,13 +46,6 @@ struct [[nodiscard]] WriteResult {
     bool Refused() const { return State == Outcome::Refused; }
 };
 
-// For a function that hands a failure on to its caller as a text to show (a model to its window): Message gets
-// the refusal's text, or nothing when the failure has been shown already; true when the write was done.
-inline bool OkOrMessage(const WriteResult& result, QString& message) {
-    message = result.Message;
-    return result.Ok();
-}
-
 // One statement with its parameters. Outside a transaction it is a change of its own (committed, or rolled back
 // on failure); inside an ExecTransaction body it is a statement of that transaction: no commit of its own, and
 // when it fails the whole transaction is rolled back at its end.

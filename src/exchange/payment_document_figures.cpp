@@ -1,6 +1,7 @@
 // The payment documents' figures: the month's amounts read set-based, and a document's money.
 #include "exchange/payment_document_figures.h"
 
+#include "common/dataset_money.h"
 #include "common/dates.h"
 #include "database/db_session.h"
 #include "database/registers.h"
@@ -66,12 +67,12 @@ void PdMonthFigures::ReadRegister(int& queries) {
         auto [it, fresh] = rows_.try_emplace(owner);
         Row& row = it->second;
         if (fresh) row.balances.assign(k, Money()), row.charges.assign(k, Money()), row.volumes.assign(k, 0.0);
-        row.balance += Money::FromDouble(ds->AsFloatAt(r, 1));
+        row.balance += MoneyAt(*ds, r, 1);
         int column = 2;
         for (size_t s = 0; s < k; ++s) {
             if (!present[s]) continue;
-            row.balances[s] += Money::FromDouble(ds->AsFloatAt(r, column));
-            row.charges[s] += Money::FromDouble(ds->AsFloatAt(r, column + 1));
+            row.balances[s] += MoneyAt(*ds, r, column);
+            row.charges[s] += MoneyAt(*ds, r, column + 1);
             // The volume is that of the first row, as a single-row read gives it.
             if (fresh) row.volumes[s] = ds->AsFloatAt(r, column + 2);
             column += 3;
@@ -87,7 +88,7 @@ void PdMonthFigures::ReadRecalculations(int& queries) {
     ++queries;
     for (int r = 0; r < ds->RecordCount(); ++r) {
         auto [it, fresh] = recalc_.try_emplace(Key(ds->AsIntegerAt(r, 0), static_cast<int>(ds->AsIntegerAt(r, 1))));
-        it->second.sum += Money::FromDouble(ds->AsFloatAt(r, 2));
+        it->second.sum += MoneyAt(*ds, r, 2);
         if (fresh) it->second.reason = ds->AsStringAt(r, 3);
     }
 }
@@ -114,7 +115,7 @@ void PdMonthFigures::ReadPayments(int& queries) {
         row.assign(charged_.size(), Money());
         int column = 1;
         for (size_t s = 0; s < charged_.size(); ++s)
-            if (present[s]) row[s] = Money::FromDouble(ds->AsFloatAt(r, column++));
+            if (present[s]) row[s] = MoneyAt(*ds, r, column++);
     }
 }
 

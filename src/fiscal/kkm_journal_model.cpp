@@ -2,6 +2,7 @@
 
 #include "billing/payment_model.h"
 #include "common/captions.h"
+#include "common/dataset_money.h"
 #include "common/dates.h"
 #include "common/messages.h"
 #include "common/money.h"
@@ -212,7 +213,7 @@ bool KkmJournalModel::Refund() {
     s.SaleTime = tdt::Now();
     IFiscalDriver* driver = GetDriver(kkm_, driver_);
     s.ReceiptNumber = KkmReceiptNumber(kkm_, driver);
-    if (s.ReceiptNumber == -1) {
+    if (s.ReceiptNumber == kNoKkmReceiptNumber) {
         ShowError(nullptr, QStringLiteral("Ошибка при определении номера чека!!!"), true, 50, -10);
         return false;
     }
@@ -221,7 +222,7 @@ bool KkmJournalModel::Refund() {
     Tk_Plat line;
     line.Service = quint16(number("service"));
     line.Name = text("ServiceName");
-    line.Sum = Money::FromDouble(ds.AsFloatAt(row_, ds.FieldIndex(QStringLiteral("sum"))));
+    line.Sum = MoneyAt(ds, row_, ds.FieldIndex(QStringLiteral("sum")));
     line.ScodPlat = quint16(number("scod_plat"));
     line.DocType = quint8(number("doctype"));
     line.Section = quint8(number("section"));

@@ -311,7 +311,7 @@ KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastRecei
 // ---------------------------------------------------------------- selling a receipt
 
 int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-             const QString& line1, const QString& line2, qint64 received) {
+             const QString& line1, const QString& line2, Money received) {
     KkmState& s = kkm.State;
     IFiscalDriver& d = DriverOrAbsent(driver);
     const QString password = QString::number(kkm.UserId());
@@ -344,9 +344,9 @@ int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QStr
         check(d.Call(QStringLiteral("Registration")));
     });
     // 8. The cash handed over, when more than the total, so that the receipt shows it and the change.
-    if (received > s.SaleTotal.Kopecks()) {
+    if (received > s.SaleTotal) {
         d.Put(QStringLiteral("Password"), password);
-        d.Put(QStringLiteral("Summ"), Money(received).ToDouble());
+        d.Put(QStringLiteral("Summ"), received.ToDouble());
         d.Put(QStringLiteral("TypeClose"), 0);
         check(d.Call(QStringLiteral("Payment")));
     }
@@ -366,7 +366,7 @@ int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QStr
 }
 
 int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-               const QString& line1, const QString& line2, qint64 received) {
+               const QString& line1, const QString& line2, Money received) {
     KkmState& s = kkm.State;
     IFiscalDriver& d = DriverOrAbsent(driver);
     const int password = kkm.UserId();
@@ -404,7 +404,7 @@ int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QS
     // 5.
     d.Put(QStringLiteral("Password"), password);
     ShtrihClearSums(driver);
-    d.Put(QStringLiteral("Summ1"), Money(std::max(received, s.SaleTotal.Kopecks())).ToDouble());
+    d.Put(QStringLiteral("Summ1"), std::max(received, s.SaleTotal).ToDouble());
     d.Put(QStringLiteral("StringforPrinting"), PadCenter(QStringLiteral("-"), 40, u' '));
     const int closed = d.Call(QStringLiteral("CloseCheck"));
     // A receipt the register would not close is cancelled at once rather than left open until the next one.

@@ -26,7 +26,8 @@ class Document;
 // True when the register answered and the shift rules passed. StartNew begins a new shift numbering (the windows
 // when they open); a refund passes false.
 bool KkmCheckShift(Tk_DMform& kkm, IFiscalDriver* driver, bool startNew);
-// The number for the next receipt; -1 (after the driver's result) on failure.
+// The number for the next receipt; kNoKkmReceiptNumber (after the driver's result) on failure.
+inline constexpr int kNoKkmReceiptNumber = -1;
 int KkmReceiptNumber(Tk_DMform& kkm, IFiscalDriver* driver);
 // What the register itself reports of its last receipt, asked of the device whatever a caller's record says:
 //   АТОЛ:    GetStatus (SerialNumber); GetRegister with RegisterNumber 19 (Session: the shift now; CheckNumber: the
@@ -54,9 +55,9 @@ KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastRecei
 // `Summ1`) and the register prints the change; 0 or less than the total pays the total. A close the register
 // refuses cancels the receipt at once, so none stays open on it.
 int AtolSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-             const QString& line1, const QString& line2, qint64 received = 0);
+             const QString& line1, const QString& line2, Money received = Money());
 int ShtrihSale(Tk_DMform& kkm, IFiscalDriver* driver, quint8 checkType, const QString& orgName, const QString& account,
-               const QString& line1, const QString& line2, qint64 received = 0);
+               const QString& line1, const QString& line2, Money received = Money());
 // The test mode's payment document, shown in the document window (KkmTestSaleDocument); 0.
 int KkmTestSale(Tk_DMform& kkm, quint8 checkType, const QString& orgName, const QString& account, const QString& line1,
                 const QString& line2);

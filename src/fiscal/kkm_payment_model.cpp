@@ -21,15 +21,9 @@
 #include "platform/tdatetime.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace kkmpay {
-
-namespace {
-
-// The register answered but did not close the receipt: the change is rolled back.
-struct SaleNotClosed {};
-
-}  // namespace
 
 QString ShiftCaption(double shiftDate, int computerId) {
     return QStringLiteral("Прием платежей за ") + DateToStr(shiftDate) + QStringLiteral(" (компьютер №") +
@@ -62,9 +56,9 @@ std::vector<TPlace> ReadKkmPlaces(TDbSession& db) {
 
 // ---- the amounts
 
-TAmountCheck CheckAmount(qint64 amount, bool penaltyService, qint64 penalty) {
-    if (amount < 0) return TAmountCheck::Negative;
-    if (!penaltyService || amount == 0) return TAmountCheck::Ok;
+TAmountCheck CheckAmount(Money amount, bool penaltyService, Money penalty) {
+    if (amount.IsNegative()) return TAmountCheck::Negative;
+    if (!penaltyService || amount.IsZero()) return TAmountCheck::Ok;
     switch (payment::CheckPenaltyAmount(amount, penalty)) {
         case payment::TPenaltyCheck::NoPenalty: return TAmountCheck::NoPenalty;
         case payment::TPenaltyCheck::AbovePenalty: return TAmountCheck::AbovePenalty;
@@ -72,13 +66,13 @@ TAmountCheck CheckAmount(qint64 amount, bool penaltyService, qint64 penalty) {
     }
 }
 
-QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty) {
+QString AmountCheckText(TAmountCheck check, Money amount, Money penalty) {
     switch (check) {
         case TAmountCheck::Negative: return kNegativeAmount;
         case TAmountCheck::NoPenalty: return kNoPenalty;
         case TAmountCheck::AbovePenalty:
-            return QStringLiteral("Введенная Вами сумма ") + Money(amount).GroupedText() + u'\r' +
-                   QStringLiteral("больше, чем сумма пени = ") + Money(penalty).GroupedText();
+            return QStringLiteral("Введенная Вами сумма ") + amount.GroupedText() + u'\r' +
+                   QStringLiteral("больше, чем сумма пени = ") + penalty.GroupedText();
         case TAmountCheck::Ok: break;
     }
     return {};
@@ -86,26 +80,25 @@ QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty) {
 
 bool AmountRefused(TAmountCheck check) { return check == TAmountCheck::Negative || check == TAmountCheck::NoPenalty; }
 
-qint64 ChangeOf(qint64 received, qint64 total) { return received > total ? received - total : 0; }
+Money ChangeOf(Money received, Money total) { return received > total ? received - total : Money(); }
 
 // ---- the paper receipt
 
-QString OpeningBalanceText(qint64 kopecks) {
-    const QString fixed =
-        kopecks == 0 ? QString() : Money(kopecks).Abs().FixedText();
-    const QString word = kopecks < 0   ? QStringLiteral("долг")
-                         : kopecks > 0 ? QStringLiteral("переплата")
-                                       : QStringLiteral("сальдо");
+QString OpeningBalanceText(Money opening) {
+    const QString fixed = opening.IsZero() ? QString() : opening.Abs().FixedText();
+    const QString word = opening.IsNegative()   ? QStringLiteral("долг")
+                         : opening.IsPositive() ? QStringLiteral("переплата")
+                                                : QStringLiteral("сальдо");
     return fixed + u' ' + word;
 }
 
 std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& r) {
     QString names, amounts;
-    qint64 total = 0;
+    Money total;
     for (const payment::TPaymentLine& line : r.Lines) {
         names += line.Name.toUpper() + u'\r';
-        amounts += Money(line.Kopecks).GroupedText() + u'\r';
-        total += line.Kopecks;
+        amounts += line.Amount.GroupedText() + u'\r';
+        total += line.Amount;
     }
     return {{QStringLiteral("МесяцРасчета"), r.Month, 3},
             {QStringLiteral("НазваниеОрг"), r.OrgName, 3},
@@ -119,8 +112,8 @@ std::vector<TReceiptField> PaperReceiptFields(const TPaperReceipt& r) {
             {QStringLiteral("ВремяПлатежа"), r.PayTime, 3},
             {QStringLiteral("СписокУслуг"), names, 3},
             {QStringLiteral("СписокОплСум"), amounts, 3},
-            {QStringLiteral("СуммаПлатежаВсего"), Money(total).GroupedText(), 3},
-            {QStringLiteral("СуммаПлатежаПрописью"), Money(total).Words(), 3},
+            {QStringLiteral("СуммаПлатежаВсего"), total.GroupedText(), 3},
+            {QStringLiteral("СуммаПлатежаПрописью"), total.Words(), 3},
             {QStringLiteral("ИмяКассира"), r.Cashier, 3}};
 }
 
@@ -187,9 +180,10 @@ bool TKkmPaymentModel::CheckShift(IFiscalDriver* driver) {
 
 // ---- the account
 
-bool TKkmPaymentModel::FindAccount(const QString& typed) {
+ModelResult<bool> TKkmPaymentModel::FindAccount(const QString& typed) {
     address_.clear();
-    if (!account_->Find(typed)) return false;
+    const ModelResult<bool> found = account_->Find(typed);
+    if (!found.Ok() || !found.Value()) return found;
     const sql::Dataset& a = *account_->Row();
     address_ = a.AsString(QStringLiteral("street")) + u' ' + a.AsString(QStringLiteral("home")) +
                a.AsString(QStringLiteral("home_alpha")) + u'-' + a.AsString(QStringLiteral("flat")) +
@@ -201,112 +195,116 @@ bool TKkmPaymentModel::Details() const { return kkm_.SettingInt(kkmkeys::PayInfo
 
 void TKkmPaymentModel::FlipDetails() { kkm_.SetSetting(kkmkeys::PayInfo, Details() ? 0 : 1); }
 
-QString TKkmPaymentModel::SummaryHtml(qint64 postedSum) {
-    if (!account_->Found()) return {};
-    if (postedSum == 0) account_->ReadCharges();
-    const bool details = Details();
-    account_->ReadCard(details);
-    // The flat of this window's address carries its letter.
-    const sql::Dataset& a = *account_->Row();
-    account_->Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
-    return payment::CardHtml(account_->Card(), details, postedSum, true);
+ModelResult<QString> TKkmPaymentModel::SummaryHtml(Money postedSum) {
+    if (!account_->Found()) return QString();
+    if (postedSum.IsZero())
+        if (const ModelResult<> charges = account_->ReadCharges(); !charges.Ok()) return charges.Status();
+    return Attempt([&] {
+        const bool details = Details();
+        account_->ReadCard(details);
+        // The flat of this window's address carries its letter.
+        const sql::Dataset& a = *account_->Row();
+        account_->Card().Flat = a.AsString(QStringLiteral("flat")) + a.AsString(QStringLiteral("flat_alpha"));
+        return payment::CardHtml(account_->Card(), details, postedSum, true);
+    });
 }
 
-qint64 TKkmPaymentModel::Penalty() { return account_->Penalty(); }
+ModelResult<TKkmPaymentModel::TAmountVerdict> TKkmPaymentModel::CheckAmountOf(Money amount, bool penaltyService) {
+    return Attempt([&] {
+        TAmountVerdict v;
+        if (penaltyService && amount.IsPositive()) v.Penalty = account_->Penalty();
+        v.Check = CheckAmount(amount, penaltyService, v.Penalty);
+        return v;
+    });
+}
 
 // ---- the receipt
 
-std::vector<payment::TPaymentLine> TKkmPaymentModel::LinesOf(const std::vector<std::pair<int, qint64>>& amounts) const {
+std::vector<payment::TPaymentLine> TKkmPaymentModel::LinesOf(const TServiceAmounts& amounts) const {
     std::vector<payment::TPaymentLine> lines;
-    for (const auto& [service, kopecks] : amounts) {
-        if (kopecks == 0) continue;
+    for (const auto& [service, amount] : amounts) {
+        if (amount.IsZero()) continue;
         QString name;
         for (const payment::TPayService& s : services_)
             if (s.Id == service) name = s.Name;
-        lines.push_back({service, name, kopecks});
+        lines.push_back({service, name, amount});
     }
     return lines;
 }
 
 TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
-                                       const std::vector<std::pair<int, qint64>>& amounts, qint64 received) {
-    TReceiptResult r;
+                                       const TServiceAmounts& amounts, Money received) {
+    // A refusal before the register is called, its message shown at Focus (the amount field of Service).
+    const auto refused = [](const QString& message, TFocus focus, int service = 0) {
+        TReceipt r;
+        r.Focus = focus;
+        r.Service = service;
+        return TReceiptResult(WriteResult::Refusal(message), r);
+    };
+    const TReceiptResult shown(WriteResult::AlreadyShown(), TReceipt());
     // The server is gone: that check has said so.
-    if (!db_.ServerAlive()) return r;
-    if (!account_->Found() || !receiptAllowed_) return r;
+    if (!db_.ServerAlive()) return shown;
+    if (!account_->Found() || !receiptAllowed_) return shown;
     const std::vector<payment::TPaymentLine> lines = LinesOf(amounts);
-    if (lines.empty()) {
-        r.Error = Lang(QStringLiteral("NoAmounts!!!"));
-        r.Focus = TFocus::Account;
-        return r;
-    }
+    if (lines.empty()) return refused(Lang(QStringLiteral("NoAmounts!!!")), TFocus::Account);
     // The checks of leaving the fields hold here too: Ctrl+Enter issues without leaving the field.
-    qint64 penalty = -1;
+    std::optional<Money> penalty;  // read once, for the first positive amount on a penalty service
     for (const payment::TPaymentLine& line : lines) {
         bool penaltyService = false;
         for (const payment::TPayService& s : services_)
             if (s.Id == line.Service) penaltyService = s.Penalty;
-        if (penaltyService && line.Kopecks > 0 && penalty < 0) penalty = Penalty();
-        const TAmountCheck check = CheckAmount(line.Kopecks, penaltyService, penalty);
-        if (AmountRefused(check)) {
-            r.Error = AmountCheckText(check, line.Kopecks, penalty);
-            r.Focus = TFocus::Amount;
-            r.Service = line.Service;
-            return r;
+        if (penaltyService && line.Amount.IsPositive() && !penalty) {
+            const ModelResult<Money> read = Attempt([&] { return account_->Penalty(); });
+            if (!read.Ok()) {
+                TReceipt failed;
+                failed.Outcome = TOutcome::DatabaseFailed;
+                return TReceiptResult(read.Status(), failed);
+            }
+            penalty = read.Value();
         }
+        const Money known = penalty.value_or(Money());
+        const TAmountCheck check = CheckAmount(line.Amount, penaltyService, known);
+        if (AmountRefused(check)) return refused(AmountCheckText(check, line.Amount, known), TFocus::Amount, line.Service);
     }
     double payDate = 0;
     switch (payment::CheckPaymentDate(dateText, payDate)) {
-        case payment::TDateCheck::NotADate:
-            r.Error = CapWrongDate + QStringLiteral("!!!");
-            r.Focus = TFocus::Date;
-            return r;
+        case payment::TDateCheck::NotADate: return refused(CapWrongDate + QStringLiteral("!!!"), TFocus::Date);
         case payment::TDateCheck::BeforeWorkMonth:
-            r.Error = Lang(QStringLiteral("PayDateNoLessCurrentDate!!!"));
-            r.Focus = TFocus::Date;
-            return r;
+            return refused(Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")), TFocus::Date);
         case payment::TDateCheck::Ok: break;
     }
-    if (lines.size() > static_cast<size_t>(kKkmMaxLines)) {
-        r.Error = kTooManyLines;
-        r.Focus = TFocus::Button;
-        return r;
-    }
+    if (lines.size() > static_cast<size_t>(kKkmMaxLines)) return refused(kTooManyLines, TFocus::Button);
     // The shift as the window checks it when it opens: a Z-report taken since (in another window) starts the new
     // shift with its start row here, so the receipt goes into it. Then a receipt left printed but unrecorded.
-    if (!CheckShift(driver)) {
-        r.Error = kNoAnswer;
-        return r;
-    }
-    if (!receiptAllowed_ || KkmSettlePendingReceipt(kkm_, driver) == KkmSettled::Pending) return r;
+    if (!CheckShift(driver)) return refused(kNoAnswer, TFocus::None);
+    if (!receiptAllowed_ || KkmSettlePendingReceipt(kkm_, driver) == KkmSettled::Pending) return shown;
     return Post(driver, typedCode, payDate, lines, received);
 }
 
 TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
-                                      const std::vector<payment::TPaymentLine>& lines, qint64 received) {
-    TReceiptResult r;
+                                      const std::vector<payment::TPaymentLine>& lines, Money received) {
+    TReceipt r;
     KkmState& s = kkm_.State;
     s.LineCount = 0;
-    qint64 total = 0;
+    Money total;
     for (const payment::TPaymentLine& line : lines) {
         Tk_Plat& p = s.Lines[s.LineCount++];
         p = Tk_Plat();
         p.Service = p.ScodPlat = static_cast<quint16>(line.Service);
         p.Name = line.Name;
-        p.Sum = Money(line.Kopecks);
+        p.Sum = line.Amount;
         p.DocType = 0;
         p.Section = 1;
-        total += line.Kopecks;
+        total += line.Amount;
     }
     s.SaleLines = s.Lines;
     s.SaleLineCount = s.LineCount;
     s.SaleTime = tdt::Now();
 
     const int receipt = KkmReceiptNumber(kkm_, driver);
-    if (receipt == -1) {
-        r.Error = kNoReceiptNumber;
+    if (receipt == kNoKkmReceiptNumber) {
         r.Focus = TFocus::Button;
-        return r;
+        return TReceiptResult(WriteResult::Refusal(kNoReceiptNumber), r);
     }
     s.ReceiptNumber = receipt;
     r.Receipt = receipt;
@@ -333,7 +331,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         KkmPayRow row;
         row.IdOwner = account_->Id();
         row.Date = payDateTime;
-        row.Sum = Money(line.Kopecks);
+        row.Sum = line.Amount;
         row.Service = line.Service;
         row.Org = s.Org;
         row.Place = place_;
@@ -356,6 +354,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     QString failedTable;
     bool printed = false;
     bool recordFailed = false;
+    bool saleFailed = false;  // the register answered but did not close the receipt
     QList<qint64> kkmIds, payIds;
     WriteResult written = WriteResult::AlreadyShown();
     try {
@@ -372,31 +371,34 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
                 recordFailed = true;
                 throw sql::Error(0, QStringLiteral("Запись о печатаемом чеке не сохранена: ") + recordError);
             }
-            int result = 0;
+            bool closed = false;
             switch (kind) {
-                case kKkmAtol: result = AtolSale(kkm_, driver, 1, s.OrgName, account, account_->Holder(), address_, received); break;
-                case kKkmShtrih: result = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_->Holder(), address_, received); break;
-                case kKkmTest: result = KkmTestSale(kkm_, 0, s.OrgName, account, account_->Holder(), address_); break;
-                default: result = -1; break;
+                case kKkmAtol: closed = AtolSale(kkm_, driver, 1, s.OrgName, account, account_->Holder(), address_, received) == 0; break;
+                case kKkmShtrih: closed = ShtrihSale(kkm_, driver, 0, s.OrgName, account, account_->Holder(), address_, received) == 0; break;
+                case kKkmTest: closed = KkmTestSale(kkm_, 0, s.OrgName, account, account_->Holder(), address_) == 0; break;
+                default: break;
             }
-            if (result != 0) throw SaleNotClosed();
+            if (!closed) {
+                // The change is rolled back like any failed statement.
+                saleFailed = true;
+                throw sql::Error(0, kNotPosted);
+            }
             printed = true;
         });
     } catch (const FiscalAbort&) {
         // The register said what failed; nothing was written. Whether it printed after all its receipt number tells.
         r.Outcome = TOutcome::RegisterFailed;
         KkmSettlePendingReceipt(kkm_, driver);
-        return r;
+        return TReceiptResult(WriteResult::AlreadyShown(), r);
     } catch (const TClosedMonth& e) {
         r.Outcome = TOutcome::DatabaseFailed;
-        r.Error = e.Refusal;
         r.Focus = TFocus::Date;
-        return r;
-    } catch (const SaleNotClosed&) {
+        return TReceiptResult(WriteResult::Refusal(e.Refusal), r);
+    }
+    if (saleFailed) {
         r.Outcome = TOutcome::RegisterFailed;
-        r.Error = kNotPosted;
         KkmSettlePendingReceipt(kkm_, driver);
-        return r;
+        return TReceiptResult(WriteResult::Refusal(kNotPosted), r);
     }
     const bool ok = written.Ok();
     const QString& error = written.Message;
@@ -413,23 +415,26 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     if (printed) {
         // The record stays: the cashier is asked to record the receipt (KkmSettlePendingReceipt).
         r.Outcome = TOutcome::NotRecorded;
-        r.Error = QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
-                      .arg(receipt)
-                      .arg(lines.size())
-                      .arg(Money(total).GroupedText()) +
-                  error;
-        return r;
+        return TReceiptResult(
+            WriteResult::Refusal(QStringLiteral("Чек № %1 (строк: %2, на сумму %3) напечатан, но не записан в базу данных: ")
+                                     .arg(receipt)
+                                     .arg(lines.size())
+                                     .arg(total.GroupedText()) +
+                                 error),
+            r);
     }
     if (!recordFailed) KkmClearPendingReceipt();
     r.Outcome = TOutcome::DatabaseFailed;
-    r.Error = recordFailed ? error
-                           : Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
-                                 (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) + QStringLiteral("\". ") + CapError + u' ' + error;
-    return r;
+    if (written.Shown()) return TReceiptResult(written, r);  // the session said why already
+    return TReceiptResult(WriteResult::Refusal(recordFailed ? error
+                                                            : Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") +
+                                                                  (failedTable.isEmpty() ? QStringLiteral("kkm_pay") : failedTable) +
+                                                                  QStringLiteral("\". ") + CapError + u' ' + error),
+                          r);
 }
 
 std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString& dateText,
-                                                                  const std::vector<std::pair<int, qint64>>& amounts) {
+                                                                  const TServiceAmounts& amounts) {
     QByteArray bytes;
     if (!TTemplates(db_).LoadTemplate(QStringLiteral("kkm_kv"), QStringLiteral("temp"), bytes)) return nullptr;
     auto doc = std::make_unique<richdoc::Document>();

@@ -8,7 +8,7 @@
 // everything back (a database failure is met before anything is printed); only a commit that fails after the
 // print leaves a printed receipt without rows, and the message names it.
 //
-// Amounts are whole kopecks from the field to the driver; the driver receives the decimal value of the kopecks.
+// Amounts are Money (whole kopecks) from the field to the driver; the driver receives the decimal value of them.
 #pragma once
 
 #include "billing/payment_model.h"
@@ -65,12 +65,12 @@ std::vector<TPlace> ReadKkmPlaces(TDbSession& db);
 enum class TAmountCheck { Ok, Negative, NoPenalty, AbovePenalty };
 // A non-zero amount: below 0 refused; on a penalty service an account without penalty refused, an amount above the
 // penalty only warned about.
-TAmountCheck CheckAmount(qint64 amount, bool penaltyService, qint64 penalty);
+TAmountCheck CheckAmount(Money amount, bool penaltyService, Money penalty);
 // The message of a check that is not Ok.
-QString AmountCheckText(TAmountCheck check, qint64 amount, qint64 penalty);
+QString AmountCheckText(TAmountCheck check, Money amount, Money penalty);
 bool AmountRefused(TAmountCheck check);
 // The change of the cash received: what exceeds the total, else 0.
-qint64 ChangeOf(qint64 received, qint64 total);
+Money ChangeOf(Money received, Money total);
 
 // ---- the paper receipt
 
@@ -82,14 +82,14 @@ struct TPaperReceipt {
     QString Address;
     QString Residents;
     QString SpaceTotal;
-    qint64 Opening = 0;  // the start balance of the working month (negative: a debt)
+    Money Opening;       // the start balance of the working month (negative: a debt)
     QString PayDate;     // the text of the date field
     QString PayTime;     // "hh:mm:ss"
     std::vector<payment::TPaymentLine> Lines;
     QString Cashier;
 };
 // "120.50 долг", "120.50 переплата", " сальдо" (the absolute balance with two decimals, empty for 0).
-QString OpeningBalanceText(qint64 kopecks);
+QString OpeningBalanceText(Money opening);
 struct TReceiptField {
     QString Name;
     QString Value;
@@ -103,25 +103,29 @@ void FillPaperReceipt(richdoc::Document& doc, const TPaperReceipt& receipt);
 
 enum class TFocus { None, Account, Date, Amount, Button };
 
+// The amounts of the window's fields: (service id, amount) in field order.
+using TServiceAmounts = std::vector<std::pair<int, Money>>;
+
 enum class TOutcome {
     Posted,          // printed and recorded
     Refused,         // refused before the register was called: nothing printed or written
-    RegisterFailed,  // the register failed (it said why): nothing written
+    RegisterFailed,  // the register failed: nothing written
     DatabaseFailed,  // a row could not be written: nothing printed or written
     NotRecorded,     // printed, but the commit failed: the receipt has no rows
 };
 
-struct TReceiptResult {
+// What a receipt came to. Done only when Posted; otherwise the result says why (model_result.h): a refusal's
+// message to show, or shown already (by the register or the session), and the receipt tells where to show it.
+struct TReceipt {
     TOutcome Outcome = TOutcome::Refused;
-    QString Error;          // the message to show (empty when it was shown already)
     TFocus Focus = TFocus::None;
     int Service = 0;        // the amount field of a refusal
-    bool Warning = false;   // the message is a warning and the receipt went on
     int Receipt = 0;
-    qint64 Total = 0;
+    Money Total;
     QList<qint64> KkmIds;
     QList<qint64> PayIds;
 };
+using TReceiptResult = ModelResult<TReceipt>;
 
 // The state of the fiscal payment window.
 class TKkmPaymentModel {
@@ -160,44 +164,48 @@ public:
     bool SettlePending(IFiscalDriver* driver);
 
     // ---- the account
-    // Looks the typed code up as the ten-character code padded with "0"; false when not found (or the server
-    // failed: DatabaseError then holds its message).
-    bool FindAccount(const QString& typed);
+    // Looks the typed code up as the ten-character code padded with "0": whether it was found; Shown when the
+    // server failed (its box said so).
+    ModelResult<bool> FindAccount(const QString& typed);
     bool HasAccount() const { return account_->Found(); }
-    QString DatabaseError() const { return account_->DatabaseError(); }
     QString AccountId() const { return account_->Id(); }
     QString AccountCode() const { return account_->Code(); }
     QString Owner() const { return account_->Holder(); }
     QString Address() const { return address_; }
     // The summary as rich text: brief or detailed as `pay.info` says; PostedSum not 0 adds the amount just
-    // recorded (the month charges then stay as they were). Reading errors are raised (sql::Error).
-    QString SummaryHtml(qint64 postedSum);
+    // recorded (the month charges then stay as they were). Reading errors are refused with their message.
+    ModelResult<QString> SummaryHtml(Money postedSum);
     const payment::TCard& Card() const { return account_->Card(); }
     bool Details() const;
     void FlipDetails();
-    // The account's penalty for the working month in kopecks.
-    qint64 Penalty();
+    // The check of a typed amount of a service (CheckAmount) with the account's penalty for the working month,
+    // read for a positive amount on a penalty service.
+    struct TAmountVerdict {
+        TAmountCheck Check = TAmountCheck::Ok;
+        Money Penalty;
+    };
+    ModelResult<TAmountVerdict> CheckAmountOf(Money amount, bool penaltyService);
 
     // ---- the receipt
-    // Issues the receipt of the non-zero amounts (service id, kopecks; in field order) for the typed code and
+    // Issues the receipt of the non-zero amounts (service id, amount; in field order) for the typed code and
     // the date text: the checks, the register and the shift checked again as at the opening, a receipt left
     // behind settled, the receipt number, then the rows and the print as one change. Received is the cash
-    // handed over (kopecks; 0 when not typed), which the register prints with the change.
+    // handed over (0 when not typed), which the register prints with the change.
     TReceiptResult Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
-                         const std::vector<std::pair<int, qint64>>& amounts, qint64 received = 0);
+                         const TServiceAmounts& amounts, Money received = Money());
 
     // The paper receipt of the amounts typed, from the template "kkm_kv"; null when the template is missing
     // (its message shown) or cannot be read.
     std::unique_ptr<richdoc::Document> PaperReceipt(const QString& dateText,
-                                                    const std::vector<std::pair<int, qint64>>& amounts);
+                                                    const TServiceAmounts& amounts);
 
     // A caption of the language table.
     QString Lang(const QString& key) const;
 
 private:
-    std::vector<payment::TPaymentLine> LinesOf(const std::vector<std::pair<int, qint64>>& amounts) const;
+    std::vector<payment::TPaymentLine> LinesOf(const TServiceAmounts& amounts) const;
     TReceiptResult Post(IFiscalDriver* driver, const QString& typedCode, double payDate,
-                        const std::vector<payment::TPaymentLine>& lines, qint64 received);
+                        const std::vector<payment::TPaymentLine>& lines, Money received);
     // KkmCheckShift as at the opening; sets the opening and whether receipts are allowed.
     bool CheckShift(IFiscalDriver* driver);
 

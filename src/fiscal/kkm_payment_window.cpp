@@ -272,30 +272,30 @@ void Tkkm_EnterPlatForm::BuildAmountRows() {
 
 QLineEdit* Tkkm_EnterPlatForm::AmountEdit(int serviceId) const { return payment::AmountEditOf(rows_, serviceId); }
 
-qint64 Tkkm_EnterPlatForm::Total() const {
-    qint64 total = 0;
+Money Tkkm_EnterPlatForm::Total() const {
+    Money total;
     for (const TAmountRow& r : rows_) {
-        qint64 k = 0;
-        if (payment::ParseAmount(r.Edit()->text(), k)) total += k;
+        Money amount;
+        if (payment::ParseAmount(r.Edit()->text(), amount)) total += amount;
     }
     return total;
 }
 
 void Tkkm_EnterPlatForm::ShowTotal() {
-    totalLabel_->setText(Money(Total()).GroupedText());
+    totalLabel_->setText(Total().GroupedText());
     ShowChange();
 }
 
 void Tkkm_EnterPlatForm::ShowChange() {
-    qint64 received = 0;
-    if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
-    changeEdit_->setText(Money(kkmpay::ChangeOf(received, Total())).GroupedText());
+    Money received;
+    payment::ParseAmount(cashReceivedEdit_->text(), received);  // 0 when it is no amount
+    changeEdit_->setText(kkmpay::ChangeOf(received, Total()).GroupedText());
 }
 
-bool Tkkm_EnterPlatForm::Amounts(std::vector<std::pair<int, qint64>>& amounts) {
+bool Tkkm_EnterPlatForm::Amounts(kkmpay::TServiceAmounts& amounts) {
     amounts.clear();
     for (const TAmountRow& r : rows_) {
-        qint64 k = 0;
+        Money k;
         if (!payment::ParseAmount(r.Edit()->text(), k)) {
             ShowError(r.Edit(), payment::AmountRefusal(r.Service.Name, r.Edit()->text(), Lang(QStringLiteral("WrongAmount!!!"))),
                       true, 10, -10);
@@ -317,14 +317,14 @@ void Tkkm_EnterPlatForm::ClearAmounts() {
 
 void Tkkm_EnterPlatForm::FindAccount(bool showNotFound) {
     const QString typed = accountCodeEdit_->text();
-    const bool found = model_.FindAccount(typed);
-    if (model_.ReceiptAllowed()) receiptButton_->setEnabled(found);
-    if (found) {
-        ShowSummary(0);
+    const ModelResult<bool> found = model_.FindAccount(typed);
+    if (model_.ReceiptAllowed()) receiptButton_->setEnabled(found.Value());
+    if (found.Value()) {
+        ShowSummary(Money());
         return;
     }
     summaryView_->clear();
-    if (!model_.DatabaseError().isEmpty()) {
+    if (!ShowResult(accountCodeEdit_, found)) {
         FocusLater(accountCodeEdit_);
         return;
     }
@@ -334,25 +334,23 @@ void Tkkm_EnterPlatForm::FindAccount(bool showNotFound) {
     }
 }
 
-void Tkkm_EnterPlatForm::ShowSummary(qint64 postedSum) {
+void Tkkm_EnterPlatForm::ShowSummary(Money postedSum) {
     const bool details = model_.Details();
     detailsButton_->setIcon(style()->standardIcon(details ? QStyle::SP_TitleBarShadeButton : QStyle::SP_TitleBarUnshadeButton));
     detailsButton_->setToolTip(details ? CapTurn : CapExpand);
     // A summary that cannot be read is said and left empty: the lookup and the receipt stand.
-    try {
-        payment::ShowCardText(summaryView_, model_.SummaryHtml(postedSum));
-    } catch (const sql::Error& e) {
-        summaryView_->clear();
-        ShowError(nullptr, e.Message());
-    } catch (const std::exception& e) {
-        summaryView_->clear();
-        ShowError(nullptr, QString::fromUtf8(e.what()));
+    const ModelResult<QString> summary = model_.SummaryHtml(postedSum);
+    if (summary.Ok()) {
+        payment::ShowCardText(summaryView_, summary.Value());
+        return;
     }
+    summaryView_->clear();
+    ShowResult(nullptr, summary);
 }
 
 void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
     model_.FlipDetails();
-    if (model_.HasAccount()) ShowSummary(0);
+    if (model_.HasAccount()) ShowSummary(Money());
 }
 
 // ---- checks on leaving a field
@@ -360,21 +358,22 @@ void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
 bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, CapWrongDate + QStringLiteral("!!!")); }
 
 bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
-    qint64 amount = 0;
+    Money amount;
     if (!payment::ParseAmount(edit->text(), amount)) {
         ShowError(edit, Lang(QStringLiteral("WrongAmount!!!")), true, 10, -10);
         FocusLater(edit);
         return false;
     }
-    edit->setText(Money(amount).GroupedText());
-    if (amount == 0) return true;
+    edit->setText(amount.GroupedText());
+    if (amount.IsZero()) return true;
     bool penaltyService = false;
     for (const TAmountRow& r : rows_)
         if (r.Edit() == edit) penaltyService = r.Service.Penalty;
-    const qint64 penalty = penaltyService && amount > 0 ? model_.Penalty() : 0;
-    const kkmpay::TAmountCheck check = kkmpay::CheckAmount(amount, penaltyService, penalty);
+    const ModelResult<kkmpay::TKkmPaymentModel::TAmountVerdict> verdict = model_.CheckAmountOf(amount, penaltyService);
+    if (!ShowResult(nullptr, verdict)) return false;
+    const kkmpay::TAmountCheck check = verdict->Check;
     if (check == kkmpay::TAmountCheck::Ok) return true;
-    const QString text = kkmpay::AmountCheckText(check, amount, penalty);
+    const QString text = kkmpay::AmountCheckText(check, amount, verdict->Penalty);
     if (!kkmpay::AmountRefused(check)) {
         // Above the penalty: said, and the amount may still be paid.
         ShowWarning(edit, text, 10, -10);
@@ -389,41 +388,43 @@ bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
 
 bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     if (!receiptButton_->isEnabled()) return false;
-    std::vector<std::pair<int, qint64>> amounts;
+    kkmpay::TServiceAmounts amounts;
     if (!Amounts(amounts)) return false;
     if (!payment::ConfirmDateAfterMonth(dateEdit_)) return false;
-    qint64 received = 0;
-    if (!payment::ParseAmount(cashReceivedEdit_->text(), received)) received = 0;
+    Money received;
+    payment::ParseAmount(cashReceivedEdit_->text(), received);  // 0 when it is no amount
     watch_.Checking = true;
-    const kkmpay::TReceiptResult r =
+    const kkmpay::TReceiptResult result =
         model_.Issue(Driver(), accountCodeEdit_->text(), dateEdit_->text(), amounts, received);
     watch_.Checking = false;
     ShowOpening();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
+    const kkmpay::TReceipt& r = result.Value();
+    if (result.Ok()) {
+        ClearAmounts();
+        ShowSummary(r.Total);
+        kkm_.Session().MarkChanged(QStringLiteral("kkm_pay"), r.KkmIds.isEmpty() ? 0 : static_cast<int>(r.KkmIds.last()));
+        return true;
+    }
     switch (r.Outcome) {
-        case kkmpay::TOutcome::Posted:
-            ClearAmounts();
-            ShowSummary(r.Total);
-            kkm_.Session().MarkChanged(QStringLiteral("kkm_pay"), r.KkmIds.isEmpty() ? 0 : static_cast<int>(r.KkmIds.last()));
-            return true;
         case kkmpay::TOutcome::Refused:
-            if (r.Error.isEmpty()) return false;
+            if (!result.Refused()) return false;
             switch (r.Focus) {
                 case kkmpay::TFocus::Date:
-                    ShowError(dateEdit_, r.Error);
+                    ShowError(dateEdit_, result.Message());
                     FocusLater(dateEdit_);
                     break;
                 case kkmpay::TFocus::Amount:
                     if (QLineEdit* e = AmountEdit(r.Service)) {
-                        ShowError(e, r.Error, true, 10, -10);
+                        ShowError(e, result.Message(), true, 10, -10);
                         FocusLater(e);
                     }
                     break;
-                default: ShowError(receiptButton_, r.Error, true, 50, -10); break;
+                default: ShowError(receiptButton_, result.Message(), true, 50, -10); break;
             }
             return false;
         case kkmpay::TOutcome::NotRecorded:
-            ShowError(nullptr, r.Error);
+            ShowResult(nullptr, result);
             // Printed: recorded now or left for the administrator, the amounts are not sold again.
             if (model_.SettlePending(Driver())) {
                 ClearAmounts();
@@ -432,13 +433,13 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
             return false;
         default:
             // Nothing was recorded: the amounts stay for another try.
-            if (!r.Error.isEmpty()) ShowError(nullptr, r.Error);
+            ShowResult(nullptr, result);
             return false;
     }
 }
 
 bool Tkkm_EnterPlatForm::BitBtnPrintClick() {
-    std::vector<std::pair<int, qint64>> amounts;
+    kkmpay::TServiceAmounts amounts;
     if (!Amounts(amounts)) return false;
     std::unique_ptr<richdoc::Document> doc = model_.PaperReceipt(dateEdit_->text(), amounts);
     if (!doc) return false;
@@ -461,9 +462,9 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
                 EditOneExit(edit);
             } else if (w == cashReceivedEdit_) {
                 // The cash received reads as the amounts and the change do once it is left.
-                qint64 received = 0;
+                Money received;
                 if (payment::ParseAmount(cashReceivedEdit_->text(), received))
-                    cashReceivedEdit_->setText(Money(received).GroupedText());
+                    cashReceivedEdit_->setText(received.GroupedText());
             }
         });
     }

@@ -87,14 +87,14 @@ private:
     // The register state, the caption and (for a new shift) the date field by the model's last check.
     void ShowOpening();
     void BuildAmountRows();
-    void ShowSummary(qint64 postedSum);
+    void ShowSummary(Money postedSum);
     void ShowTotal();
     void ShowChange();
     void ClearAmounts();
     // The amounts of the fields (service id, kopecks), in field order; false (after the message at the field)
     // when one is no amount.
-    bool Amounts(std::vector<std::pair<int, qint64>>& amounts);
-    qint64 Total() const;
+    bool Amounts(kkmpay::TServiceAmounts& amounts);
+    Money Total() const;
     QString Lang(const QString& key) const;
     IFiscalDriver* Driver();
 

@@ -1,6 +1,7 @@
 #include "fiscal/kkm_receipt_record.h"
 
 #include "billing/payment_model.h"
+#include "common/dataset_money.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "common/money.h"
@@ -214,14 +215,14 @@ bool KkmWriteReceiptRows(Tk_DMform& kkm, sql::Connection& c, const KkmPendingRec
         q.Exec();
         const qint64 kkmId = static_cast<qint64>(c.LastInsertId());
         kkmIds << kkmId;
-        payment::TPaymentLine line{row.Service, p.Names.value(int(i)), row.Sum.Kopecks()};
+        payment::TPaymentLine line{row.Service, p.Names.value(int(i)), row.Sum};
         line.IdKkm = kkmId;
         table = QStringLiteral("pay");
         payIds << kkm.InsertPayRow(c, request, line, row.DateIns, row.Author);
         table = QStringLiteral("jurop");
         TJurOp op;
         TJournal::Init(4, QStringLiteral("kkm_pay"), static_cast<int>(kkmId),
-                       payment::JournalInfo(p.TypedCode, line.Kopecks, row.Service), op);
+                       payment::JournalInfo(p.TypedCode, line.Amount, row.Service), op);
         kkm.Session().Journal().Write(op);
         table = QStringLiteral("kkm_pay");
     }
@@ -300,7 +301,7 @@ QString CheckAgainstBase(TDbSession& db, const KkmPendingReceipt& p, const KkmLa
         auto paid = db.OpenRead({QStringLiteral("select `idowner`, `sum` from `kkm_pay` where `id`=:id")},
                                 {{QStringLiteral("id"), p.RefundedId}});
         if (paid->IsEmpty() || paid->AsString(QStringLiteral("idowner")) != id ||
-            Money::FromDouble(paid->AsFloat(QStringLiteral("sum"))).Kopecks() != p.TotalKopecks())
+            MoneyOf(*paid, QStringLiteral("sum")).Kopecks() != p.TotalKopecks())
             return QStringLiteral("возвращаемый платеж другого лицевого счета или другой суммы");
     }
     // The register's receipt recorded already under another start time: never a second time.

@@ -1,5 +1,6 @@
 #include "fiscal/kkm_shift_sums.h"
 
+#include "common/dataset_money.h"
 #include "common/money.h"
 #include "database/db_session.h"
 #include "fiscal/kkm_dmform.h"
@@ -38,8 +39,7 @@ KkmShiftSums ReadShiftSums(Tk_DMform& kkm, const KkmShiftKey& shift) {
         params);
     KkmShiftSums sums;
     if (ds->IsEmpty()) return sums;
-    // Exact decimals of two places: their float rounds back to the same kopecks.
-    auto kopecks = [&](int i) { return ds->IsNull(i) ? 0 : Money::FromDouble(ds->AsFloat(i)).Kopecks(); };
+    auto kopecks = [&](int i) { return MoneyOf(*ds, i).Kopecks(); };
     sums.Payments = kopecks(0);
     sums.Refunded = kopecks(1);
     sums.Returns = kopecks(2);

@@ -194,6 +194,6 @@ BarCodeStatement BarCodeInsert2D(const QString& now, int author) {
 
 QStringList BarCodeListLines() { return {QStringLiteral("select * from `barcode`"), QStringLiteral("order by `id`")}; }
 
-bool WriteBarCode(TDbSession& dm, const BarCodeStatement& statement, QString& error, quint64* newId) {
-    return OkOrMessage(ExecWrite(dm, statement.Lines, statement.Params, nullptr, newId), error);
+WriteResult WriteBarCode(TDbSession& dm, const BarCodeStatement& statement, quint64* newId) {
+    return ExecWrite(dm, statement.Lines, statement.Params, nullptr, newId);
 }

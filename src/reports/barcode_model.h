@@ -2,6 +2,7 @@
 // sample-text cut and the check-digit group of the linear page, and the SQL of saving and adding definitions.
 #pragma once
 
+#include "database/write_exec.h"
 #include "platform/barcode/barcode.h"
 
 #include <QString>
@@ -50,6 +51,5 @@ BarCodeStatement BarCodeInsert2D(const QString& now, int author);
 
 // The list of the window: every definition in the order of its id.
 QStringList BarCodeListLines();
-// Runs one of the statements above as one write; false with the error (empty when it was shown already). NewId, when
-// given, takes the id of an inserted row.
-bool WriteBarCode(TDbSession& dm, const BarCodeStatement& statement, QString& error, quint64* newId = nullptr);
+// Runs one of the statements above as one write. NewId, when given, takes the id of an inserted row.
+WriteResult WriteBarCode(TDbSession& dm, const BarCodeStatement& statement, quint64* newId = nullptr);

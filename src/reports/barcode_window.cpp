@@ -6,6 +6,7 @@
 #include "common/shell_services.h"
 #include "database/barcodes.h"
 #include "database/db_session.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 #include "reports/barcode_model.h"
 #include "reports/document_window.h"
@@ -433,11 +434,10 @@ bool TFormBarCode::Save() {
     const BarCodeStatement s =
         linear_ ? BarCodeUpdate1D(id, d, SampleText->text(), PictureWidth->value(), now, Shell().UserId)
                 : BarCodeUpdate2D(id, d, QrText->toPlainText(), SizeCopy->value(), now, Shell().UserId);
-    QString error;
-    if (!WriteBarCode(dm_, s, error)) {
-        if (!error.isEmpty())
+    if (const WriteResult written = WriteBarCode(dm_, s); !written.Ok()) {
+        if (written.Refused())
             ShowMessage(Lang("ErrCorTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
-                        error);
+                        written.Message);
         return false;
     }
     changedId_ = -1;
@@ -457,12 +457,11 @@ bool TFormBarCode::NewBarCode(const QString& dimension) {
     const BarCodeStatement s = linear ? BarCodeInsert1D(Definition(true), SampleText->text(),
                                                         PictureWidth->value(), now, Shell().UserId)
                                       : BarCodeInsert2D(now, Shell().UserId);
-    QString error;
     quint64 newId = 0;
-    if (!WriteBarCode(dm_, s, error, &newId)) {
-        if (!error.isEmpty())
+    if (const WriteResult written = WriteBarCode(dm_, s, &newId); !written.Ok()) {
+        if (written.Refused())
             ShowMessage(Lang("ErrAddTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
-                        error);
+                        written.Message);
         return false;
     }
     dm_.MarkChanged(QStringLiteral("barcode"), static_cast<int>(newId));

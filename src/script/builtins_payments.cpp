@@ -2,6 +2,7 @@
 // its split over the charged services, split a payment anew and compute the penalty of the current account;
 // the list members combine and filter "service,amount;" texts; the checks test the control digits of taxpayer
 // and insurance numbers.
+#include "common/dataset_money.h"
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text_helpers.h"
@@ -135,9 +136,9 @@ Value PayServ(TCall& c) {
     QString result;
     if (pay->IsEmpty()) return Value(result);
     for (int n : registers.NacServices()) {
-        const double amount = pay->AsFloat(QStringLiteral("sum%1").arg(n));
-        if (amount == 0) continue;
-        result += QString::number(n) + QLatin1Char(',') + GeneralFloatText(amount) + QLatin1Char(',') +
+        const Money amount = MoneyOf(*pay, QStringLiteral("sum%1").arg(n));
+        if (amount.IsZero()) continue;
+        result += QString::number(n) + QLatin1Char(',') + amount.DecimalText() + QLatin1Char(',') +
                   QString::number(pay->AsInteger(QStringLiteral("org%1").arg(n))) + QLatin1Char(';');
     }
     return Value(result);
@@ -154,10 +155,8 @@ Value OkSumPay(TCall& c) {
                             QStringLiteral("WHERE `id`=:id")},
                            {{QStringLiteral("id"), c.I(0)}});
     if (pay->IsEmpty()) return Value(true);
-    const double amount = RoundValue(2, pay->AsFloat(QStringLiteral("sum")));
-    const double split = RoundValue(2, pay->AsFloat(QStringLiteral("SumSubResult")));
     if (!TTariffs(dm).KvService(static_cast<int>(pay->AsInteger(QStringLiteral("service"))))) return Value(true);
-    return Value(amount == split);
+    return Value(MoneyOf(*pay, QStringLiteral("sum")) == MoneyOf(*pay, QStringLiteral("SumSubResult")));
 }
 
 // The assignments that replace a payment's split: the charged services the split names get its amount and
@@ -190,7 +189,7 @@ Value PaySubService(TCall& c) {
     if (DateTimeToKey(1, QString(), pay->AsDateTime(QStringLiteral("date"))) < WorkPeriod()) return Value(QString());
     // The split goes over the balances of the account the payment belongs to.
     const QString split = LentPaymentSplit(c.An, pay->AsString(QStringLiteral("idowner")), payId,
-                                           pay->AsFloat(QStringLiteral("sum")), service, true, QString());
+                                           MoneyOf(*pay, QStringLiteral("sum")), service, true, QString());
     if (write && !registers.ReplacePaySub(payId, SplitAssignments(registers, split))) {
         registers.MarkError();  // the write failed (and said so): the running script stops
         return Value(QString());

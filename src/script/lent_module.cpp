@@ -31,11 +31,10 @@ TDMform& LentModule(const TLexicalAnalyzer& an) {
 
 }  // namespace
 
-QString LentPaymentSplit(TLexicalAnalyzer& an, const QString& accountId, const QString& payId, double amount,
+QString LentPaymentSplit(TLexicalAnalyzer& an, const QString& accountId, const QString& payId, Money amount,
                          int serviceId, bool force, const QString& division) {
-    QString split;
-    LentModule(an).GetSubService(accountId, payId, amount, serviceId, force, division, split);
-    return split;
+    TDMform& dm = LentModule(an);
+    return billing::SplitText(billing::SplitPayment(dm, dm.Registers(), accountId, payId, amount, serviceId, force, division));
 }
 
 Money LentPenalty(TLexicalAnalyzer& an, const sql::Dataset& account, quint16 days, const QString& month) {

@@ -40,9 +40,9 @@ T& Required(T* part, const QString& missing) {
 
 // The module's own routines that have no service of their own yet; both raise EScriptError when the analyzer
 // was lent no module.
-// The split of a payment over the charged services it covers, as "N,amount,org;" records (the module's
-// GetSubService).
-QString LentPaymentSplit(TLexicalAnalyzer& an, const QString& accountId, const QString& payId, double amount,
+// The split of a payment over the charged services it covers, as "N,amount,org;" records (billing::SplitPayment
+// over the module's registers).
+QString LentPaymentSplit(TLexicalAnalyzer& an, const QString& accountId, const QString& payId, Money amount,
                          int serviceId, bool force, const QString& division);
 // The penalty of the dataset's current account by the daily percent (the module's CalculatePeni).
 Money LentPenalty(TLexicalAnalyzer& an, const sql::Dataset& account, quint16 days, const QString& month);

@@ -288,14 +288,14 @@ void TFormDateSet::SetWorkingMonth() {
     if (!AskYesNo(BitBtnOk, SetMonthQuestion(ComboBoxMonth->currentText(), year,
                                              Shell().GetLangItem(QStringLiteral("Year")))))
         return;
-    double balances = 0;
+    Money balances;
     try {
         balances = dm_.SumArc(QStringLiteral("balance"), QString());
     } catch (const sql::Error& e) {
         ShowError(BitBtnOk, e.Message(), true);
         return;
     }
-    if (!Money::FromDouble(balances).IsZero()) {
+    if (!balances.IsZero()) {
         ShowInfo(BitBtnOk, SetMonthRefusedText());
         ShowLoaded();
         return;

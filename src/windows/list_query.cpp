@@ -283,7 +283,7 @@ TDeleteVerdict DeleteVerdict(const TDeleteFacts& f) {
     if (f.Fiscal) return TDeleteVerdict::FiscalReceipt;
     if (f.Table == u"accounts") {
         // Balances are compared in whole kopecks: a sum of many amounts is never exactly 0 in floating point.
-        if (RoundValue(2, f.RegisterBalance) != 0) return TDeleteVerdict::AccountWithHistory;
+        if (!f.RegisterBalance.IsZero()) return TDeleteVerdict::AccountWithHistory;
     } else if (f.TableKind == u"ref" && f.Referenced) {
         return TDeleteVerdict::CanNotDelete;
     } else if (f.TableKind == u"doc" && f.HasDate && !f.DatePeriod.isEmpty() && f.DatePeriod < f.WorkPeriod) {

@@ -8,6 +8,7 @@
 #include "common/field_types.h"
 #include "common/interface_items.h"
 #include "common/listview_desc.h"
+#include "common/money.h"
 #include "windows/record_mode.h"
 
 #include <QList>
@@ -132,7 +133,7 @@ struct TDeleteFacts {
     bool HasDate = false;         // a "doc" table with a `date` column
     QString DatePeriod;           // the row's date as "yyyymm" (empty for none)
     QString WorkPeriod;
-    double RegisterBalance = 0;   // `accounts`: the sum of `balance` over its register rows
+    Money RegisterBalance;        // `accounts`: the sum of `balance` over its register rows
     bool Folders = false;
     bool IsFolder = false;
     int Children = 0;

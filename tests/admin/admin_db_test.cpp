@@ -205,10 +205,10 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
         EXPECT_FALSE(TAdminDbModel::CheckDelete(dm, kTabReference, r.alias, question, error)) << r.alias;
         EXPECT_EQ(error, r.reason);
     }
-    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabReference, "used", error));
+    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabReference, "used").Ok());
     EXPECT_TRUE(dm.IsTable("used"));
     // An injection-shaped alias never reaches a statement.
-    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabReference, "x` ; drop table `accounts", error));
+    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabReference, "x` ; drop table `accounts").Ok());
 
     TFormAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -252,7 +252,10 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
         EXPECT_EQ(Count(QStringLiteral("select count(*) from `%1` where `%2`='used'").arg(t, t == QLatin1String("files") ? "alias" : "file")), 0) << t;
     EXPECT_FALSE(Aliases(w, kTabReference).contains("used"));
     // The recovery path: a registry row whose table is gone loses its rows.
-    EXPECT_TRUE(TAdminDbModel::Delete(dm, kTabReference, "gone", error)) << error.toStdString();
+    {
+        const WriteResult deleted = TAdminDbModel::Delete(dm, kTabReference, "gone");
+        EXPECT_TRUE(deleted.Ok()) << deleted.Message.toStdString();
+    }
     EXPECT_EQ(Count("select count(*) from `forml` where `file`='gone'"), 0);
     EXPECT_TRUE(dm.IsTable("full"));
 
@@ -260,10 +263,13 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
     Sql({"insert into `files` (`type`, `alias`, `name`) values ('list', 'colour', 'Цвета')",
          "insert into `listings` (`alias`, `code`, `name`) values ('colour', 1, 'a'), ('colour', 2, 'b'), ('prper', 1, 'c')",
          "update `files` set `structure`='\"Name\"=\"p\", \"Ref\"=\"COLOUR\";' where `alias`='full'"});
-    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabEnums, "colour", error));
-    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabEnums, "prper", error));  // built in
+    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabEnums, "colour").Ok());
+    EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabEnums, "prper").Ok());  // built in
     Sql({"update `files` set `structure`='' where `alias`='full'"});
-    EXPECT_TRUE(TAdminDbModel::Delete(dm, kTabEnums, "colour", error)) << error.toStdString();
+    {
+        const WriteResult deleted = TAdminDbModel::Delete(dm, kTabEnums, "colour");
+        EXPECT_TRUE(deleted.Ok()) << deleted.Message.toStdString();
+    }
     EXPECT_EQ(Count("select count(*) from `listings` where `alias`='colour'"), 0);
     EXPECT_EQ(Count("select count(*) from `files` where `alias`='colour'"), 0);
     EXPECT_EQ(Count("select count(*) from `listings` where `alias`='prper'"), 1);

@@ -44,10 +44,10 @@ TEST(PaymentAmounts, TypedAmountsAreReadExactlyInKopecks) {
         {"12a", false, 0},       {"1e3", false, 0},       {"--1", false, 0},
     };
     for (const Case& c : cases) {
-        qint64 k = -1;
+        Money k(-1);
         EXPECT_EQ(payment::ParseAmount(QString::fromUtf8(c.text), k), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(k, c.kopecks) << c.text;
+            EXPECT_EQ(k, Money(c.kopecks)) << c.text;
         }
     }
 }
@@ -55,18 +55,22 @@ TEST(PaymentAmounts, TypedAmountsAreReadExactlyInKopecks) {
 TEST(PaymentTexts, CodesJournalAndChargeLists) {
     EXPECT_EQ(payment::CodeWithoutZeros("0000000123"), "123");
     EXPECT_EQ(payment::CodeWithoutZeros("0000000000"), "0");
-    EXPECT_EQ(payment::JournalInfo("0000000123", 50050, 10), "code=123,sum=500.5,service=10");
-    EXPECT_EQ(payment::AccountChargeOf("1,250.5;2,100;1,7;", 1), 25050);
-    EXPECT_EQ(payment::AccountChargeOf("1,250.5;2,100;", -1), 35050);
-    EXPECT_EQ(payment::AccountChargeOf("1,250.5;", 3), 0);
+    EXPECT_EQ(payment::JournalInfo("0000000123", Money(50050), 10), "code=123,sum=500.5,service=10");
+    EXPECT_EQ(payment::AccountChargeOf(ChargeListOf("1,250.5;2,100;1,7;"), 1), Money(25050));
+    EXPECT_EQ(payment::AccountChargeOf(ChargeListOf("1,250.5;2,100;"), -1), Money(35050));
+    EXPECT_EQ(payment::AccountChargeOf(ChargeListOf("1,250.5;"), 3), Money());
+    // The calculation's sums are read from their text: a float's text too, and a record that is no number is
+    // left out.
+    EXPECT_EQ(ChargeListOf("1, 0.1;2,1e1;x,5;3,abc;4,-2.675;"),
+              (TChargeList{{1, Money(10)}, {2, Money(1000)}, {4, Money(-268)}}));
 }
 
 TEST(PaymentChecks, PenaltyAmounts) {
     using payment::TPenaltyCheck;
-    EXPECT_EQ(payment::CheckPenaltyAmount(-1, 1550), TPenaltyCheck::Negative);
-    EXPECT_EQ(payment::CheckPenaltyAmount(100, 0), TPenaltyCheck::NoPenalty);
-    EXPECT_EQ(payment::CheckPenaltyAmount(1551, 1550), TPenaltyCheck::AbovePenalty);
-    EXPECT_EQ(payment::CheckPenaltyAmount(1550, 1550), TPenaltyCheck::Ok);
+    EXPECT_EQ(payment::CheckPenaltyAmount(Money(-1), Money(1550)), TPenaltyCheck::Negative);
+    EXPECT_EQ(payment::CheckPenaltyAmount(Money(100), Money()), TPenaltyCheck::NoPenalty);
+    EXPECT_EQ(payment::CheckPenaltyAmount(Money(1551), Money(1550)), TPenaltyCheck::AbovePenalty);
+    EXPECT_EQ(payment::CheckPenaltyAmount(Money(1550), Money(1550)), TPenaltyCheck::Ok);
 }
 
 TEST(PaymentInsert, EveryValueIsBoundAndTheSplitNamesItsColumns) {
@@ -76,7 +80,7 @@ TEST(PaymentInsert, EveryValueIsBoundAndTheSplitNamesItsColumns) {
     req.Date = tdt::EncodeDate(2024, 3, 15);
     req.Time = tdt::EncodeTime(10, 20, 30);
     req.Place = 5;
-    const payment::TPaymentLine line{10, "housing", 50000};
+    const payment::TPaymentLine line{10, "housing", Money(50000)};
     const payment::TPayInsert ins =
         payment::PayInsert(req, line, {{1, Money(36667), 8}, {2, Money(10000), 7}}, "2024-03-15 10:20:31", 3);
     EXPECT_EQ(ins.Lines.join('\n'),
@@ -231,30 +235,30 @@ protected:
 TEST_F(PaymentTest, TheCardShowsTheMonthsFiguresInTotalAndPerService) {
     auto acc = dm.OpenRead({"select acc.*, `houses`.`street`, `houses`.`home`, `houses`.`home_alpha` from `accounts` as acc "
                             "left join `houses` on (acc.`addres`=`houses`.`id`) where acc.`id`=5"});
-    const payment::TCard c = payment::ReadCard(dm, *acc, "1,250;2,100.5;", true);
+    const payment::TCard c = payment::ReadCard(dm, *acc, ChargeListOf("1,250;2,100.5;"), true);
     EXPECT_EQ(c.PersonName, "Иванов Иван Иванович");
     EXPECT_EQ(c.AddressText, "Ленина 3а");
-    EXPECT_EQ(c.Opening, -40000);
-    EXPECT_EQ(c.Charges, 35050);
-    EXPECT_EQ(c.RecalcPlus, 3000);
-    EXPECT_EQ(c.RecalcMinus, 1000);
-    EXPECT_EQ(c.Recalc, 2000);
-    EXPECT_EQ(c.Paid, 10000);  // the payment outside the balance and February's do not count
-    EXPECT_EQ(c.Closing, -40000 - 35050 - 2000 + 10000);
+    EXPECT_EQ(c.Opening, Money(-40000));
+    EXPECT_EQ(c.Charges, Money(35050));
+    EXPECT_EQ(c.RecalcPlus, Money(3000));
+    EXPECT_EQ(c.RecalcMinus, Money(1000));
+    EXPECT_EQ(c.Recalc, Money(2000));
+    EXPECT_EQ(c.Paid, Money(10000));  // the payment outside the balance and February's do not count
+    EXPECT_EQ(c.Closing, Money(-40000 - 35050 - 2000 + 10000));
     // Water has nothing this month: no row.
     ASSERT_EQ(c.Rows.size(), 2u);
     EXPECT_EQ(c.Rows[0].Name, "Содержание жилья");
-    EXPECT_EQ(c.Rows[0].Closing, -30000 - 3000 - 25000 + 10000);
-    EXPECT_EQ(c.Rows[1].Closing, -10000 + 1000 - 10050);
-    EXPECT_EQ(c.PenaltyStart, 1550);
+    EXPECT_EQ(c.Rows[0].Closing, Money(-30000 - 3000 - 25000 + 10000));
+    EXPECT_EQ(c.Rows[1].Closing, Money(-10000 + 1000 - 10050));
+    EXPECT_EQ(c.PenaltyStart, Money(1550));
 
     QTextDocument doc;
-    doc.setHtml(payment::CardHtml(c, false, 0));
+    doc.setHtml(payment::CardHtml(c, false, Money()));
     const QString summary = doc.toPlainText();
     for (const char* text : {"ФИО   Иванов Иван Иванович", "Адрес Ленина 3а-12 ( кол - 3 ,площадь общая - 54.3",
                              "400.00", "350.50", "30.00", "10.00", "100.00", "670.50", "Пеня на начало месяца 15.5"})
         EXPECT_TRUE(summary.contains(QString::fromUtf8(text))) << text << "\n" << summary.toStdString();
-    doc.setHtml(payment::CardHtml(c, true, 52755));
+    doc.setHtml(payment::CardHtml(c, true, Money(52755)));
     const QString details = doc.toPlainText();
     for (const char* text : {"записали сумму 527.55", "Итого", "-480.00", "-190.50"})
         EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();

@@ -212,14 +212,14 @@ TEST_F(StreetsTest, AStreetWithHousesCannotBeDeleted) {
 TEST_F(StreetsTest, TheDeleteCountsTheHousesAgainInItsOwnTransaction) {
     // A house added after the window's check (by another workstation) still keeps its street.
     Sql({"insert into `houses` (`street`, `home`) values ('МИРНАЯ', 1)"});
-    QString error;
-    EXPECT_EQ(DeleteStreet(dm, 5, "Мирная", error), TStreetDelete::HasHouses);
+    EXPECT_EQ(DeleteStreet(dm, 5, "Мирная").Value(), TStreetDelete::HasHouses);
     EXPECT_EQ(Count("select count(*) from `streets` where `id`=5"), 1);
-    EXPECT_EQ(DeleteStreet(dm, 4, "Садовая", error), TStreetDelete::HasHouses);
+    EXPECT_EQ(DeleteStreet(dm, 4, "Садовая").Value(), TStreetDelete::HasHouses);
     Sql({"delete from `houses` where `street`='МИРНАЯ'"});
-    EXPECT_EQ(DeleteStreet(dm, 5, "Мирная", error), TStreetDelete::Deleted);
+    const ModelResult<TStreetDelete> deleted = DeleteStreet(dm, 5, "Мирная");
+    ASSERT_TRUE(deleted.Ok()) << deleted.Message().toStdString();
+    EXPECT_EQ(deleted.Value(), TStreetDelete::Deleted);
     EXPECT_EQ(Count("select count(*) from `streets` where `id`=5"), 0);
-    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {

@@ -237,7 +237,7 @@ struct Poster {
     void Open(const sql::ConnectParams& p) {
         QString error;
         ASSERT_TRUE(s.Open(p, error)) << error.toStdString();
-        for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, 0});
+        for (const payment::TPayService& svc : payment::ReadPayServices(s.dm)) lines.push_back({svc.Id, svc.Name, Money()});
         ASSERT_FALSE(lines.empty());
         lines.resize(1);
         auto first = s.dm.OpenRead({QStringLiteral("select `id`, `code` from `accounts` order by `id` limit 1")});
@@ -256,7 +256,7 @@ struct Poster {
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;
-        request.Lines[0].Kopecks = kopecks;
+        request.Lines[0].Amount = Money(kopecks);
         return payment::PostPayment(s.dm, request, [](const QString& key) { return key; });
     }
 };
@@ -379,8 +379,8 @@ TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCa
     poster.s.shell.WorkDate = tdt::IncMonth(poster.s.shell.WorkDate, -1);
     const qint64 rowsBefore = poster.Rows();
     const payment::TPostResult refused = poster.Post(55555);
-    EXPECT_FALSE(refused.Ok);
-    EXPECT_EQ(refused.Error, QStringLiteral("PayDateNoLessCurrentDate!!!"));
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Message(), QStringLiteral("PayDateNoLessCurrentDate!!!"));
     for (int k = 1; k <= 3; ++k) {
         sql::Connection c;
         c.Connect(Node(k));
@@ -412,8 +412,8 @@ TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
     const payment::TPostResult r = poster.Post(66666);
     poster.s.dm.Conn().SetStatementCheck({});
     ASSERT_TRUE(closed);
-    EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Error, QStringLiteral("PayDateNoLessCurrentDate!!!"));
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message(), QStringLiteral("PayDateNoLessCurrentDate!!!"));
     for (int k = 1; k <= 3; ++k) {
         sql::Connection c;
         c.Connect(Node(k));
@@ -427,7 +427,7 @@ TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
 // written, and the next posting is made on another node.
 void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut) {
     const payment::TPostResult before = poster.Post(11111);
-    ASSERT_TRUE(before.Ok) << before.Error.toStdString();
+    ASSERT_TRUE(before.Ok()) << before.Message().toStdString();
     const QString first = poster.s.dm.Conn().ServerName();
     const qint64 rowsBefore = poster.Rows();
     std::chrono::steady_clock::time_point cutAt;
@@ -443,14 +443,14 @@ void PostingOutlivesNode1(Poster& poster, const std::function<void()>& cut) {
     poster.s.dm.Conn().SetStatementCheck({});
     ASSERT_TRUE(done);
     EXPECT_LT(SecondsSince(cutAt), sql::kGiveUpSeconds);
-    EXPECT_FALSE(lost.Ok);
-    EXPECT_TRUE(lost.Error.contains(kNoServerText)) << lost.Error.toStdString();
+    EXPECT_FALSE(lost.Ok());
+    EXPECT_TRUE(lost.Message().contains(kNoServerText)) << lost.Message().toStdString();
     const payment::TPostResult after = poster.Post(33333);
-    ASSERT_TRUE(after.Ok) << after.Error.toStdString();
+    ASSERT_TRUE(after.Ok()) << after.Message().toStdString();
     EXPECT_LT(SecondsSince(cutAt), 2 * sql::kGiveUpSeconds);
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
     // Nothing of the lost posting was written.
-    EXPECT_EQ(poster.Rows(), rowsBefore + after.PayIds.size());
+    EXPECT_EQ(poster.Rows(), rowsBefore + after->PayIds.size());
 }
 
 TEST_F(Cluster, ANodeThatStopsAnsweringIsLeftForTheNextWithinTheBound) {
@@ -566,7 +566,7 @@ TEST_F(Cluster, APostingWhoseNodeStopsBeforeAnsweringItsCommitIsFoundWrittenOnTh
     poster.s.dm.Conn().SetStatementCheck({});
     ::kill(t.pid, SIGCONT);
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(posted.Ok) << posted.Error.toStdString();
+    EXPECT_TRUE(posted.Ok()) << posted.Message().toStdString();
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
     // Node 1, let go on, joins the others again (by itself, or at the end through the rejoin); while the cluster's
     // members change, a node may be out of the primary component for a moment. The workstation's reads meanwhile
@@ -670,7 +670,7 @@ TEST_F(Cluster, WorkstationsMoveOnWhenTheirNodeIsKilled) {
     const QString first = poster.s.dm.Conn().ServerName();
     EXPECT_EQ(first, Node(1).host + u':' + QString::number(Node(1).port));
     const payment::TPostResult before = poster.Post(11111);
-    ASSERT_TRUE(before.Ok) << before.Error.toStdString();
+    ASSERT_TRUE(before.Ok()) << before.Message().toStdString();
     db_.Conn().Disconnect();
 
     const pid_t pid = NodePid(1);
@@ -686,15 +686,15 @@ TEST_F(Cluster, WorkstationsMoveOnWhenTheirNodeIsKilled) {
     }));
 
     const payment::TPostResult after = poster.Post(22222);
-    ASSERT_TRUE(after.Ok) << after.Error.toStdString() << rec.Texts().join('|').toStdString();
+    ASSERT_TRUE(after.Ok()) << after.Message().toStdString() << rec.Texts().join('|').toStdString();
     EXPECT_NE(poster.s.dm.Conn().ServerName(), first);
     for (int k = 2; k <= 3; ++k) {
         sql::Connection c;
         c.Connect(Node(k));
         QStringList ids;
-        for (qint64 id : before.PayIds + after.PayIds) ids << QString::number(id);
+        for (qint64 id : before->PayIds + after->PayIds) ids << QString::number(id);
         EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `id` in (%1)").arg(ids.join(','))),
-                  before.PayIds.size() + after.PayIds.size())
+                  before->PayIds.size() + after->PayIds.size())
             << k;
     }
     SetShell(nullptr);

@@ -121,6 +121,11 @@ TEST(Money, DecimalTextRoundTripAndServerTexts) {
     }
     for (const char* refused : {"", "-", "+5", "1e3", " 7", "1,5", "92233720368547758.08"})
         EXPECT_FALSE(Money::FromDecimal(refused).has_value()) << refused;
+    // FromNumberText reads as FromServerText but tells a text that is no finite number from a zero.
+    EXPECT_EQ(Money::FromNumberText("1e3"), Money(100000));
+    EXPECT_EQ(Money::FromNumberText("-0.00"), Money(0));
+    for (const char* refused : {"", "abc", "-", "12.3.4", "inf", "nan"})
+        EXPECT_FALSE(Money::FromNumberText(refused).has_value()) << refused;
 }
 
 // The one conversion from a double rounds as RoundValue(2, ...): the decimal meaning of the double, half away

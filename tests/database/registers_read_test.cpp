@@ -202,8 +202,8 @@ TEST_F(RegistersReadTest, LiveAndOneMonthColumns) {
 
     EXPECT_DOUBLE_EQ(dm.ReadVolume("1", "202001", 2), 1.5);
     EXPECT_DOUBLE_EQ(dm.ReadVolume("1", "201901", 2), 0);
-    EXPECT_DOUBLE_EQ(dm.SumArc("sum", "`date`='202002'"), 105);
-    EXPECT_DOUBLE_EQ(dm.SumArc("sum", ""), 125);
+    EXPECT_EQ(dm.SumArc("sum", "`date`='202002'"), Money(10500));
+    EXPECT_EQ(dm.SumArc("sum", ""), Money(12500));
 }
 
 TEST_F(RegistersReadTest, CountsAndDatesOfTheRegister) {

@@ -2,6 +2,7 @@
 // transaction fails the outer one whole, a single write inside a change is one of its statements, and a write
 // without a server is told to the user once.
 #include "dm_fixture.h"
+#include "database/model_result.h"
 #include "database/write_exec.h"
 #include "support/author.h"
 #include "support/testdb.h"
@@ -112,6 +113,8 @@ TEST(WriteExecOffline, AWriteWithoutAServerIsToldOnce) {
         {"a change", [&] { return ExecTransaction(dm, [&](sql::Connection&) { ran = true; }).Shown(); }},
         {"the module's own write", [&] { return !dm.Replace("streets", "street", {{"id", 1}}, "x"); }},
         {"a delete that shows refusals", [&] { dm.DeleteRecord("streets", "1"); return true; }},
+        {"a model's result its window shows",
+         [&] { return !ShowResult(nullptr, ModelResult<int>(ExecWrite(dm, {"delete from `streets`"}, {}))); }},
     };
     for (const auto& cs : cases) {
         rec.Clear();
@@ -121,4 +124,23 @@ TEST(WriteExecOffline, AWriteWithoutAServerIsToldOnce) {
     }
     EXPECT_FALSE(ran);
     SetShell(nullptr);
+}
+
+// What a model did reaches its window as one result: a thrown error as a refusal with its own text, shown once
+// with the window's words before it; a value as it is; a result shown already, not again.
+TEST(ModelResults, ThrownErrorsBecomeRefusalsThatTheWindowShowsOnce) {
+    ScopedMessageRecorder rec;
+    const ModelResult<int> value = Attempt([] { return 7; });
+    ASSERT_TRUE(value.Ok());
+    EXPECT_EQ(value.Value(), 7);
+    const ModelResult<int> server = Attempt([]() -> int { throw sql::Error(1146, "Table 'x' doesn't exist"); });
+    EXPECT_TRUE(server.Refused());
+    EXPECT_EQ(server.Message(), "Table 'x' doesn't exist");
+    const ModelResult<> other = Attempt([] { throw std::runtime_error("нет тарифа"); });
+    EXPECT_TRUE(other.Refused());
+    EXPECT_EQ(other.Message(), "нет тарифа");
+    EXPECT_TRUE(ShowResult(nullptr, value));
+    EXPECT_FALSE(ShowResult(nullptr, server, "Ошибка записи. "));
+    EXPECT_FALSE(ShowResult(nullptr, ModelResult<int>::AlreadyShown()));
+    EXPECT_EQ(rec.Texts(), QStringList{"Ошибка записи. Table 'x' doesn't exist"});
 }

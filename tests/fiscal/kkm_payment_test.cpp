@@ -176,14 +176,14 @@ TEST(KkmPaymentChecks, AmountsOnPenaltyAndOtherServices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
-        EXPECT_EQ(kkmpay::CheckAmount(c.amount, c.penaltyService, c.penalty), c.check);
+        EXPECT_EQ(kkmpay::CheckAmount(Money(c.amount), c.penaltyService, Money(c.penalty)), c.check);
         EXPECT_EQ(kkmpay::AmountRefused(c.check), c.refused);
     }
-    EXPECT_EQ(kkmpay::AmountCheckText(TAmountCheck::AbovePenalty, 200000, 1550),
+    EXPECT_EQ(kkmpay::AmountCheckText(TAmountCheck::AbovePenalty, Money(200000), Money(1550)),
               "Введенная Вами сумма 2 000.00\rбольше, чем сумма пени = 15.50");
-    EXPECT_EQ(kkmpay::AmountCheckText(TAmountCheck::Negative, -1, 0), "Сумма не может быть <0");
-    EXPECT_EQ(kkmpay::ChangeOf(20000, 15050), 4950);
-    EXPECT_EQ(kkmpay::ChangeOf(10000, 15050), 0);
+    EXPECT_EQ(kkmpay::AmountCheckText(TAmountCheck::Negative, Money(-1), Money()), "Сумма не может быть <0");
+    EXPECT_EQ(kkmpay::ChangeOf(Money(20000), Money(15050)), Money(4950));
+    EXPECT_EQ(kkmpay::ChangeOf(Money(10000), Money(15050)), Money());
     EXPECT_EQ(kkmpay::ShiftCaption(tdt::EncodeDate(2024, 3, 5), 3), "Прием платежей за 05.03.2024 (компьютер №3)");
 }
 
@@ -192,7 +192,7 @@ TEST(KkmPaperReceipt, FieldsAreReplacedUpToTheirCounts) {
         qint64 kopecks;
         const char* text;
     } const balances[] = {{-12050, "120.50 долг"}, {3000, "30.00 переплата"}, {0, " сальдо"}, {-5, "0.05 долг"}};
-    for (const Balance& b : balances) EXPECT_EQ(kkmpay::OpeningBalanceText(b.kopecks), QString::fromUtf8(b.text));
+    for (const Balance& b : balances) EXPECT_EQ(kkmpay::OpeningBalanceText(Money(b.kopecks)), QString::fromUtf8(b.text));
 
     kkmpay::TPaperReceipt r;
     r.Month = "Март 2024 г.";
@@ -202,10 +202,10 @@ TEST(KkmPaperReceipt, FieldsAreReplacedUpToTheirCounts) {
     r.Address = "Ленина 3а-12б";
     r.Residents = "3";
     r.SpaceTotal = "54.3";
-    r.Opening = -12050;
+    r.Opening = Money(-12050);
     r.PayDate = "05.03.2024";
     r.PayTime = "10:15:30";
-    r.Lines = {{10, "Оплата ЖКУ", 100000}, {20, "Добровольное страхование", 5050}};
+    r.Lines = {{10, "Оплата ЖКУ", Money(100000)}, {20, "Добровольное страхование", Money(5050)}};
     r.Cashier = "Петрова";
     richdoc::Document doc;
     richdoc::LoadDocument(QStringLiteral("<html><body><p>НазваниеОрг за МесяцРасчета</p><p>ЛицСчет ФИОквар АдресКвар КолПрож ОбщПлощ</p>"
@@ -671,8 +671,8 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         TKkmPaymentModel model(kkm2);
         model.Prepare();
         model.Open(driver);
-        if (!model.FindAccount("12")) _exit(3);
-        model.Issue(driver, "12", "05.03.2024", {{10, 10000}, {20, 5050}}, 20000);
+        if (!model.FindAccount("12").Value()) _exit(3);
+        model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}, Money(20000));
         _exit(4);  // not killed: the hook did not fire
     }
     int status = 0;
@@ -719,9 +719,9 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
 QJsonObject PrintedWithoutRows(TKkmPaymentModel& model, IFiscalDriver* driver, sql::Connection& conn) {
     model.Prepare();
     model.Open(driver);
-    EXPECT_TRUE(model.FindAccount("12"));
+    EXPECT_TRUE(model.FindAccount("12").Value());
     conn.FailNextCommit(1213);
-    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, 10000}, {20, 5050}}).Outcome, kkmpay::TOutcome::NotRecorded);
+    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}).Value().Outcome, kkmpay::TOutcome::NotRecorded);
     QFile file(KkmPendingReceiptFile());
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object();
@@ -909,8 +909,8 @@ TEST_F(KkmPaymentTest, ALinkInPlaceOfACashDeskFileIsRefusedAndWhatItNamesStaysUn
             TKkmPaymentModel model(kkm);
             model.Prepare();
             model.Open(driver);
-            ASSERT_TRUE(model.FindAccount("12"));
-            returned = model.Issue(driver, "12", "05.03.2024", {{10, 1000}}).Error;
+            ASSERT_TRUE(model.FindAccount("12").Value());
+            returned = model.Issue(driver, "12", "05.03.2024", {{10, Money(1000)}}).Message();
         }
         const QString said = rec.Texts().join('\n') + '\n' + returned + '\n' + warnings.join('\n');
         EXPECT_TRUE(said.contains(refusal) || said.contains(c.told)) << said.toStdString();
@@ -972,7 +972,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
     UseKind(kKkmTest);
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
-    const QString brief = w->Model().SummaryHtml(0);
+    const QString brief = w->Model().SummaryHtml(Money()).Value();
     // The debt as its absolute value in the debt style.
     EXPECT_TRUE(brief.contains("color:#ff0000; white-space:pre;\">120.50</span>")) << brief.toStdString();
     QTextDocument doc;
@@ -990,7 +990,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
         EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();
     // Balances as debts: absolute and red.
     for (const char* signed_ : {"-100.50", "-20.00", "-120.50"}) EXPECT_FALSE(details.contains(signed_)) << signed_;
-    EXPECT_TRUE(w->Model().SummaryHtml(0).contains("color:#ff0000; white-space:pre;\">100.50</span>"));
+    EXPECT_TRUE(w->Model().SummaryHtml(Money()).Value().contains("color:#ff0000; white-space:pre;\">100.50</span>"));
     EXPECT_FALSE(details.contains("Холодная вода")) << "nothing to show: no row";
     Grab(w, "kkm_payment_summary_detailed.png");
     w->BitBtnDetailsClick();

@@ -81,11 +81,11 @@ protected:
         db_.Conn().Commit();
         QString error;
         ASSERT_TRUE(ws_.Open(db_.Params(), error)) << error.toStdString();
-        for (const payment::TPayService& s : payment::ReadPayServices(ws_.dm)) lines_.push_back({s.Id, s.Name, 0});
+        for (const payment::TPayService& s : payment::ReadPayServices(ws_.dm)) lines_.push_back({s.Id, s.Name, Money()});
         ASSERT_GE(lines_.size(), 2u);
         lines_.resize(2);
-        lines_[0].Kopecks = 123456;
-        lines_[1].Kopecks = 789;
+        lines_[0].Amount = Money(123456);
+        lines_[1].Amount = Money(789);
     }
     void TearDown() override {
         if (!Answers()) StartServer();
@@ -140,8 +140,8 @@ TEST_F(ServerFaults, APostingWhileTheServerIsDownSaysSoAndTheNextOneAfterItIsBac
     StopServer();
     ScopedMessageRecorder rec;
     const payment::TPostResult down = PostWithoutReading();
-    EXPECT_FALSE(down.Ok);
-    EXPECT_TRUE(down.Error.contains(kNoServerText)) << down.Error.toStdString();
+    EXPECT_FALSE(down.Ok());
+    EXPECT_TRUE(down.Message().contains(kNoServerText)) << down.Message().toStdString();
     // The check before an action says the same, in one box, and the program goes on.
     EXPECT_FALSE(ws_.dm.ServerAlive());
     ASSERT_EQ(rec.Texts().size(), 1);
@@ -151,7 +151,7 @@ TEST_F(ServerFaults, APostingWhileTheServerIsDownSaysSoAndTheNextOneAfterItIsBac
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(ws_.dm.ServerAlive(false));
     const payment::TPostResult back = PostWithoutReading();
-    ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+    ASSERT_TRUE(back.Ok()) << back.Message().toStdString();
     EXPECT_EQ(Rows(), std::make_pair(before.first + 2, before.second + 2));
     ExpectSessionSetUp();
 }
@@ -191,11 +191,11 @@ TEST_F(ServerFaults, ThePaymentWindowKeepsTheAmountWhileTheServerIsDownAndPostsI
 TEST_F(ServerFaults, ARestartBetweenTwoPostingsGoesUnnoticed) {
     ScopedMessageRecorder rec;
     const auto before = Rows();
-    ASSERT_TRUE(Post().Ok);
+    ASSERT_TRUE(Post().Ok());
     StopServer();
     StartServer();
     const payment::TPostResult second = Post();
-    ASSERT_TRUE(second.Ok) << second.Error.toStdString();
+    ASSERT_TRUE(second.Ok()) << second.Message().toStdString();
     EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('|').toStdString();
     EXPECT_EQ(Rows(), std::make_pair(before.first + 4, before.second + 4));
     ExpectSessionSetUp();
@@ -209,7 +209,7 @@ TEST_F(ServerFaults, AConnectionKilledInTheMiddleOfAPostingLeavesNothingOfIt) {
     sql::Connection other;
     other.Connect(db_.Params());
     other.Execute(QStringLiteral("lock tables `jurop` write"));
-    payment::TPostResult killed;
+    payment::TPostResult killed = payment::TPostResult::Refusal(QStringLiteral("not run"));
     std::thread posting([&] { killed = PostWithoutReading(); });
     sql::Connection admin;
     admin.Connect(db_.Params());
@@ -222,12 +222,12 @@ TEST_F(ServerFaults, AConnectionKilledInTheMiddleOfAPostingLeavesNothingOfIt) {
     admin.Execute(QStringLiteral("kill %1").arg(thread));
     posting.join();
     other.Execute(QStringLiteral("unlock tables"));
-    EXPECT_FALSE(killed.Ok);
-    EXPECT_TRUE(killed.Error.contains(kNoServerText)) << killed.Error.toStdString();
+    EXPECT_FALSE(killed.Ok());
+    EXPECT_TRUE(killed.Message().contains(kNoServerText)) << killed.Message().toStdString();
     EXPECT_EQ(Rows(), before);
 
     const payment::TPostResult next = PostWithoutReading();
-    ASSERT_TRUE(next.Ok) << next.Error.toStdString();
+    ASSERT_TRUE(next.Ok()) << next.Message().toStdString();
     EXPECT_EQ(Rows(), std::make_pair(before.first + 2, before.second + 2));
     ExpectSessionSetUp();
 }

@@ -323,9 +323,8 @@ TEST(ListQuery, DeleteGuards) {
     auto undated = old;
     undated.DatePeriod = "";
     auto history = facts("accounts", "ref");
-    history.RegisterBalance = -0.01;
+    history.RegisterBalance = Money(-1);
     auto settled = facts("accounts", "ref");
-    settled.RegisterBalance = 1e-9;      // a sum of amounts that is 0 in kopecks
     settled.Referenced = true;           // the register balance decides for accounts
     auto fullFolder = facts("sector", "ref");
     fullFolder.Folders = fullFolder.IsFolder = true;
