@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, AWindowNobodyRegisteredSaysItIsNotAvailable) {
 }
 
 TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
-    form.WorkDate = tdt::EncodeDate(2026, 3, 1);
+    dm.SetWorkDate(tdt::EncodeDate(2026, 3, 1));
     form.OrganisationName = "ТСЖ Берёзка";
     form.ComputerName = "kassa1";
     form.VersionText = "15.5.0";
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
 }
 
 TEST_F(MainWindowTest, TheMainWindowWithTwoWorkWindowsIsDrawn) {
-    form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+    dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
     form.OrganisationName = "ТСЖ Берёзка";
     form.SelectedColor = QColor(0xC8, 0xDC, 0xF0);
     form.ViewDateRas();
