@@ -254,6 +254,12 @@ TEST_F(MainWindowTest, AWindowNobodyRegisteredSaysItIsNotAvailable) {
 }
 
 TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
+    TDMform dm(form);  // the session whose working month the caption shows
+    form.AttachDataModule(&dm);
+    struct Detach {
+        TForm1& f;
+        ~Detach() { f.AttachDataModule(nullptr); }
+    } detach{form};
     dm.SetWorkDate(tdt::EncodeDate(2026, 3, 1));
     form.OrganisationName = "ТСЖ Берёзка";
     form.ComputerName = "kassa1";
@@ -362,6 +368,12 @@ TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
 }
 
 TEST_F(MainWindowTest, TheMainWindowWithTwoWorkWindowsIsDrawn) {
+    TDMform dm(form);  // the session whose working month the caption shows
+    form.AttachDataModule(&dm);
+    struct Detach {
+        TForm1& f;
+        ~Detach() { f.AttachDataModule(nullptr); }
+    } detach{form};
     dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
     form.OrganisationName = "ТСЖ Берёзка";
     form.SelectedColor = QColor(0xC8, 0xDC, 0xF0);

@@ -3,6 +3,7 @@
 #include "windows/calc_window.h"
 #include "windows/register_windows.h"
 
+#include "common/dates.h"
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
@@ -36,10 +37,13 @@ void Settle() {
 class CalcTest : public ::testing::Test {
 protected:
     CalcTest() {
-        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
+        PublishWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetShell(&shell);
     }
-    ~CalcTest() override { SetShell(nullptr); }
+    ~CalcTest() override {
+        PublishWorkDate(0);
+        SetShell(nullptr);
+    }
 
     MapShell shell;
     ScopedMessageRecorder rec;
