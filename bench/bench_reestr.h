@@ -22,12 +22,12 @@ inline TReestrRunInput AccountsRegister(BenchModule& module) {
     auto setup = module.dm.OpenRead({QStringLiteral("select `date_calc` from `setup` order by `id` limit 1")});
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
-    module.shell.WorkDate = tdt::EncodeDate(y, m, 1);
+    module.dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
     module.shell.UserId = 1;
     TReestrRunInput in;
     in.Table = QStringLiteral("accounts");
     in.Type = QStringLiteral("ref");
-    in.Period.Date1 = module.shell.WorkDate;
-    in.Period.Date2 = tdt::IncMonth(module.shell.WorkDate, 1) - 1;
+    in.Period.Date1 = module.dm.Month().WorkDate;
+    in.Period.Date2 = tdt::IncMonth(module.dm.Month().WorkDate, 1) - 1;
     return in;
 }

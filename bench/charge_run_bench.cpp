@@ -232,15 +232,15 @@ int main(int argc, char** argv) {
         auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` order by `id` limit 1")});
         int y = 0, m = 0, d = 0;
         tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
-        shell.WorkDate = tdt::EncodeDate(y, m, 1);
+        dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
     } catch (const sql::Error& e) {
         std::fprintf(stderr, "charge_run_bench: %s\n", qPrintable(e.Message()));
         return 1;
     }
 
     // What the main window prepares at start: the month's tariffs, the service lists, the compiled formulas.
-    dm.DefTarifs(shell.WorkDate);
-    shell.VatPercent = dm.GetNDS();
+    dm.DefTarifs(dm.Month().WorkDate);
+    dm.ChangeMonth([&](TMonthState& ms) { ms.VatPercent = dm.GetNDS(); });
     dm.InitListNacService();
     TServiceCharges charges(dm);
     charges.InitServices();

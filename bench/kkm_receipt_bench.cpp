@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (!dm.Connection(params.host, QStringLiteral("mysql-5"), params.user, params.password, params.database,
                        params.port))
         return 1;
-    shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+    dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
     dm.SetAuthor({.Name = QStringLiteral("Кассир"), .Id = 1});
     TServiceCharges charges(dm);
     charges.Install();
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the register refuses receipts: %s\n", qPrintable(opening.State));
         return 1;
     }
-    const QString date = DateToStr(tdt::Today() < shell.WorkDate ? shell.WorkDate : tdt::Today());
+    const QString date = DateToStr(tdt::Today() < dm.Month().WorkDate ? dm.Month().WorkDate : tdt::Today());
     std::vector<payment::TPaymentLine> lines;
     for (size_t k = 0; k < 3; ++k) lines.push_back({model.Services()[k].Id, model.Services()[k].Name, Money()});
     QRandomGenerator random(58);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         payment::TPaymentRequest request;
         request.AccountId = model.AccountId();
         request.AccountCode = code;
-        request.Date = shell.WorkDate + 9;
+        request.Date = dm.Month().WorkDate + 9;
         request.Time = 0.5;
         request.Place = model.Place();
         request.Lines = lines;

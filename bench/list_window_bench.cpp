@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     if (!dm.Connection(params.host, QStringLiteral("mysql-5"), params.user, params.password, params.database,
                        params.port))
         return 1;
-    shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+    dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
     dm.SetAuthor({.Id = 1});
     dm.InitDbSet(QString(), false);
 

@@ -118,7 +118,7 @@ void PostPayments(const TLoadPlan& plan, int k, TLoadResult& r) {
         payment::TPaymentRequest request;
         request.AccountId = QString::number(account.first);
         request.AccountCode = account.second;
-        request.Date = s.shell.WorkDate + 9;
+        request.Date = s.dm.Month().WorkDate + 9;
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;
@@ -304,8 +304,8 @@ void ReadRegister(const TLoadPlan& plan, int k, TLoadResult& r) {
     TReestrRunInput in;
     in.Table = QStringLiteral("accounts");
     in.Type = QStringLiteral("ref");
-    in.Period.Date1 = s.shell.WorkDate;
-    in.Period.Date2 = tdt::IncMonth(s.shell.WorkDate, 1) - 1;
+    in.Period.Date1 = s.dm.Month().WorkDate;
+    in.Period.Date2 = tdt::IncMonth(s.dm.Month().WorkDate, 1) - 1;
     in.Columns = {RowNumberColumn(), RegisterColumn("Лицевой счет", "C", "accounts.code", 10),
                   RegisterColumn("Фамилия", "C", "accounts.last_name", 30), RegisterColumn("Улица", "C", "houses.street", 30),
                   RegisterColumn("Площадь", "N", "accounts.space_total", 10, 2)};
@@ -330,8 +330,7 @@ bool TWorkstation::Open(const sql::ConnectParams& p, QString& error) {
         return false;
     }
     try {
-        shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
-        gShell.WorkDate = shell.WorkDate;  // the models that ask the process's settings for the working month
+        dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
         dm.SetAuthor({.Id = 1});
         charges = std::make_unique<TServiceCharges>(dm);
         charges->Install();

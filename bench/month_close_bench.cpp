@@ -218,18 +218,18 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     try {
         monitor.Connect(mp);
-        shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
         int y = 0, m = 0, d = 0;
-        tdt::DecodeDate(shell.WorkDate, y, m, d);
-        shell.WorkDate = tdt::EncodeDate(y, m, 1);
-        dm.DefTarifs(shell.WorkDate);
-        shell.VatPercent = dm.GetNDS();
+        tdt::DecodeDate(dm.Month().WorkDate, y, m, d);
+        dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
+        dm.DefTarifs(dm.Month().WorkDate);
+        dm.ChangeMonth([&](TMonthState& ms) { ms.VatPercent = dm.GetNDS(); });
         dm.InitListNacService();
         dm.InitOrgServices();
         TServiceCharges charges(dm);
         charges.InitServices();
         charges.Install();
-        shell.PenaltyPercent = charges.GetPenaltyRate();
+        dm.ChangeMonth([&](TMonthState& ms) { ms.PenaltyPercent = charges.GetPenaltyRate(); });
         const qint64 accounts = dm.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
         // Warm pages for every step: the accounts and the month's register rows read once.
         monitor.Open(QStringLiteral("select count(*), sum(length(`services`)) from `") + p.database + QStringLiteral("`.`accounts`"));
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         // The charge run and stage 1, ROUNDS times each in alternating order on a settled server; the statements
         // counted in the first round.
         TMonthClosing mc(dm);
-        mc.SetPeriods(shell.WorkDate);
+        mc.SetPeriods(dm.Month().WorkDate);
         QString error;
         if (!mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) throw std::runtime_error(error.toStdString());
         const QString refusal = mc.PrepareRegisters();

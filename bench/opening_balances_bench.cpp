@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
     dm.SetAuthor({.Id = 1});
     try {
-        shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
         int y = 0, m = 0, d = 0;
-        tdt::DecodeDate(shell.WorkDate, y, m, d);
-        shell.WorkDate = tdt::EncodeDate(y, m, 1);
-        dm.DefTarifs(shell.WorkDate);
-        shell.VatPercent = dm.GetNDS();
+        tdt::DecodeDate(dm.Month().WorkDate, y, m, d);
+        dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
+        dm.DefTarifs(dm.Month().WorkDate);
+        dm.ChangeMonth([&](TMonthState& ms) { ms.VatPercent = dm.GetNDS(); });
         dm.InitListNacService();
         dm.InitOrgServices();
         TServiceCharges installed(dm);

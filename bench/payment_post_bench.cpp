@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (!dm.Connection(params.host, QStringLiteral("mysql-5"), params.user, params.password, params.database,
                        params.port))
         return 1;
-    shell.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+    dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
     dm.SetAuthor({.Id = 1});
     TServiceCharges charges(dm);
     charges.Install();
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         payment::TPaymentRequest request;
         request.AccountId = QString::number(id);
         request.AccountCode = account->AsString(0);
-        request.Date = shell.WorkDate + 9;
+        request.Date = dm.Month().WorkDate + 9;
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;

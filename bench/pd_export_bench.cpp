@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
     auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` order by `id` limit 1")});
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
-    shell.WorkDate = tdt::EncodeDate(y, m, 1);
+    dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
     shell.UserId = 1;
     dm.InitListNacService();
-    dm.DefTarifs(shell.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
 
     // The template: every exported service on "Услуги исполнителя".
     const QString item = QStringLiteral("Шаблон ПД-13.1.0.3.xlsx");

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     TDMform dm(shell);
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
     auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")});
-    shell.WorkDate = setup->AsDateTime(0);
+    dm.SetWorkDate(setup->AsDateTime(0));
     auto house = dm.OpenRead({QStringLiteral("select `addres`, count(*) from `accounts` group by `addres` "
                                              "order by count(*) desc limit 1")});
     const qint64 houseId = house->AsInteger(0);

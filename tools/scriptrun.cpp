@@ -155,13 +155,13 @@ int main(int argc, char** argv) {
     SetMessageService(&messages);
     MapShell shell;
     SetShell(&shell);
+    TDMform dm(shell);
     // The working month is the current one unless the information base names its own.
     {
         int y = 0, m = 0, d = 0;
         tdt::DecodeDate(tdt::Today(), y, m, d);
-        shell.WorkDate = tdt::EncodeDate(y, m, 1);
+        dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
     }
-    TDMform dm(shell);
     TServiceCharges charges(dm);
     if (!dbAddress.isEmpty()) {
         if (!OpenDatabase(dbAddress, dm)) return 69;

@@ -160,10 +160,10 @@ QStringList TAccessEditModel::InsertLines() const {
 bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
     error.clear();
     if (!CanSave()) {
-        error = Shell().GetLangItem(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;
+        error = Lang(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;
         return false;
     }
-    error = TextFitRefusal(Shell().GetLangItem(QStringLiteral("Name")), Name, 100);
+    error = TextFitRefusal(Lang(QStringLiteral("Name")), Name, 100);
     if (error.isEmpty()) error = TextFitRefusal(QStringLiteral("Комментарий"), Comment, 255);
     if (!error.isEmpty()) return false;
     const bool update = mode_ == editor::TRecordMode::Edit;

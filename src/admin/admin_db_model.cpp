@@ -3,6 +3,7 @@
 #include "admin/admin_write.h"
 #include "common/captions.h"
 #include "common/interface_items.h"
+#include "common/lang.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -225,7 +226,7 @@ TTableUsers TAdminDbModel::UsersOf(TDbSession& dm, const QString& alias) {
                 if (item.Object.compare(alias, Qt::CaseInsensitive) != 0) continue;
                 // The caption as the menu shows it: its own, else its language key's, else its name.
                 QString caption = item.Caption;
-                if (caption.isEmpty() && !item.Item.isEmpty()) caption = Shell().GetLangItem(item.Item);
+                if (caption.isEmpty() && !item.Item.isEmpty()) caption = Lang(item.Item);
                 if (caption.isEmpty()) caption = item.Name;
                 u.MenuItems << Quoted(caption) + QStringLiteral(" (") + sets->AsString(QStringLiteral("name")) + u')';
             }

@@ -7,6 +7,7 @@
 #include "admin/interfaces_window.h"
 #include "admin/proc_edit_window.h"
 #include "admin/user_edit_window.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "shell/window_factory.h"
@@ -80,7 +81,7 @@ QPushButton* AddOkCancelRow(TWorkWindow* window, QBoxLayout* layout, QPushButton
     row->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), window);
     ok->setObjectName(QStringLiteral("okButton"));
-    auto* cancelButton = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), window);
+    auto* cancelButton = new QPushButton(Lang(QStringLiteral("Cancel")), window);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     row->addWidget(ok);
     row->addWidget(cancelButton);
@@ -105,7 +106,7 @@ QTableView* NewRowGrid(QWidget* owner, const char* name) {
 }
 
 QPushButton* AddBarButton(QWidget* owner, QBoxLayout* bar, const char* caption, const char* name) {
-    auto* b = new QPushButton(Shell().GetLangItem(QLatin1String(caption)), owner);
+    auto* b = new QPushButton(Lang(QLatin1String(caption)), owner);
     b->setObjectName(QLatin1String(name));
     bar->addWidget(b);
     return b;

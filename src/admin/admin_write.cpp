@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/write_exec.h"
@@ -11,7 +12,7 @@
 namespace admin {
 
 QString SaveFailedText(bool update, const QString& what, const QString& serverText) {
-    return Shell().GetLangItem(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
+    return Lang(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
            QStringLiteral(" \"") + what + QStringLiteral("\"+. ") + CapError + u' ' + serverText;
 }
 

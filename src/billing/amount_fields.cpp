@@ -1,6 +1,7 @@
 #include "billing/amount_fields.h"
 
 #include "common/interface_items.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -156,7 +157,7 @@ bool CheckDateField(QLineEdit* date, const QString& wrongDate) {
         case TDateCheck::Ok: return true;
         case TDateCheck::NotADate: ShowError(date, wrongDate); break;
         case TDateCheck::BeforeWorkMonth:
-            ShowError(date, Shell().GetLangItem(QStringLiteral("PayDateNoLessCurrentDate!!!")));
+            ShowError(date, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             break;
     }
     FocusLater(date);

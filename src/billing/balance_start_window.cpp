@@ -53,7 +53,7 @@ QString TFormBalanceStart::Lang(const QString& key) const { return ::Lang(key); 
 TFormBalanceStart::TFormBalanceStart(TDMform& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormBalanceStart"), QStringLiteral("mvqbalancestart.htm"), parent), calculation_(dm),
       dm_(calculation_.Session()) {
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("BalanceStart")));
+    setWindowTitle(Lang(QStringLiteral("BalanceStart")));
     List = new TAccountList(dm_, this);
     ToolButtonRun = new QToolButton(List->Tools());
     ToolButtonRun->setText(Lang(QStringLiteral("Calculation")));
@@ -158,7 +158,7 @@ QSize TFormBalanceStart::sizeHint() const {
 
 void TFormBalanceStart::Execute() {
     Shell().HelpTopic = HelpTopic();
-    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), Shell().WorkDate).left(10));
+    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
     const int mode = Shell().Settings.value(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
     cbMode->setCurrentIndex(mode);
     factor_ = BalanceFactor(mode);
@@ -273,7 +273,7 @@ void TFormBalanceStart::ShowCurrentOpening() {
     const double date = List->CurrentRow() >= 0 && !List->Current(QStringLiteral("bsId")).isEmpty()
                             ? List->Rows()->AsDateTimeAt(List->CurrentRow(), List->Rows()->FieldIndex(QStringLiteral("bsDate")))
                             : 0;
-    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), date != 0 ? date : Shell().WorkDate).left(10));
+    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), date != 0 ? date : dm_.Month().WorkDate).left(10));
     const qint64 total = List->CurrentMoney(QStringLiteral("bsSum")).Kopecks() * factor_;
     JvCalcEditAll->setText(Money(total).GroupedText());
     const QString stored = List->Current(QStringLiteral("bsServices"));

@@ -231,7 +231,7 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
             written = 0;  // a run again after a deadlock counts afresh
             writeFailures.clear();
             // The accounts' services of a month the base has closed stay as that month was closed with.
-            CheckMonthOpen(dm_, conn, dm_.Shell().WorkDate, ClosedMonthText(dm_.Shell().WorkDate));
+            CheckMonthOpen(dm_, conn, dm_.Month().WorkDate, ClosedMonthText(dm_.Month().WorkDate));
             // The new lists go into a temporary table of this session, many rows a statement; one UPDATE then
             // joins it to the accounts.
             conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));

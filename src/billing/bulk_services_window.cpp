@@ -256,7 +256,7 @@ void TFormTools::LoadTariffs(int group) {
     QComboBox* services = ServiceCombo(group);
     if (services->currentIndex() >= 0) {
         try {
-            const QString month = DateTimeToKey(2, QStringLiteral("-"), Shell().WorkDate).left(7);
+            const QString month = DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(7);
             for (const TTariffChoice& t : ReadServiceTariffs(dm_, services->currentData().toInt(), month))
                 tariffs->addItem(t.Text, t.PriceId);
         } catch (const sql::Error& e) {

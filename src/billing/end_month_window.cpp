@@ -217,10 +217,10 @@ void TFormEndMonth::PrepareClosing() {
     // The month closed is the base's: one another workstation has closed since this one read it is not closed again.
     closing_->ReadBaseMonth();
     TakeBaseMonth();
-    closing_->SetPeriods(shell_.WorkDate);
+    closing_->SetPeriods(dm_.Month().WorkDate);
     stage_ = 1;
     int y = 0, m = 0, d = 0;
-    tdt::DecodeDate(shell_.WorkDate, y, m, d);
+    tdt::DecodeDate(dm_.Month().WorkDate, y, m, d);
     setWindowTitle(QStringLiteral(" ") + MonthName(m, false) + u' ' + QString::number(y) + u' ' +
                    dm_.Shell().GetLangItem(QStringLiteral("YearWhen")).toLower());
     ShowStageText(false, 0);
@@ -424,9 +424,8 @@ void TFormEndMonth::RunWriteStage() {
     ShowStageText(false, 5);
     if (!TakeBaseMonth()) {
         int y = 0, m = 0, d = 0;
-        tdt::DecodeDate(shell_.WorkDate, y, m, d);
-        shell_.WorkDate = tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1);
-        shell_.ViewDateRas();
+        tdt::DecodeDate(dm_.Month().WorkDate, y, m, d);
+        dm_.SetWorkDate(tdt::IncMonth(tdt::EncodeDate(y, m, 1), 1));
     }
     StatusPane->setText(dm_.Shell().GetLangItem(QStringLiteral("Done")) + QStringLiteral("..."));
     if (closing_->MissingAccounts > 0) ShowErrorProtocol();
@@ -436,11 +435,10 @@ bool TFormEndMonth::TakeBaseMonth() {
     const double base = closing_->BaseMonth;
     if (base == tdt::kEmpty) return false;
     int y = 0, m = 0, d = 0, by = 0, bm = 0, bd = 0;
-    tdt::DecodeDate(shell_.WorkDate, y, m, d);
+    tdt::DecodeDate(dm_.Month().WorkDate, y, m, d);
     tdt::DecodeDate(base, by, bm, bd);
     if (y == by && m == bm) return false;
-    shell_.WorkDate = base;
-    shell_.ViewDateRas();
+    dm_.SetWorkDate(base);
     return true;
 }
 

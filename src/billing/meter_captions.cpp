@@ -1,5 +1,6 @@
 #include "billing/meter_captions.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 
 namespace {
@@ -43,5 +44,5 @@ QString MeterCaption(const char* key) {
             const bool rus = Shell().LanguageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0;
             return Shell().GetLangItem(k, QString::fromUtf8(rus ? c.rus : c.eng));
         }
-    return Shell().GetLangItem(k);
+    return Lang(k);
 }

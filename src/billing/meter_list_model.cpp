@@ -199,7 +199,7 @@ TMeterScale TMeterListModel::Scale() const {
 double TMeterListModel::NextCheckDate() const { return DateAt(meters_.get(), meterRow_, "date_check2"); }
 double TMeterListModel::EndDate() const { return DateAt(meters_.get(), meterRow_, "date_end"); }
 bool TMeterListModel::Overdue() const {
-    return meterRow_ >= 0 && TLookups::DateCountOff(NextCheckDate(), EndDate(), dm_.Shell().WorkDate);
+    return meterRow_ >= 0 && TLookups::DateCountOff(NextCheckDate(), EndDate(), dm_.Month().WorkDate);
 }
 
 qint64 TMeterListModel::ReadingId() const { return IntAt(readings_.get(), readingRow_, "id"); }

@@ -5,6 +5,7 @@
 #include "common/convert_error.h"
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
@@ -122,7 +123,7 @@ bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qin
                                     QStringLiteral("where `id`=:id")},
                                    {{QStringLiteral("id"), meterId_}});
             if (ds->IsEmpty()) {
-                ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NotFound")) + QStringLiteral(" ") +
+                ShowError(nullptr, Lang(QStringLiteral("NotFound")) + QStringLiteral(" ") +
                                        QString::number(meterId_));
                 return false;
             }
@@ -197,8 +198,9 @@ QString TMeterParamsModel::fDay(int n) {
 QString TMeterParamsModel::TariffText() const {
     if (Passport.Number > 1) return {};
     const int tariff = TTariffs(dm_).GetTarifPU(Passport.Service);
-    if (tariff <= 0 || tariff >= static_cast<int>(Shell().TariffCache.size())) return {};
-    const TInfoTar& t = Shell().TariffCache[static_cast<size_t>(tariff)];
+    const TInfoTar* found = tariff > 0 ? dm_.Month().Tariff(tariff) : nullptr;
+    if (!found) return {};
+    const TInfoTar& t = *found;
     QString unit;
     try {
         unit = TLookups(dm_).NameEdiz(t.MeasureId, true);

@@ -72,7 +72,7 @@ QStringList NeighbourAccountSql(bool next) {
 
 TMeterEntryModel::TMeterEntryModel(TDbSession& dm) : dm_(dm) {
     month_ = WorkPeriod();
-    ReadingDate = StrToDate(TLookups::RetDate(dm_.Shell().WorkDate));
+    ReadingDate = StrToDate(TLookups::RetDate(dm_.Month().WorkDate));
 }
 
 TMeterEntryModel::~TMeterEntryModel() = default;
@@ -119,7 +119,7 @@ void TMeterEntryModel::BuildRows() {
         ShowError(nullptr, e.Message());
         return;
     }
-    const auto& cache = Shell().TariffCache;
+    const auto& cache = dm_.Month().Tariffs;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         // A meter with any date of disconnection (even 30.12.1899) is closed: it is only counted.
         const QString end = ds->IsNull("date_end") ? QString() : ds->AsString("date_end");
@@ -144,7 +144,7 @@ void TMeterEntryModel::BuildRows() {
         case 2: row.PlaceText = QStringLiteral("(выход)"); break;
         default: break;
         }
-        row.Overdue = TLookups::DateCountOff(ds->AsDateTime("date_check2"), ds->AsDateTime("date_end"), dm_.Shell().WorkDate);
+        row.Overdue = TLookups::DateCountOff(ds->AsDateTime("date_check2"), ds->AsDateTime("date_end"), dm_.Month().WorkDate);
         try {
             const int tariff = TTariffs(dm_).DefRefer(code_, row.ServiceId);
             if (tariff > 0 && tariff < static_cast<int>(cache.size())) {

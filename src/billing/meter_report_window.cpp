@@ -77,7 +77,7 @@ void TFormCountPrint::SetAllServices() {
 void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
     ownerId_ = ownerId;
     kind_ = kind;
-    const double work = Shell().WorkDate > 0 ? Shell().WorkDate : tdt::Today();
+    const double work = dm_.Month().WorkDate > 0 ? dm_.Month().WorkDate : tdt::Today();
     EditFrom->setDate(ToQDate(tdt::IncMonth(work, -24)));
     EditTo->setDate(ToQDate(work));
     CheckOnlyWorking->setChecked(true);

@@ -443,9 +443,9 @@ TTotals& TotalsOf(std::vector<TTotals>& list, int service) {
 }
 
 // The main suppliers by service: the first organisation whose service list holds it.
-std::unordered_map<int, int> MainSupplierMap(const ShellServices& shell) {
+std::unordered_map<int, int> MainSupplierMap(const TMonthState& month) {
     std::unordered_map<int, int> m;
-    for (const TMainPost& p : shell.MainSuppliers)
+    for (const TMainPost& p : month.MainSuppliers)
         for (const QString& s : p.Services.split(u';', Qt::SkipEmptyParts)) m.try_emplace(s.toInt(), p.OrgId);
     return m;
 }
@@ -637,7 +637,7 @@ TMonthClosing::Result TMonthClosing::RunControlStage() {
         if (peni.NeedsInputs()) peni.ReadInputs(c, sharePayments);
         ControlTimes.PenaltyInputs = t.elapsed();
     });
-    const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Shell());
+    const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Month());
     auto& openings = inputs.Openings;
     auto& recalcs = inputs.Recalcs;
     auto& pays = inputs.Pays;

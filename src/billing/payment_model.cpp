@@ -225,7 +225,7 @@ TCard ReadCard(TDMform& dm, const sql::Dataset& account, const TChargeList& char
     if (details) {
         std::vector<TServiceListEntry> entries;
         TryReadServiceList(account.AsString(QStringLiteral("services")), entries);
-        const auto& tariffs = dm.Shell().TariffCache;
+        const auto& tariffs = dm.Month().Tariffs;
         for (const TServiceListEntry& e : entries) {
             TCardRow r;
             r.Service = e.Service;

@@ -181,7 +181,7 @@ bool TFormEnterPlat::Execute() {
 }
 
 void TFormEnterPlat::InitWindow() {
-    dateEdit_->setText(Setting(kTypeDate) != 0 ? TLookups::RetDate(dm_.Shell().WorkDate) : DateToStr(tdt::Today()));
+    dateEdit_->setText(Setting(kTypeDate) != 0 ? TLookups::RetDate(dm_.Month().WorkDate) : DateToStr(tdt::Today()));
     const bool fixed = FixedPlace > 0;
     placeCombo_->clear();
     if (!fixed) {

@@ -58,7 +58,7 @@ QString TFormPeniReCalc::Lang(const QString& key) const { return ::Lang(key); }
 TFormPeniReCalc::TFormPeniReCalc(TDbSession& db, TRegisters& registers, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormPeniReCalc"), QStringLiteral("mvqpenirecalc.htm"), parent), dm_(db),
       registers_(registers) {
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("PeniRecalc")));
+    setWindowTitle(Lang(QStringLiteral("PeniRecalc")));
     List = new TAccountList(dm_, this);
     ComboMode = new QComboBox(List->Tools());
     ComboMode->addItems({QStringLiteral("Индивидуальный"), QStringLiteral("Массовый")});
@@ -173,7 +173,7 @@ TFormPeniReCalc::~TFormPeniReCalc() = default;
 
 void TFormPeniReCalc::Execute() {
     Shell().HelpTopic = HelpTopic();
-    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), Shell().WorkDate).left(10));
+    EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
     changed_.clear();
     for (QLineEdit* e : {EditFrom, EditTo, EditRecalcFilter}) e->setText(QStringLiteral("0.00"));
     cbFilter1->setChecked(true);

@@ -2,6 +2,7 @@
 #include "billing/streets_window.h"
 
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -120,7 +121,7 @@ TFormStreet::TFormStreet(TDbSession& dm, QWidget* parent)
     streetsGrid_->horizontalHeader()->setStretchLastSection(true);
     model_ = new TDatasetModel(this);
     TGridColumn column;
-    column.Caption = CapName.isEmpty() ? Shell().GetLangItem(QStringLiteral("Name")) : CapName;
+    column.Caption = CapName.isEmpty() ? Lang(QStringLiteral("Name")) : CapName;
     column.Fields = QStringList{QStringLiteral("street")};
     model_->SetColumns({column});
     model_->SetKeyField(QStringLiteral("id"));

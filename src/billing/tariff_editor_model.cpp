@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -56,7 +57,7 @@ void SetLastValue(sql::Connection& c, qint64 tariffId) {
 // The write error box: the caption of the operation, the table in double quotes, the error caption and the
 // server's message.
 void ShowWriteError(const QString& key, const QString& table, const QString& message) {
-    ShowError(nullptr, Shell().GetLangItem(key) + QStringLiteral(" \"") + table + QStringLiteral("\" . ") + CapError +
+    ShowError(nullptr, Lang(key) + QStringLiteral(" \"") + table + QStringLiteral("\" . ") + CapError +
                            message);
 }
 

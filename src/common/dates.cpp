@@ -3,11 +3,11 @@
 #include "common/captions.h"
 #include "common/convert_error.h"
 #include "common/messages.h"
-#include "common/shell_services.h"
 #include "platform/tdatetime.h"
 
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -225,7 +225,15 @@ Span SpanOf(int fromMonth, int toMonth) {
 
 // ---- working date and period
 
-QString FormatWorkDate(const QString& format) { return FormatDateTime(format, Shell().WorkDate); }
+namespace {
+std::atomic<double> g_workDate{0};
+}  // namespace
+
+void PublishWorkDate(double date) { g_workDate.store(date, std::memory_order_relaxed); }
+
+double PublishedWorkDate() { return g_workDate.load(std::memory_order_relaxed); }
+
+QString FormatWorkDate(const QString& format) { return FormatDateTime(format, PublishedWorkDate()); }
 
 namespace {
 
@@ -241,7 +249,7 @@ struct TWorkMonthMemo {
 
 TWorkMonthMemo& WorkMonthMemo() {
     thread_local TWorkMonthMemo memo;
-    const double date = Shell().WorkDate;
+    const double date = PublishedWorkDate();
     if (memo.Date != date || std::isnan(date)) {
         memo.Date = date;
         memo.HasPeriod = memo.HasParts = memo.HasFirst = memo.HasLast = false;

@@ -4,8 +4,8 @@
 // platform/tdatetime.h). Months are addressed by "yyyymm" period texts (or "yyyymmdd" with a day), which compare
 // as texts in time order; SQL gets "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss" texts; documents name periods in
 // Russian words. Month and weekday names are fixed Russian tables and every text is formatted explicitly: no
-// locale of the machine is ever consulted. The working month is the shell's WorkDate (the first day of the
-// accounting month the user works in).
+// locale of the machine is ever consulted. The working month is the working date a session last published (the
+// first day of the accounting month the user works in; TDbSession::ReplaceMonth publishes its month's date).
 //
 // Impossible dates (month 13, 31 April) and malformed numbers in period texts raise EConvertError
 // (common/convert_error.h).
@@ -13,7 +13,12 @@
 
 #include <QString>
 
-// ---- working date and period (read Shell().WorkDate)
+// ---- working date and period (read the published working date)
+
+// The working date the routines below read: published by the session when it replaces its month's state, 0
+// until one is. Safe to read from any thread.
+void PublishWorkDate(double date);
+double PublishedWorkDate();
 
 // The working date formatted with FormatDateTime and the given pattern.
 QString FormatWorkDate(const QString& format);

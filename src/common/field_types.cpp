@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/convert_error.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -273,9 +274,9 @@ QString FieldTypeCaption(const TStrucDb& field) {
     else if (t == QStringLiteral("D")) caption = CapDate;
     else if (t == QStringLiteral("DT")) caption = CapDateTime;
     else if (t == QStringLiteral("L")) caption = CapLogical;
-    else if (t == QStringLiteral("T")) caption = Shell().GetLangItem(QStringLiteral("Text"));
-    else if (t == QStringLiteral("TIME")) caption = Shell().GetLangItem(QStringLiteral("Time"));
-    else if (t == QStringLiteral("G")) caption = Shell().GetLangItem(QStringLiteral("HiperText"));
+    else if (t == QStringLiteral("T")) caption = Lang(QStringLiteral("Text"));
+    else if (t == QStringLiteral("TIME")) caption = Lang(QStringLiteral("Time"));
+    else if (t == QStringLiteral("G")) caption = Lang(QStringLiteral("HiperText"));
     if (t != QStringLiteral("G") && t != QStringLiteral("D") && t != QStringLiteral("DT")) {
         caption += u' ' + QString::number(field.Len);
     }

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/interface_items.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -163,9 +164,9 @@ bool ShellOpen(const QString& fileName) { return QDesktopServices::openUrl(QUrl:
 bool OpenWrittenFile(const QString& fileName, const std::function<bool(const QString&)>& open) {
     if (open(fileName)) return true;
     const QFileInfo info(fileName);
-    const QString text = Shell().GetLangItem(QStringLiteral("FileWrittenNoProgram")) + QLatin1Char('\n') +
+    const QString text = Lang(QStringLiteral("FileWrittenNoProgram")) + QLatin1Char('\n') +
                          QDir::toNativeSeparators(info.absoluteFilePath()) + QStringLiteral("\n\n") +
-                         Shell().GetLangItem(QStringLiteral("OpenFileFolder"));
+                         Lang(QStringLiteral("OpenFileFolder"));
     if (AskYesNo(nullptr, text)) open(info.absolutePath());
     return false;
 }

@@ -9,39 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <utility>
-#include <vector>
 
 class QWidget;
-
-// One tariff of the working month in the shell's tariff cache, indexed by price id.
-struct TInfoTar {
-    double Value = 0;       // the month's value, weighted by the days each price value is in force
-    int ServiceId = 0;
-    int MeasureId = 0;
-    int ValueCount = 0;     // price values of the month that entered Value
-    bool Metered = false;   // the unit of measure is read from meters
-    bool WithVat = false;
-    QString Name;
-    QString Alias;          // lower-cased
-    QString MeasureName;
-};
-
-// A main supplier: an organisation and the services it supplies ("1;2;5;").
-struct TMainPost {
-    int OrgId = 0;
-    QString Services;
-};
-
-// The charged services by flag, each id followed by ",": `flag_jil`, `flag_kom`, `flag_tep`, all charged services
-// (`flag_nac`) and those carrying penalties (`flag_pen`).
-struct TServiceFlags {
-    QString Housing{};
-    QString Communal{};
-    QString Heating{};
-    QString Charged{};
-    QString Penalty{};
-};
 
 class ShellServices {
 public:
@@ -64,7 +33,8 @@ public:
     virtual void CloseTableWindows(const QString& /*table*/) {}
     // Gives a work window's tab the caption (its text and tooltip).
     virtual void SetChildCaption(QWidget* /*window*/, const QString& /*caption*/) {}
-    // Shows the working month (WorkDate) in the caption and the status bar after it changed.
+    // Shows the working month (the session's month, TDbSession::Month) in the caption and the status bar after it
+    // changed.
     virtual void ViewDateRas() {}
     // Shows the organisation's name (`setup`.`name`) in the status bar after it changed.
     virtual void ShowOrganisationName(const QString& /*name*/) {}
@@ -79,7 +49,6 @@ public:
     virtual TAccess SetAccess(const QString& table, bool defaultValue = true) const;
 
     // State of the main window read by the lower subsystems.
-    double WorkDate = 0;          // first day of the working month
     int UserId = 0;
     QString LanguageCode = QStringLiteral("eng");
     QString DatabaseName;
@@ -90,26 +59,12 @@ public:
     QString CurrentAccountHolder;  // the name of the current account's holder
     int CurrentHouseId = 0;       // the house (`addres`) of the current account
     qint64 CurrentAccountId = 0;  // the `id` of the current account (0: none)
-    double VatPercent = 0;
-    double PenaltyPercent = 0;
-    int FirstChargedService = 0;
     // The settings block: "report.exceldefault", "out.skipempty", "dump.prefix", "dump.zip",
     // "autosave.accounts"...
     QVariantMap Settings;
     // The ten standard buttons of list windows (New ... Select): names, captions, images and which of them
     // every list window shows.
     TArrMyInterface StdButtons = DefaultStdButtons();
-    // The tariffs of the working month by price id, rebuilt by TTariffs::DefTarifs.
-    std::vector<TInfoTar> TariffCache;
-    // The main suppliers, read by TTariffs::InitOrgServices.
-    std::vector<TMainPost> MainSuppliers;
-
-    // The charged services by flag, rebuilt with the service list of the charges (TServiceCharges::InitServices).
-    const TServiceFlags& ServiceFlags() const { return serviceFlags_; }
-    void SetServiceFlags(TServiceFlags flags) { serviceFlags_ = std::move(flags); }
-
-private:
-    TServiceFlags serviceFlags_;
 };
 
 // The process-wide shell services; a default instance (captions are the keys themselves) until one is set.

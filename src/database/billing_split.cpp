@@ -144,13 +144,15 @@ qint64 KopecksOf(const sql::Dataset& ds, const QString& field) { return Money::F
 
 }  // namespace
 
-QString ListOfService(const ShellServices& shell, const QString& division) {
-    return ListOfServiceText(division, shell.ServiceFlags().Charged);
+QString ListOfService(const TMonthState& month, const QString& division) {
+    return ListOfServiceText(division, month.ServiceFlags.Charged);
 }
 
 TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
                            Money amount, int serviceId, bool force, const QString& division) {
-    const QString workMonth = DateTimeToKey(1, QString(), db.Shell().WorkDate);
+    // One month state for the whole split, whatever replaces the session's meanwhile.
+    const std::shared_ptr<const TMonthState> month = db.MonthValue();
+    const QString workMonth = DateTimeToKey(1, QString(), month->WorkDate);
     const QString prevMonth = IncPeriod(workMonth, -1);
 
     if (!force && (payId.isEmpty() ? Money() : registers.RetSumSubServices(payId)) == amount) return {};
@@ -171,7 +173,7 @@ TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString&
             flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
         }
     }
-    const TServiceFlags& lists = db.Shell().ServiceFlags();
+    const TServiceFlags& lists = month->ServiceFlags;
     const TDivisionSet set =
         DivisionSetOf(flags, division, {lists.Housing, lists.Communal, lists.Heating, lists.Charged});
     TTariffs tariffs(db);
@@ -225,7 +227,7 @@ TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString&
     }
 
     const int first = set.FirstService();
-    const int fallback = first > 0 ? first : db.Shell().FirstChargedService;
+    const int fallback = first > 0 ? first : month->FirstChargedService;
     return SplitRecords(SplitOverServices(whole, debts, charges, fallback), sign, orgOf);
 }
 

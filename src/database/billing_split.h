@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-class ShellServices;
 class TDbSession;
+struct TMonthState;
 class TRegisters;
 
 namespace billing {
@@ -69,7 +69,7 @@ TDivisionSet DivisionSetOf(const TPayServiceFlags& flags, const QString& divisio
 // order, that does not lie in the rest of Division (at most 100 characters after the "!"), each followed by ",".
 QString ListOfServiceText(const QString& division, const QString& charged);
 // The same over the shell's charged services (its service flags).
-QString ListOfService(const ShellServices& shell, const QString& division);
+QString ListOfService(const TMonthState& month, const QString& division);
 
 // The division of Amount (kopecks, not negative): the debts are paid first, in proportion to their size; what
 // is left, up to the charges and beyond them, goes in proportion to last month's charges. Debt services come

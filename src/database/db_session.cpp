@@ -1,13 +1,44 @@
 #include "database/db_session.h"
 #include "database/write_exec.h"
 
+#include "common/dates.h"
 #include "common/messages.h"
+
+#include <atomic>
 
 TDbSession::TDbSession(ShellServices& shell) : shell_(shell), connection_(std::make_unique<sql::Connection>()) {
     params_.sessions = std::make_shared<sql::SessionRegistry>();
 }
 
-TDbSession::~TDbSession() = default;
+namespace {
+// The session whose working date the date routines read (the last to replace its month).
+std::atomic<const TDbSession*> g_publisher{nullptr};
+}  // namespace
+
+TDbSession::~TDbSession() {
+    // The date it published goes with the session.
+    const TDbSession* self = this;
+    if (g_publisher.compare_exchange_strong(self, nullptr)) PublishWorkDate(0);
+}
+
+void TDbSession::ReplaceMonth(std::shared_ptr<const TMonthState> next) {
+    if (!next) next = std::make_shared<const TMonthState>();
+    const bool newDate = next->WorkDate != month_->WorkDate;
+    month_ = std::move(next);
+    g_publisher.store(this);
+    PublishWorkDate(month_->WorkDate);
+    if (newDate) shell_.ViewDateRas();
+}
+
+void TDbSession::ChangeMonth(const std::function<void(TMonthState&)>& change) {
+    TMonthState next = *month_;
+    change(next);
+    ReplaceMonth(std::move(next));
+}
+
+void TDbSession::SetWorkDate(double date) {
+    ChangeMonth([date](TMonthState& m) { m.WorkDate = date; });
+}
 
 sql::Connection* TDbSession::ConnectionOk() {
     if (connection_->Connected()) return connection_.get();

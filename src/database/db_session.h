@@ -9,11 +9,13 @@
 #include "common/shell_services.h"
 #include "database/change_marks.h"
 #include "database/journal.h"
+#include "database/working_month.h"
 #include "platform/sql.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 // The user logged in: name, id, level (`users`.`stat`: 0 and 1 administer the base) and rights list. Text a user
@@ -34,6 +36,20 @@ public:
 
     // The shell the session serves (lent: a reference, also from a const session).
     ShellServices& Shell() const { return shell_; }
+
+    // ---- the working month's state (database/working_month.h): one value the session owns, replaced whole and
+    // never changed in place. A reader that keeps it past a replacement holds the value it read (MonthValue).
+    const TMonthState& Month() const { return *month_; }
+    std::shared_ptr<const TMonthState> MonthValue() const { return month_; }
+    // Puts a new value in place of the month's state. The working date goes to the date routines of
+    // common/dates.h (PublishWorkDate, taken back to 0 when this session ends while it is the last to publish);
+    // a new working date is shown by the shell (ViewDateRas).
+    void ReplaceMonth(std::shared_ptr<const TMonthState> next);
+    void ReplaceMonth(TMonthState next) { ReplaceMonth(std::make_shared<const TMonthState>(std::move(next))); }
+    // The month's state as it is with one change: a copy changed by Change replaces it.
+    void ChangeMonth(const std::function<void(TMonthState&)>& change);
+    // The working date changed, the rest of the month's state kept.
+    void SetWorkDate(double date);
 
     // The connection, connecting first when it is not connected; null (after one error box, LastError() set)
     // when the server cannot be reached.
@@ -101,5 +117,6 @@ private:
     QString lastError_;
     TAuthor author_;
     bool closing_ = false;
+    std::shared_ptr<const TMonthState> month_ = std::make_shared<const TMonthState>();
     TJournal journal_{*this, [this] { return author_.Id; }};
 };

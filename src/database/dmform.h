@@ -149,9 +149,9 @@ public:
         return TLookups::NumberCount(digits, decimals, value1, value2, direction);
     }
     bool DateCountOff(double checkDate, double endDate) const {
-        return TLookups::DateCountOff(checkDate, endDate, Shell().WorkDate);
+        return TLookups::DateCountOff(checkDate, endDate, Month().WorkDate);
     }
-    QString RetDate() const { return TLookups::RetDate(Shell().WorkDate); }
+    QString RetDate() const { return TLookups::RetDate(Month().WorkDate); }
 
     // ---- table registry cache (database/table_registry.h), owned here for the session's life; the names the
     // scripts and older callers use
@@ -524,7 +524,7 @@ public:
     }
     // Payments of the month for the services that carry penalties (the shell's service flags).
     Money RetSumOplPeni(const sql::Dataset& account, const QString& month) {
-        return registers_.RetSumOplPeni(account, Shell().ServiceFlags().Penalty, month);
+        return registers_.RetSumOplPeni(account, Month().ServiceFlags.Penalty, month);
     }
     Money RetSumSubServices(const QString& payId) { return registers_.RetSumSubServices(payId); }
     int RetServNumberItem(int serviceId, const QString& field) { return registers_.RetServNumberItem(serviceId, field); }
@@ -541,7 +541,7 @@ public:
                        const QString& division, QString& subService) {
         subService = billing::SubServiceText(*this, registers_, accountId, payId, amount, serviceId, force, division);
     }
-    void ListOfService(const QString& division, QString& list) { list = billing::ListOfService(Shell(), division); }
+    void ListOfService(const QString& division, QString& list) { list = billing::ListOfService(Month(), division); }
     // The penalty with the charge calculator the script engine installed (Charges).
     TPenalty Penalty() { return TPenalty(*this, registers_, Charges); }
     Money CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
@@ -578,7 +578,7 @@ private:
 
 public:
     // The report period (SetNowDate, SetDate); starts as the working month of the shell.
-    TReportPeriod ReportPeriod{Shell()};
+    TReportPeriod ReportPeriod{*this};
     // The marks a report script leaves for its report and the selections of the report dialog.
     TReportMarks ReportMarks;
 };

@@ -95,7 +95,7 @@ double TMeters::VolumeCountHome(const QString& houseId, const TDateRange& range,
 }
 
 bool TMeters::CheckCount(const QString& accountId, int serviceId, const QString& month) {
-    const QString m = month.isEmpty() ? DateTimeToKey(1, QString(), db_.Shell().WorkDate) : month;
+    const QString m = month.isEmpty() ? DateTimeToKey(1, QString(), db_.Month().WorkDate) : month;
     const int year = m.left(4).toInt();
     const int mon = m.mid(4, 2).toInt();
     const QString lastDay = QStringLiteral("%1-%2-%3")

@@ -138,9 +138,9 @@ struct TPeniMonth {
     QString AccountId;
 };
 
-TPeniMonth PeniMonthOf(const ShellServices& shell, const sql::Dataset& accounts, quint16 days, const QString& month) {
+TPeniMonth PeniMonthOf(const TMonthState& state, const sql::Dataset& accounts, quint16 days, const QString& month) {
     TPeniMonth m;
-    const QString work = DateTimeToKey(1, QString(), shell.WorkDate);
+    const QString work = DateTimeToKey(1, QString(), state.WorkDate);
     m.Period = month.isEmpty() ? work : month;
     bool okYear = false, okMonth = false;
     m.Year = m.Period.left(4).toInt(&okYear);
@@ -184,7 +184,7 @@ billing::TDayPayments PeniDayPayments(TDbSession& db, const QString& accountId, 
 // force on its first day.
 double PeniRate(TDbSession& db, const QString& alias, const QString& month, bool working) {
     if (working) {
-        if (alias.compare(QLatin1String("PROCPENI"), Qt::CaseInsensitive) == 0) return db.Shell().PenaltyPercent;
+        if (alias.compare(QLatin1String("PROCPENI"), Qt::CaseInsensitive) == 0) return db.Month().PenaltyPercent;
         return TTariffs(db).GetTarif(alias, QStringLiteral("value"), QString());
     }
     return TTariffs(db).GetTarif(alias, QStringLiteral("value"), month + QStringLiteral("01"));
@@ -194,12 +194,12 @@ double PeniRate(TDbSession& db, const QString& alias, const QString& month, bool
 
 Money TPenalty::CalcPeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
     int year = 0, m = 0, d = 0;
-    tdt::DecodeDate(db_.Shell().WorkDate, year, m, d);
+    tdt::DecodeDate(db_.Month().WorkDate, year, m, d);
     return year >= 2016 ? CalculatePeni2016(accounts, days, month) : CalculatePeni(accounts, days, month);
 }
 
 Money TPenalty::CalculatePeni(const sql::Dataset& accounts, quint16 days, const QString& month) {
-    const TPeniMonth m = PeniMonthOf(db_.Shell(), accounts, days, month);
+    const TPeniMonth m = PeniMonthOf(db_.Month(), accounts, days, month);
     const double rate = PeniRate(db_, QStringLiteral("PROCPENI"), m.Period, m.Working);
     if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
     const qint64 balance = PeniOpeningBalance(registers_, m.AccountId, m.Period);
@@ -215,7 +215,7 @@ Money TPenalty::CalculatePeni(const sql::Dataset& accounts, quint16 days, const 
 }
 
 Money TPenalty::CalculatePeni2016(const sql::Dataset& accounts, quint16 days, const QString& month) {
-    const TPeniMonth m = PeniMonthOf(db_.Shell(), accounts, days, month);
+    const TPeniMonth m = PeniMonthOf(db_.Month(), accounts, days, month);
     const double rate = PeniRate(db_, QStringLiteral("ST_REF"), m.Period, m.Working);
     if (m.Working && (rate == 0 || accounts.AsInteger(QStringLiteral("penalty_is")) == 0)) return Money();
     const qint64 balance = PeniOpeningBalance(registers_, m.AccountId, m.Period);

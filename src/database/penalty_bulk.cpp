@@ -14,14 +14,14 @@
 #include <map>
 
 TPeniBulk::TPeniBulk(TDbSession& db, TRegisters& registers) : db_(db) {
-    month_ = DateTimeToKey(1, QString(), db.Shell().WorkDate);
+    month_ = DateTimeToKey(1, QString(), db.Month().WorkDate);
     year_ = month_.left(4).toInt();
     monthNo_ = month_.mid(4, 2).toInt();
     dayCount_ = MonthDayCount(monthNo_, year_);
     // The method and rate CalcPeni takes for the working month.
     method2016_ = year_ >= 2016;
     const double percent = method2016_ ? TTariffs(db).GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString())
-                                       : db.Shell().PenaltyPercent;
+                                       : db.Month().PenaltyPercent;
     rate_ = percent == 0 ? billing::TPeniRate{} : billing::PeniRateOf(percent);
     if (!method2016_) settings_ = billing::DecodePeniSettings(registers.RetInfoPeni());
     monthsBack_ = method2016_ ? 4 : settings_.MonPeni + 1;

@@ -1,16 +1,17 @@
 #include "database/report_period.h"
 
 #include "common/dates.h"
+#include "database/db_session.h"
 
 namespace {
 QString SqlText(double date) { return DateTimeToKey(2, QStringLiteral("-"), date); }
 }  // namespace
 
-TReportPeriod::TReportPeriod(ShellServices& shell) : shell_(&shell) { SetNowDate(); }
+TReportPeriod::TReportPeriod(const TDbSession& session) : session_(&session) { SetNowDate(); }
 
 void TReportPeriod::SetNowDate() {
-    // The working month of this module's shell (the routines of dates.h read the process-wide one).
-    const QString period = DateTimeToKey(1, QString(), shell_->WorkDate);
+    // The working month of this session (the routines of dates.h read the published one).
+    const QString period = DateTimeToKey(1, QString(), session_->Month().WorkDate);
     PeriodFromMonth = period;
     PeriodToMonth = period;
     PeriodFrom = PeriodToDate(period, QStringLiteral("min"));

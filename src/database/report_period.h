@@ -4,14 +4,15 @@
 #pragma once
 
 #include "common/report_desc.h"
-#include "common/shell_services.h"
 
 #include <QString>
 
+class TDbSession;
+
 class TReportPeriod {
 public:
-    // The period starts as the working month of the shell.
-    explicit TReportPeriod(ShellServices& shell);
+    // The period starts as the working month of the session.
+    explicit TReportPeriod(const TDbSession& session);
 
     double PeriodFrom = 0;    // first date of the period
     double PeriodTo = 0;      // last date of the period as set ("yyyymm" texts give day 1)
@@ -29,7 +30,7 @@ public:
     void SetPeriodDates(double from, double to);
 
 private:
-    ShellServices* shell_;
+    const TDbSession* session_;
 };
 
 // What a report script leaves in the data module for its report besides the period, and the selections the

@@ -31,7 +31,7 @@ const std::vector<TServiceListEntry>& ParseServiceList(const QString& list) {
 }
 
 // The working month as "yyyymm".
-QString WorkMonth(const ShellServices& shell) { return DateTimeToKey(1, QString(), shell.WorkDate); }
+QString WorkMonth(const TMonthState& month) { return DateTimeToKey(1, QString(), month.WorkDate); }
 
 // A flag is set when it holds 1 (a tinyint(1) flag or a "1" text).
 bool IsSet(const sql::Dataset& ds, const char* field) { return ds.AsInteger(QLatin1String(field)) == 1; }
@@ -41,13 +41,17 @@ bool IsSet(const sql::Dataset& ds, const char* field) { return ds.AsInteger(QLat
 // ---- tariff cache
 
 void TTariffs::DefTarifs(double date) {
+    auto tariffs = ReadTariffs(date);
+    db_.ChangeMonth([&](TMonthState& m) { m.Tariffs = std::move(tariffs); });
+}
+
+std::vector<TInfoTar> TTariffs::ReadTariffs(double date) {
     int year = 0, month = 0, day = 0;
     tdt::DecodeDate(date, year, month, day);
     const int days = MonthDayCount(month, year);
     const QString m = DateTimeToKey(2, QStringLiteral("-"), date).left(7);
     const int monthKey = year * 12 + month;
-    auto& cache = db_.Shell().TariffCache;
-    cache.clear();
+    std::vector<TInfoTar> cache;
 
     // Besides the open values and those ending or starting in the month, a value that starts before the
     // month and ends after it is in force all month: it is selected too and weighed like an open value.
@@ -65,7 +69,7 @@ void TTariffs::DefTarifs(double date) {
         {{QStringLiteral("month"), m},
          {QStringLiteral("first"), m + QStringLiteral("-01")},
          {QStringLiteral("last"), m + QStringLiteral("-%1").arg(days, 2, 10, QLatin1Char('0'))}});
-    if (ds->IsEmpty()) return;
+    if (ds->IsEmpty()) return cache;
     ds->Last();
     cache.resize(static_cast<size_t>(std::max<qint64>(ds->AsInteger("id"), 0)) + 1);
     ds->First();
@@ -110,14 +114,16 @@ void TTariffs::DefTarifs(double date) {
         t.Value += ds->AsFloat("value") * weight / days;
         ds->Next();
     }
+    return cache;
 }
 
 double TTariffs::RetTarif(int priceId, const QString& month) {
     // The working month, named or not, comes from the cache: its value is weighted by the days of each change
     // inside the month, as every other charge of the month sees it.
-    if (month.isEmpty() || month.left(6) == WorkMonth(db_.Shell())) {
-        const auto& cache = db_.Shell().TariffCache;
-        return priceId >= 0 && static_cast<size_t>(priceId) < cache.size() ? cache[priceId].Value : 0;
+    const TMonthState& work = db_.Month();
+    if (month.isEmpty() || month.left(6) == WorkMonth(work)) {
+        const TInfoTar* t = work.Tariff(priceId);
+        return t ? t->Value : 0;
     }
     // Another month: the value in force at the month's start, the earliest of those the month overlaps.
     const QString ym = month.left(4) + QLatin1Char('-') + month.mid(4, 2);
@@ -131,14 +137,9 @@ double TTariffs::RetTarif(int priceId, const QString& month) {
 
 double TTariffs::GetTarif(const QString& alias, const QString& field, const QString& date) {
     const QString lower = alias.toLower();
-    if (date.isEmpty() || date.left(6) == WorkMonth(db_.Shell())) {
-        for (const TInfoTar& t : db_.Shell().TariffCache) {
-            if (t.Alias != lower) continue;
-            if (field.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) return t.Value;
-            if (field.compare(QLatin1String("measure"), Qt::CaseInsensitive) == 0) return t.MeasureId;
-            return 0;
-        }
-        return 0;
+    const TMonthState& work = db_.Month();
+    if (date.isEmpty() || date.left(6) == WorkMonth(work)) {
+        return TariffOfAlias(work.Tariffs, lower, field);
     }
     const QString d = date.left(4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') +
                       (date.size() >= 8 ? date.mid(6, 2) : QStringLiteral("01"));
@@ -152,10 +153,21 @@ double TTariffs::GetTarif(const QString& alias, const QString& field, const QStr
     return ds->IsEmpty() ? 0 : ds->AsFloat("value");
 }
 
+double TTariffs::TariffOfAlias(const std::vector<TInfoTar>& tariffs, const QString& alias, const QString& field) {
+    const QString lower = alias.toLower();
+    for (const TInfoTar& t : tariffs) {
+        if (t.Alias != lower) continue;
+        if (field.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0) return t.Value;
+        if (field.compare(QLatin1String("measure"), Qt::CaseInsensitive) == 0) return t.MeasureId;
+        return 0;
+    }
+    return 0;
+}
+
 double TTariffs::GetNDS() { return GetTarif(QStringLiteral("NDS"), QStringLiteral("value"), QString()); }
 
 QString TTariffs::NamePrice(int priceId, bool withName) {
-    const QString ym = DateTimeToKey(2, QStringLiteral("-"), db_.Shell().WorkDate).left(7);
+    const QString ym = DateTimeToKey(2, QStringLiteral("-"), db_.Month().WorkDate).left(7);
     auto ds = db_.OpenRead(
         {QStringLiteral("select "),
          QStringLiteral("`price`.*, `m`.`id` as `IdEdiz`, `m`.`name` as `NameEdiz`, `m`.`name_short`, `m`.`count`, "),
@@ -175,39 +187,32 @@ QString TTariffs::NamePrice(int priceId, bool withName) {
     return result + ds->AsString("value");
 }
 
-namespace {
-const TInfoTar* CacheEntry(const ShellServices& shell, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= shell.TariffCache.size()) return nullptr;
-    return &shell.TariffCache[static_cast<size_t>(index)];
-}
-}  // namespace
-
 int TTariffs::RetEdiz(int tariffIndex) const {
-    const TInfoTar* t = CacheEntry(db_.Shell(), tariffIndex);
+    const TInfoTar* t = db_.Month().Tariff(tariffIndex);
     return t ? t->MeasureId : 0;
 }
 
 bool TTariffs::RetCount(int tariffIndex) const {
-    const TInfoTar* t = CacheEntry(db_.Shell(), tariffIndex);
+    const TInfoTar* t = db_.Month().Tariff(tariffIndex);
     return t && t->Metered;
 }
 
 int TTariffs::GetTarifPU(int serviceId) const {
-    const auto& cache = db_.Shell().TariffCache;
+    const auto& cache = db_.Month().Tariffs;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].ServiceId == serviceId && cache[i].Metered) return static_cast<int>(i);
     return 0;
 }
 
 int TTariffs::GetTarifKol(int serviceId) const {
-    const auto& cache = db_.Shell().TariffCache;
+    const auto& cache = db_.Month().Tariffs;
     for (size_t i = 0; i < cache.size(); ++i)
         if (cache[i].ServiceId == serviceId && cache[i].MeasureId == 3) return static_cast<int>(i);
     return 0;
 }
 
 int TTariffs::CodEd(int serviceId, double value) const {
-    for (const TInfoTar& t : db_.Shell().TariffCache)
+    for (const TInfoTar& t : db_.Month().Tariffs)
         if (t.ServiceId == serviceId && t.Value == value) return t.MeasureId;
     return 0;
 }
@@ -246,14 +251,14 @@ int TTariffs::CodPrice(const QString& list, int serviceId) {
 int TTariffs::CodEdiz(const QString& list, int serviceId) const {
     const int tariff = CodPrice(list, serviceId);
     if (tariff < 0) return -1;
-    const TInfoTar* t = CacheEntry(db_.Shell(), tariff);
+    const TInfoTar* t = db_.Month().Tariff(tariff);
     return t ? t->MeasureId : -1;
 }
 
 double TTariffs::RetPrice(const QString& list, int serviceId) const {
     const int tariff = CodPrice(list, serviceId);
     if (tariff < 0) return -1;
-    const TInfoTar* t = CacheEntry(db_.Shell(), tariff);
+    const TInfoTar* t = db_.Month().Tariff(tariff);
     return t ? t->Value : -1;
 }
 
@@ -336,12 +341,17 @@ bool TTariffs::FlagU(int serviceId, const QString& flag) {
 // ---- suppliers
 
 void TTariffs::InitOrgServices() {
-    auto& suppliers = db_.Shell().MainSuppliers;
-    suppliers.clear();
+    auto suppliers = ReadMainSuppliers();
+    db_.ChangeMonth([&](TMonthState& m) { m.MainSuppliers = std::move(suppliers); });
+}
+
+std::vector<TMainPost> TTariffs::ReadMainSuppliers() {
+    std::vector<TMainPost> suppliers;
     auto ds = db_.OpenRead({QStringLiteral("select `id`, `services`, `mainprovider` from `org`"),
                             QStringLiteral("where `mainprovider`=1")});
     for (ds->First(); !ds->Eof(); ds->Next())
         suppliers.push_back({static_cast<int>(ds->AsInteger("id")), ds->AsString("services").trimmed()});
+    return suppliers;
 }
 
 QString TTariffs::HouseSuppliers(const QString& accountId) {
@@ -361,7 +371,7 @@ int TTariffs::DefiPostIn(const QString& houseSuppliers, int serviceId) const {
     const int s = LookupPairValue(serviceId, houseSuppliers);
     if (s > 0) return s;
     const QString item = QString::number(serviceId);
-    for (const TMainPost& post : db_.Shell().MainSuppliers)
+    for (const TMainPost& post : db_.Month().MainSuppliers)
         if (ListItemIndex(post.Services, item, QStringLiteral(";")) > 0) return post.OrgId;
     return s != 0 ? s : 1;
 }

@@ -1,11 +1,14 @@
-// Tariffs and service lists: the working month's tariff cache (each price's values weighted by the days they are
-// in force, kept in the shell's state: Shell().TariffCache), tariff lookups by id and alias, the account service
-// lists "service,percent,tariff;", the flags of a service and the suppliers of a service (the main suppliers in
-// Shell().MainSuppliers). It keeps no state of its own beyond the session it reads through, so a routine may make
+// Tariffs and service lists: the working month's tariffs (each price's values weighted by the days they are in
+// force, kept in the session's month state: TDbSession::Month().Tariffs), tariff lookups by id and alias, the
+// account service lists "service,percent,tariff;", the flags of a service and the suppliers of a service (the main
+// suppliers in the month state's MainSuppliers). It keeps no state of its own beyond the session it reads through, so a routine may make
 // one where it needs it: TTariffs(db).
 #pragma once
 
+#include "database/working_month.h"
+
 #include <QString>
+#include <vector>
 
 class TDbSession;
 
@@ -15,13 +18,17 @@ public:
 
     // ---- the tariff cache: indexed by price id; an id outside it reads as no tariff (0, or -1 where a list
     // routine reports "absent").
-    // Rebuilds the cache for the month of Date: each price's values weighted by their days in force.
+    // The tariffs of the month of Date: each price's values weighted by their days in force.
+    std::vector<TInfoTar> ReadTariffs(double date);
+    // The session's month state with the tariffs of the month of Date in place of its own.
     void DefTarifs(double date);
     // The value of a tariff for a month "yyyymm"; the working month, empty or named, is answered from the cache,
     // another month by the value in force at its start.
     double RetTarif(int priceId, const QString& month);
     // The tariff with that alias: Field "value" or "measure"; Date "yyyymmdd" or empty for the working month.
     double GetTarif(const QString& alias, const QString& field, const QString& date);
+    // The same from a month's tariffs: the first tariff of the alias (any case), 0 when none has it.
+    static double TariffOfAlias(const std::vector<TInfoTar>& tariffs, const QString& alias, const QString& field);
     double GetNDS();
     QString NamePrice(int priceId, bool withName);
     int RetEdiz(int tariffIndex) const;
@@ -51,7 +58,9 @@ public:
     bool KvSal(int serviceId);
     bool FlagU(int serviceId, const QString& flag);
 
-    // ---- suppliers: the main suppliers into Shell().MainSuppliers, and the supplier of a service for an account.
+    // ---- suppliers: the main suppliers (read, or put into the session's month state), and the supplier of a
+    // service for an account.
+    std::vector<TMainPost> ReadMainSuppliers();
     void InitOrgServices();
     int DefiPost(const QString& accountId, int serviceId);
     // The house's service-to-supplier list of the account (empty without a house), and the supplier over it.

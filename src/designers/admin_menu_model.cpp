@@ -1,6 +1,7 @@
 #include "designers/admin_menu_model.h"
 
 #include "common/command_catalogue.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
@@ -118,8 +119,8 @@ TComboValues TAdminMenuModel::Params(const QString& object, const QString& comma
 
 TComboValues TAdminMenuModel::Dialogs() {
     TComboValues list;
-    list.Items << Shell().GetLangItem(QStringLiteral("Form")) << Shell().GetLangItem(QStringLiteral("DatePeriod"))
-               << Shell().GetLangItem(QStringLiteral("No"));
+    list.Items << Lang(QStringLiteral("Form")) << Lang(QStringLiteral("DatePeriod"))
+               << Lang(QStringLiteral("No"));
     list.Values << QStringLiteral("form") << QStringLiteral("date") << QStringLiteral("no");
     return list;
 }

@@ -43,7 +43,7 @@ QString TFormAdminMenu::Lang(const char* key) const { return ::Lang(key); }
 TFormAdminMenu::TFormAdminMenu(TDbSession& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), model_(dm) {
     setObjectName(QStringLiteral("FormAdminMenu"));
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("Properties")));
+    setWindowTitle(::Lang(QStringLiteral("Properties")));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
@@ -98,7 +98,7 @@ TFormAdminMenu::TFormAdminMenu(TDbSession& dm, QWidget* parent)
     commonOnly_ = {promptEdit_, hotKeyEdit_, iconCombo_, enabledCheck_, visibleCheck_, useCaptionCheck_,
                    common->labelForField(promptEdit_), common->labelForField(hotKeyEdit_),
                    common->labelForField(iconCombo_)};
-    pages_->addTab(commonPage_, Shell().GetLangItem(QStringLiteral("Common")));
+    pages_->addTab(commonPage_, ::Lang(QStringLiteral("Common")));
 
     // Page "Execute".
     executePage_ = new QWidget(pages_);
@@ -353,7 +353,7 @@ bool TFormAdminMenu::OkClick() {
     QString complaint;
     if (!model_.Apply(Values(), result, complaint)) {
         nameEdit_->setEnabled(true);
-        ShowError(nameEdit_, Shell().GetLangItem(complaint) + (complaint == u"AlreadyExists"
+        ShowError(nameEdit_, ::Lang(complaint) + (complaint == u"AlreadyExists"
                                                                   ? QStringLiteral(": \"") + nameEdit_->text() + u'"'
                                                                   : QString()));
         nameEdit_->setFocus();

@@ -1,5 +1,6 @@
 #include "designers/field_picker_window.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "designers/field_picker_model.h"
 #include "designers/form_designer_window.h"
@@ -69,7 +70,7 @@ TFormAdminListRec::TFormAdminListRec(TFormAdminForm* designer)
 }
 
 void TFormAdminListRec::Execute(const QString& title) {
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("Items")) + u' ' + title);
+    setWindowTitle(Lang(QStringLiteral("Items")) + u' ' + title);
     cbComment_->setChecked(true);
     const QSignalBlocker block(cbNew_);
     cbNew_->setChecked(true);

@@ -3,6 +3,7 @@
 #include "designers/form_designer_window.h"
 
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/proptext.h"
 #include "common/rows_model.h"
@@ -113,7 +114,7 @@ void TFormAdminForm::BuildToolbar() {
     for (int i = 0; i < kPaletteCount; ++i) {
         const TPaletteEntry& p = PaletteEntry(PaletteKind(i));
         auto* b = button(QString::fromLatin1(p.Button), {}, PalettePicture(p.Kind),
-                         Shell().GetLangItem(QString::fromLatin1(p.HintKey)));
+                         Lang(QString::fromLatin1(p.HintKey)));
         b->setCheckable(true);
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, [this, i](bool down) {

@@ -1,5 +1,6 @@
 #include "designers/form_props_window.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "designers/form_button_props_window.h"
 #include "designers/form_container_props_window.h"
@@ -121,7 +122,7 @@ QVariant TFormPropDialog::TakeField(const QString& key) const { return FieldValu
 TFormPropDialog::TFormPropDialog(TFormAdminForm& designer, int dialog, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), designer_(designer), dialog_(dialog) {
     setModal(false);
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("Properties")));
+    setWindowTitle(Lang(QStringLiteral("Properties")));
 }
 
 TObjInfo& TFormPropDialog::Element() { return designer_.Model().Elements[index_]; }

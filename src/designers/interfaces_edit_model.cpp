@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -44,7 +45,7 @@ bool TInterfacesEditModel::Load(TDbSession& dm, int id, editor::TRecordMode mode
                                    QStringLiteral("from `interface`"), QStringLiteral("where `id`=:id")},
                                   {{QStringLiteral("id"), id}});
             if (ds->IsEmpty()) {
-                error = QStringLiteral("%1 \"interface\" id=%2").arg(Shell().GetLangItem(QStringLiteral("NotFound")))
+                error = QStringLiteral("%1 \"interface\" id=%2").arg(Lang(QStringLiteral("NotFound")))
                             .arg(id);
                 return false;
             }
@@ -118,7 +119,7 @@ QString TInterfacesEditModel::DeleteQuestion(ItemTreeKind kind, int id) const {
 }
 
 QString TInterfacesEditModel::CloseQuestion() const {
-    return Shell().GetLangItem(QStringLiteral("SaveChangesInterface")) + QStringLiteral(" \"") + Name +
+    return Lang(QStringLiteral("SaveChangesInterface")) + QStringLiteral(" \"") + Name +
            QStringLiteral("\" ?");
 }
 
@@ -141,10 +142,10 @@ QStringList TInterfacesEditModel::UpdateLines() const {
 }
 
 QString TInterfacesEditModel::NameRefusal() const {
-    const QString caption = Shell().GetLangItem(QStringLiteral("Name"));
+    const QString caption = Lang(QStringLiteral("Name"));
     if (Name.trimmed().isEmpty()) return QStringLiteral("Не заполнено поле \"%1\"").arg(caption);
     const QString refusal = TextFitRefusal(caption, Name, 100);
-    return refusal.isEmpty() ? TextFitRefusal(Shell().GetLangItem(QStringLiteral("Comment")), Comment, 255) : refusal;
+    return refusal.isEmpty() ? TextFitRefusal(Lang(QStringLiteral("Comment")), Comment, 255) : refusal;
 }
 
 bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {

@@ -87,7 +87,7 @@ TFormAdminInterfacesEdit::TFormAdminInterfacesEdit(TDbSession& dm, QWidget* pare
       panel_(std::make_unique<Pane>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Lang("Interface"));
-    model_.SetTranslate([](const QString& key) { return Shell().GetLangItem(key); });
+    model_.SetTranslate([](const QString& key) { return Lang(key); });
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
@@ -523,7 +523,7 @@ namespace {
 
 bool Administrator(TDbSession& dm) {
     if (AuthorLevel(dm) <= 1) return true;
-    ShowError(nullptr, Shell().GetLangItem(QStringLiteral("NoAuthority")));
+    ShowError(nullptr, Lang(QStringLiteral("NoAuthority")));
     return false;
 }
 

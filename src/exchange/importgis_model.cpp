@@ -125,7 +125,7 @@ void ImportGisModel::Prepare() {
     if (OutputFolder.isEmpty()) OutputFolder = DefaultOutputFolder();
     InputFile = s.value(QStringLiteral("gis.gisin")).toString();
     PaymentTemplate = s.value(QStringLiteral("gis.templatepd")).toString();
-    ExportMonth(Shell().WorkDate, Year, Month);
+    ExportMonth(session_.Month().WorkDate, Year, Month);
     Templates = TemplateList(OrgType, PaymentTemplate);
     try {
         TimeZoneName = TLookups(session_).NameEnum(QStringLiteral("olson"),

@@ -1,6 +1,7 @@
 #include "fiscal/kkm_endday_window.h"
 
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
@@ -62,7 +63,7 @@ Tkkm_EndODForm::Tkkm_EndODForm(Tk_DMform& kkm, QWidget* parent)
     forceZReportCheck_->setObjectName(QStringLiteral("JvCheckBoxOk"));
     forceZReportCheck_->setVisible(false);
 
-    zReportButton_ = new QPushButton(Shell().GetLangItem(QStringLiteral("Z-report")), this);
+    zReportButton_ = new QPushButton(Lang(QStringLiteral("Z-report")), this);
     zReportButton_->setObjectName(QStringLiteral("EndODButton"));
     zReportButton_->setEnabled(false);
     closeButton_ = new QPushButton(CapClose, this);

@@ -444,7 +444,7 @@ std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString&
         return nullptr;
     }
     TPaperReceipt r;
-    r.Month = MonthYearText(0, db_.Shell().WorkDate);
+    r.Month = MonthYearText(0, db_.Month().WorkDate);
     r.OrgName = kkm_.State.OrgName.isEmpty() ? kkm_.OrganisationName() : kkm_.State.OrgName;
     r.Code = AccountCode();
     r.Owner = account_->Holder();

@@ -2,6 +2,7 @@
 
 #include "common/file_dialogs.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "platform/appdirs.h"
@@ -18,7 +19,7 @@
 
 TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CopyDiskForm"));
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("Copy")));
+    setWindowTitle(Lang(QStringLiteral("Copy")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);
     LabelFiles = new QLabel(this);
@@ -41,8 +42,8 @@ TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
     outer->addWidget(folderPanel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ButtonOk = new QPushButton(Shell().GetLangItem(QStringLiteral("Ok")), this);
-    ButtonCancel = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), this);
+    ButtonOk = new QPushButton(Lang(QStringLiteral("Ok")), this);
+    ButtonCancel = new QPushButton(Lang(QStringLiteral("Cancel")), this);
     ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonOk->setAutoDefault(false);
@@ -78,10 +79,10 @@ int TCopyDiskForm::CopyFiles() {
             CopyFileRange(Files[i], dest, 0, 0);
             ++copied;
         } catch (const std::exception& e) {
-            ShowError(ButtonOk, Shell().GetLangItem(QStringLiteral("Error")) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
+            ShowError(ButtonOk, Lang(QStringLiteral("Error")) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
         }
     }
-    if (copied == Files.size()) ShowInfo(ButtonOk, Shell().GetLangItem(QStringLiteral("SuccessfulCompletion!")));
+    if (copied == Files.size()) ShowInfo(ButtonOk, Lang(QStringLiteral("SuccessfulCompletion!")));
     ButtonOk->setEnabled(true);
     ButtonCancel->setEnabled(true);
     return copied;
@@ -95,7 +96,7 @@ QString TCopyDiskForm::Execute(const QString& folder) {
     QStringList names;
     for (const QString& f : Files) names << QFileInfo(f).fileName();
     fileNames_.SetItems(names);
-    LabelFiles->setText(Shell().GetLangItem(QStringLiteral("FilesToCopy")) + QStringLiteral(" ( ") +
+    LabelFiles->setText(Lang(QStringLiteral("FilesToCopy")) + QStringLiteral(" ( ") +
                         QString::number(Files.size()) + QStringLiteral(" ) :"));
     if (RunModal) RunModal(*this);
     else exec();

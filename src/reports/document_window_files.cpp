@@ -3,6 +3,7 @@
 #include "reports/document_window.h"
 
 #include "common/file_dialogs.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -32,7 +33,7 @@ using namespace docwindow;
 bool TPrintForm::IsModified() const { return doc_->Text().isModified(); }
 
 void TPrintForm::ShowWriteError(const QString& reason) {
-    const QString error = Shell().GetLangItem(QStringLiteral("Error"));
+    const QString error = Lang(QStringLiteral("Error"));
     ShowError(rve, reason.isEmpty() ? error : error + QStringLiteral(": ") + reason);
 }
 

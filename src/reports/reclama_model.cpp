@@ -1,5 +1,6 @@
 #include "reports/reclama_model.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/write_exec.h"
@@ -63,8 +64,8 @@ WriteResult DeleteBlock(TDbSession& dm, int id) {
 }
 
 QString WriteFailureText(const char* key, const QString& error) {
-    return Shell().GetLangItem(QString::fromLatin1(key)) + QStringLiteral("\"Template\". ") +
-           Shell().GetLangItem(QStringLiteral("Error")) + QLatin1Char(' ') + error;
+    return Lang(QString::fromLatin1(key)) + QStringLiteral("\"Template\". ") +
+           Lang(QStringLiteral("Error")) + QLatin1Char(' ') + error;
 }
 
 }  // namespace reclama

@@ -115,7 +115,7 @@ TArrStrucDb EnumStructure() {
     for (const Row& r : rows) {
         TStrucDb f;
         f.Name = QString::fromLatin1(r.name);
-        f.Caption = Shell().GetLangItem(QString::fromLatin1(r.caption));
+        f.Caption = Lang(QString::fromLatin1(r.caption));
         f.Type = QString::fromLatin1(r.type);
         f.Len = r.len;
         f.Ref = QString::fromLatin1(r.ref);

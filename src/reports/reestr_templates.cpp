@@ -150,7 +150,7 @@ bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTe
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    ShowError(nullptr, Shell().GetLangItem(id > 0 ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
+    ShowError(nullptr, Lang(id > 0 ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
                            QStringLiteral(" \"Reports\"!!!\n\r") + Lang("Error") + QLatin1Char(' ') + error);
     return false;
 }

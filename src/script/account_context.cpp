@@ -60,9 +60,9 @@ int MonthNumber(double date) {
 }
 }  // namespace
 
-bool InWorkMonth(const TDbSession& dm, double date) { return MonthNumber(date) == MonthNumber(dm.Shell().WorkDate); }
+bool InWorkMonth(const TDbSession& dm, double date) { return MonthNumber(date) == MonthNumber(dm.Month().WorkDate); }
 
-QString DmWorkMonth(const TDbSession& dm) { return DateTimeToKey(1, QString(), dm.Shell().WorkDate); }
+QString DmWorkMonth(const TDbSession& dm) { return DateTimeToKey(1, QString(), dm.Month().WorkDate); }
 
 std::unique_ptr<sql::Dataset> OpenSql(TDbSession& dm, const sql::Statement& s) { return dm.OpenRead(s.lines, s.params); }
 

@@ -6,6 +6,7 @@
 // Delete button. What the run leaves for its caller is kept in the analyzer's TReportControlState; what
 // belongs to the report as a whole (period, file name, template, selections) in the module the analyzer is lent.
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
@@ -164,7 +165,7 @@ Value UpdateTableFn(TCall& c) {
 }
 
 // TRANSLATE(Key): the caption of the key in the current language; the key itself without a translation.
-Value TranslateFn(TCall& c) { return Value(Shell().GetLangItem(c.C(0))); }
+Value TranslateFn(TCall& c) { return Value(Lang(c.C(0))); }
 
 // GETSETUPCLIENT(Name): "skipempty" the client setting out.skipempty; any other name False.
 Value GetSetupClientFn(TCall& c) {

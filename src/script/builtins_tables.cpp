@@ -1,6 +1,7 @@
 // Built-ins: the record pointer over the analyzer's tables, direct SQL counts, deletes and updates, and the main
 // table and extra condition a report algorithm hands to the report window.
 #include "common/captions.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
@@ -200,7 +201,7 @@ Value Append(TCall& c) {
             },
             /*lenient=*/true);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + table +
+        ShowError(nullptr, Lang(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message());
         return Value(0);
     }
@@ -287,7 +288,7 @@ Value Replace(TCall& c) {
     try {
         sql::RunWrite(conn, [&](sql::Connection&) { q.Exec(); }, /*lenient=*/true);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
+        ShowError(nullptr, Lang(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
                                QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + e.Message());
     }
     return Value(0);

@@ -25,12 +25,6 @@ constexpr int kHotWaterService = 9;
 constexpr int kPrivatisedFreeService = 16;
 const QString kCR = QStringLiteral("\r");
 
-const TInfoTar* TariffEntry(TDbSession& dm, int tariffId) {
-    const auto& cache = dm.Shell().TariffCache;
-    if (tariffId < 0 || static_cast<std::size_t>(tariffId) >= cache.size()) return nullptr;
-    return &cache[static_cast<std::size_t>(tariffId)];
-}
-
 int ColumnOf(const sql::Dataset& rows, const char* name) { return rows.FieldIndex(QLatin1String(name)); }
 
 }  // namespace
@@ -189,9 +183,10 @@ double TChargeCore::ChargeByUnit(const TChargeAccount& account, int serviceId, i
 
 double TChargeCore::AddVat(double amount, int tariffId) const {
     if (!options_.WithVat) return amount;
-    const TInfoTar* t = TariffEntry(dm_, tariffId);
+    const TMonthState& month = dm_.Month();
+    const TInfoTar* t = month.Tariff(tariffId);
     if (!t || !t->WithVat) return amount;
-    return amount + RoundValue(2, amount * dm_.Shell().VatPercent / 100);
+    return amount + RoundValue(2, amount * month.VatPercent / 100);
 }
 
 // ---- collected errors
@@ -429,7 +424,15 @@ TDbSession& TServiceCharges::Session() { return dm_; }
 void TServiceCharges::LendModule(TLexicalAnalyzer& an) { an.DM = &dm_; }
 
 void TServiceCharges::InitServices() {
-    dm_.Shell().SetServiceFlags({});
+    dm_.ChangeMonth([](TMonthState& m) { m.ServiceFlags = {}; });
+    TServiceFlags lists = ReadServices();
+    dm_.ChangeMonth([&](TMonthState& m) {
+        m.FirstChargedService = FirstChargedService;
+        m.ServiceFlags = std::move(lists);
+    });
+}
+
+TServiceFlags TServiceCharges::ReadServices() {
     ServiceList.clear();
     ServiceSlots.clear();  // a service that lost its formula loses its compiled slot too
     FirstChargedService = 0;
@@ -458,8 +461,7 @@ void TServiceCharges::InitServices() {
         first = false;
         ServiceList.push_back(std::move(s));
     }
-    dm_.Shell().FirstChargedService = FirstChargedService;
-    dm_.Shell().SetServiceFlags(std::move(lists));
+    return lists;
 }
 
 void TServiceCharges::CompileService(int serviceId) {
@@ -494,10 +496,10 @@ const TInfoService* TServiceCharges::CompiledSlot(int serviceId) const {
 double TServiceCharges::RunSlot(TLexicalAnalyzer& an, const TInfoService& slot, int serviceId,
                                 const sql::Dataset& account) {
     // The report period back to the working month, as computed for it once.
-    if (!nowPeriod_ || nowPeriodDate_ != dm_.Shell().WorkDate) {
+    if (!nowPeriod_ || nowPeriodDate_ != dm_.Month().WorkDate) {
         dm_.ReportPeriod.SetNowDate();
         nowPeriod_.emplace(dm_.ReportPeriod);
-        nowPeriodDate_ = dm_.Shell().WorkDate;
+        nowPeriodDate_ = dm_.Month().WorkDate;
     } else {
         dm_.ReportPeriod = *nowPeriod_;
     }

@@ -10,6 +10,7 @@
 
 #include "database/charges.h"
 #include "database/report_period.h"
+#include "database/working_month.h"
 #include "script/analyzer.h"
 #include "script/script_tables.h"
 #include "script/tables.h"
@@ -230,9 +231,11 @@ public:
     std::map<int, TInfoService> ServiceSlots;  // by service id; cleared and rebuilt by InitServices
     int FirstChargedService = 0;
 
-    // Rereads the charged services, rebuilds the list, the shell's five service lists and the slots, and
+    // Rereads the charged services, rebuilds the list, the five service lists of the session's month state and the slots, and
     // compiles every formula. Compile errors are shown once, together.
     void InitServices();
+    // The same without touching the session's month state: the five service lists are returned.
+    TServiceFlags ReadServices();
     // Compiles the slot's formula; a failure leaves Count 0 (the service goes by its fixed method) and records
     // the compile error.
     void CompileService(int serviceId);

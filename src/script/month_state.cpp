@@ -14,19 +14,22 @@ bool ReadWorkingMonth(TDbSession& dm) {
     if (month < 1) return false;
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(month, y, m, d);
-    dm.Shell().WorkDate = tdt::EncodeDate(y, m, 1);
+    dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
     return true;
 }
 
 void LoadWorkingMonthState(TDbSession& dm, TRegisters& registers, TServiceCharges& charges) {
-    ShellServices& shell = dm.Shell();
     TTariffs tariffs(dm);
-    tariffs.InitOrgServices();
+    TMonthState next;
+    next.WorkDate = dm.Month().WorkDate;
+    next.MainSuppliers = tariffs.ReadMainSuppliers();
     registers.InitListNacService();
-    charges.InitServices();
-    tariffs.DefTarifs(shell.WorkDate);
-    shell.PenaltyPercent = charges.GetPenaltyRate();
-    shell.VatPercent = tariffs.GetNDS();
+    next.ServiceFlags = charges.ReadServices();
+    next.FirstChargedService = charges.FirstChargedService;
+    next.Tariffs = tariffs.ReadTariffs(next.WorkDate);
+    next.PenaltyPercent = TTariffs::TariffOfAlias(next.Tariffs, QStringLiteral("PROCPENI"), QStringLiteral("value"));
+    next.VatPercent = TTariffs::TariffOfAlias(next.Tariffs, QStringLiteral("NDS"), QStringLiteral("value"));
+    dm.ReplaceMonth(std::move(next));
 }
 
 }  // namespace monthstate

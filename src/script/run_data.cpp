@@ -39,7 +39,7 @@ void TRunPreload::Load(TDbSession& dm, const QString& month) {
     StopVolumeReader();
     dm_ = &dm;
     Month = month;
-    WorkDate = dm.Shell().WorkDate;
+    WorkDate = dm.Month().WorkDate;
     services_.clear();
     balances_.clear();
     readingsLoaded_ = balancesLoaded_ = false;
@@ -256,7 +256,7 @@ void EndRunPreload(TLexicalAnalyzer& an) {
 TRunPreload* RunPreload(TLexicalAnalyzer& an) {
     const TRunPreloadState& state = an.State<TRunPreloadState>();
     TRunPreload* data = state.Data.get();
-    if (!data || LentSession(an) != state.Session || state.Session->Shell().WorkDate != data->WorkDate) return nullptr;
+    if (!data || LentSession(an) != state.Session || state.Session->Month().WorkDate != data->WorkDate) return nullptr;
     const QString& month = data->Month;
     if (an.Period.Period1.size() < 6 || an.Period.Period2.size() < 6) return nullptr;
     if (QStringView(an.Period.Period1).left(6) != month || QStringView(an.Period.Period2).left(6) != month)

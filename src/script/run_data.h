@@ -49,7 +49,7 @@ public:
     void Load(TDbSession& dm, const QString& month);
 
     QString Month;         // the working month the values are of
-    double WorkDate = 0;   // the shell's working date when they were read
+    double WorkDate = 0;   // the session's working date when they were read
 
     // The account id a built-in works on as a key; false (the built-in queries instead) for a text that is not
     // a plain positive integer.

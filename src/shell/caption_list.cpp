@@ -1,5 +1,6 @@
 #include "shell/caption_list.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ TFormCaptionList::TFormCaptionList(QWidget* parent)
     });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Shell().GetLangItem(QStringLiteral("Cancel")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Lang(QStringLiteral("Cancel")));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "shell/command_runner.h"
 
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 
@@ -17,6 +18,6 @@ void RunMenuCommand(const TMenuCommand& command) {
         Installed()(command);
         return;
     }
-    ShowInfo(nullptr, Shell().GetLangItem(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") +
+    ShowInfo(nullptr, Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") +
                           command.ObjectAlias);
 }

@@ -1,6 +1,7 @@
 #include "shell/database_list.h"
 
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/scrambler.h"
 #include "common/shell_services.h"
@@ -128,7 +129,7 @@ bool WriteDataBaseList(const TArrDataBase& list, const QString& folder, QString*
 
 bool SaveDataBaseList(const TArrDataBase& list, const QString& folder) {
     if (WriteDataBaseList(list, folder)) return true;
-    Messages().MessageDlg(Shell().GetLangItem(QStringLiteral("WriteError")) + QStringLiteral(" DataBase.ini"),
+    Messages().MessageDlg(Lang(QStringLiteral("WriteError")) + QStringLiteral(" DataBase.ini"),
                           MsgDlgType::Confirmation, mbOK, nullptr, 0, 0);
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include "common/captions.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -172,7 +173,7 @@ void TFormAdminDumpSave::RunDump() {
     dump.Progress = &progress;
     dump.DatabaseName = Shell().DatabaseName;
     dump.ZipIt = JvCheckBoxPackDump->isChecked();
-    dump.ZipCaption = Shell().GetLangItem(QStringLiteral("Packing..."));
+    dump.ZipCaption = Lang(QStringLiteral("Packing..."));
     dump.Name = EditFullName->text();
     dump.StartTime = QDateTime::currentDateTime();
     dump.Pump = [] { QCoreApplication::processEvents(); };

@@ -1,5 +1,6 @@
 #include "shell/login_forms.h"
 
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -103,9 +104,9 @@ TSecretForm::TSecretForm(TDbSession& dm, int lastUserId, QWidget* parent)
     setObjectName(QStringLiteral("SecretForm"));
     Shell().HelpTopic = QStringLiteral("mvqenter.htm");
     SetWindowHelpTopic(this, Shell().HelpTopic);
-    setWindowTitle(Shell().GetLangItem(QStringLiteral("AuthorizationAccess")));
-    LabelUser = new QLabel(Shell().GetLangItem(QStringLiteral("User")), this);
-    LabelPassword = new QLabel(Shell().GetLangItem(QStringLiteral("Password")), this);
+    setWindowTitle(Lang(QStringLiteral("AuthorizationAccess")));
+    LabelUser = new QLabel(Lang(QStringLiteral("User")), this);
+    LabelPassword = new QLabel(Lang(QStringLiteral("Password")), this);
     ComboUser = new QComboBox(this);
     ComboUser->setObjectName(QStringLiteral("ComboUser"));
     ComboUser->setEditable(true);
@@ -123,8 +124,8 @@ TSecretForm::TSecretForm(TDbSession& dm, int lastUserId, QWidget* parent)
         l->setMinimumWidth(QFontMetrics(f).horizontalAdvance(l->text()) + 6);
     }
     ButtonOk = MakeButton(this, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = MakeButton(this, Shell().GetLangItem(QStringLiteral("Cancel")), "ButtonCancel");
-    ButtonHelp = MakeButton(this, Shell().GetLangItem(QStringLiteral("Help")), "ButtonHelp");
+    ButtonCancel = MakeButton(this, Lang(QStringLiteral("Cancel")), "ButtonCancel");
+    ButtonHelp = MakeButton(this, Lang(QStringLiteral("Help")), "ButtonHelp");
     AnswerEnter({ButtonOk, ButtonCancel, ButtonHelp}, ButtonOk);
 
     QPixmap house(56, 56);
@@ -225,7 +226,7 @@ bool TSecretForm::OkClick() {
     case TUserLogin::Check::Wrong:
         break;
     }
-    ShowError(EditPassword, Shell().GetLangItem(QStringLiteral("InvalidPassword!!!")), true, -10, 10);
+    ShowError(EditPassword, Lang(QStringLiteral("InvalidPassword!!!")), true, -10, 10);
     EditPassword->setFocus();
     EditPassword->selectAll();
     // After repeated failures the next try waits a little longer each time.
@@ -283,7 +284,7 @@ TFormNewPassword::TFormNewPassword(TUserLogin& login, TUserInfo& user, QWidget* 
         e->setMinimumWidth(200);
     }
     ButtonOk = MakeButton(this, QStringLiteral("Ok"), "ButtonOk");
-    ButtonCancel = MakeButton(this, Shell().GetLangItem(QStringLiteral("Cancel")), "ButtonCancel");
+    ButtonCancel = MakeButton(this, Lang(QStringLiteral("Cancel")), "ButtonCancel");
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(rus ? QStringLiteral("Пароль") : QStringLiteral("Password"), this), 0, 0);
     grid->addWidget(EditFirst, 0, 1);
@@ -333,7 +334,7 @@ QString CheckCompleteText(const QVariantMap& settings) {
     SetSetupDefaults(defaults);
     const QString text = SetupText(settings, key);
     if (text != SetupText(defaults, key)) return text;
-    const QString caption = Shell().GetLangItem(QStringLiteral("CheckComplete"));
+    const QString caption = Lang(QStringLiteral("CheckComplete"));
     return caption.isEmpty() || caption == u"CheckComplete" ? text : caption;
 }
 

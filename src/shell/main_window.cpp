@@ -122,6 +122,8 @@ TForm1::~TForm1() {
     if (&Shell() == this) SetShell(nullptr);
 }
 
+double TForm1::WorkDate() const { return dm_ ? dm_->Month().WorkDate : 0; }
+
 void TForm1::AttachDataModule(TDbSession* session) {
     dm_ = session;
     catalog_ = session ? std::make_unique<LangCatalog>(*session) : nullptr;
@@ -530,8 +532,9 @@ void TForm1::BuildStatusBar() {
 
 void TForm1::ViewDateRas() {
     int year = 0, month = 0, day = 0;
-    tdt::DecodeDate(WorkDate, year, month, day);
-    setWindowTitle(GetLangItem(QStringLiteral("NamePGM")) + QStringLiteral(" - ") + MonthName(month, false) +
+    tdt::DecodeDate(WorkDate(), year, month, day);
+    // No session attached, or none with a month yet: the caption waits for the month.
+    if (month >= 1) setWindowTitle(GetLangItem(QStringLiteral("NamePGM")) + QStringLiteral(" - ") + MonthName(month, false) +
                    QLatin1Char(' ') + QString::number(year) + QLatin1Char(' ') +
                    GetLangItem(QStringLiteral("YearWhen")).toLower());
     DefineStatus();
@@ -570,7 +573,7 @@ void TForm1::DefineStatus() {
     databasePane->setMinimumWidth(40);
     databasePane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     databasePane->setMaximumWidth(databasePane->fontMetrics().horizontalAdvance(database) + 30);
-    set(Pane(StatusPane::Month), FormatDateStyle(11, WorkDate), 40);
+    set(Pane(StatusPane::Month), FormatDateStyle(11, WorkDate()), 40);
     set(Pane(StatusPane::Computer), ComputerName, 30);
     set(Pane(StatusPane::User), UserText.isEmpty() ? GetLangItem(QStringLiteral("NotDefined")) : UserText, 30);
     Pane(StatusPane::Site)->setText(GetLangItem(Pane(StatusPane::Site)->text()));

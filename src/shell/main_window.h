@@ -44,6 +44,8 @@ public:
     // The database session whose connection answers caption lookups and the status bar; null for none.
     void AttachDataModule(TDbSession* session);
     TDbSession* DataModule() const { return dm_; }
+    // The working date of the attached session's month (0 without one), as the caption and status bar show it.
+    double WorkDate() const;
 
     // ---- captions
     QString GetLangItem(const QString& item, const QString& defaultText = QString()) override;

@@ -1,6 +1,7 @@
 #include "shell/org_settings.h"
 
 #include "common/field_types.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -76,8 +77,8 @@ QStringList ConstantUpdateLines() {
 }
 
 QString SetupUpdateErrorText(const QString& serverMessage) {
-    return Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"SetUp\"!!!") +
-           Shell().GetLangItem(QStringLiteral("Error")) + QLatin1Char(' ') + serverMessage;
+    return Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"SetUp\"!!!") +
+           Lang(QStringLiteral("Error")) + QLatin1Char(' ') + serverMessage;
 }
 
 bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
@@ -105,7 +106,7 @@ bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vect
         });
     } catch (const sql::Error& e) {
         if (inConstants)
-            ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral("\"constant\" ") +
+            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral("\"constant\" ") +
                                    e.Message(), true);
         else
             ShowMessage(SetupUpdateErrorText(e.Message()));
@@ -181,7 +182,7 @@ QString ColumnTypeRefusal(const QString& columnType, const QString& caption, con
 
 QString OrgSettingsRefusal(const TSetupValues& values) {
     if (values.Texts.value(QStringLiteral("name")).trimmed().isEmpty())
-        return QStringLiteral("Не заполнено поле \"%1\"").arg(Shell().GetLangItem(QStringLiteral("Name")));
+        return QStringLiteral("Не заполнено поле \"%1\"").arg(Lang(QStringLiteral("Name")));
     return {};
 }
 

@@ -814,7 +814,7 @@ bool TFormSet::LoadSetupRow() {
         auto number = [&](const char* column) { return row->IsEmpty() ? 0 : static_cast<int>(row->AsInteger(column)); };
         const double dateCalc = row->IsEmpty() ? 0 : row->AsDateTime("date_calc");
         TextField(QStringLiteral("date_calc"))->setText(FormatDateStyle(7, dateCalc));
-        form_.WorkDate = dateCalc;
+        dm_.SetWorkDate(dateCalc);
         ForEachField([&](const TFieldDef& def) {
             if (Saved(def) || (def.Kind == K::Shown && qstrcmp(def.Key, "date_calc") != 0))
                 TextField(QString::fromLatin1(def.Key))->setText(text(def.Key));

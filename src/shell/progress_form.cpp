@@ -1,5 +1,6 @@
 #include "shell/progress_form.h"
 
+#include "common/lang.h"
 #include "common/shell_services.h"
 #include "shell/styled_text_view.h"
 
@@ -21,7 +22,7 @@ void TFormProgress::Execute(int max, int position, const QString& headline, cons
             text_->AddLine(headline + QStringLiteral("..."), 3);
         } else {
             text_->AddLine(Shell().CurrentAccountHolder, 2);
-            text_->AddLine(Shell().GetLangItem(QStringLiteral("FormingReport")) + QStringLiteral("..."), 3);
+            text_->AddLine(Lang(QStringLiteral("FormingReport")) + QStringLiteral("..."), 3);
         }
         text_->AddLine(windowTitle(), 1);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,5 +1,6 @@
 #include "shell/window_factory.h"
 
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 
@@ -10,7 +11,7 @@ bool WindowFactory::Has(const QString& name) const { return openers_.count(name.
 bool WindowFactory::Open(const QString& name, const QVariantMap& args) const {
     const auto it = openers_.find(name.toLower());
     if (it == openers_.end() || !it->second) {
-        ShowInfo(nullptr, Shell().GetLangItem(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + name);
+        ShowInfo(nullptr, Lang(QStringLiteral("NotAvailableInVersion")) + QStringLiteral(": ") + name);
         return false;
     }
     return it->second(args);

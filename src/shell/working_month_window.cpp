@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/money.h"
 #include "database/connection_guard.h"
@@ -163,8 +164,8 @@ TFormDateSet::TFormDateSet(TForm1& form, TDMform& dm, QWidget* parent)
     }
 
     BitBtnOk = new QPushButton(QStringLiteral("Ok"), this);
-    BitBtnHelp = new QPushButton(Shell().GetLangItem(QStringLiteral("Help")), this);
-    BitBtnCancel = new QPushButton(Shell().GetLangItem(QStringLiteral("Cancel")), this);
+    BitBtnHelp = new QPushButton(Lang(QStringLiteral("Help")), this);
+    BitBtnCancel = new QPushButton(Lang(QStringLiteral("Cancel")), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BitBtnOk);
@@ -196,9 +197,9 @@ TFormDateSet::TFormDateSet(TForm1& form, TDMform& dm, QWidget* parent)
 TFormDateSet::~TFormDateSet() = default;
 
 void TFormDateSet::Execute() {
-    loaded_ = LoadedPeriodOf(form_.WorkDate);
+    loaded_ = LoadedPeriodOf(dm_.Month().WorkDate);
     ShowLoaded();
-    const double work = form_.WorkDate;
+    const double work = dm_.Month().WorkDate;
     LabelWorkMonth->setText(MonthYearText(0, work));
     double back = 0;
     try {
@@ -286,7 +287,7 @@ void TFormDateSet::SetWorkingMonth() {
     const int year = SpinEditYear->value();
     const int month = ComboBoxMonth->currentIndex() + 1;
     if (!AskYesNo(BitBtnOk, SetMonthQuestion(ComboBoxMonth->currentText(), year,
-                                             Shell().GetLangItem(QStringLiteral("Year")))))
+                                             Lang(QStringLiteral("Year")))))
         return;
     Money balances;
     try {
@@ -302,15 +303,14 @@ void TFormDateSet::SetWorkingMonth() {
     }
     form_.CloseAllWindows(objectName());
     if (!WriteWorkingMonth(dm_, WorkingMonthSQL(year, month))) return;
-    form_.WorkDate = tdt::EncodeDate(year, month, 1);
-    form_.ViewDateRas();
+    dm_.SetWorkDate(tdt::EncodeDate(year, month, 1));
     CloseWindow();
 }
 
 void TFormDateSet::RollBack() {
     double back = 0;
     try {
-        const TLoadedPeriod work = LoadedPeriodOf(form_.WorkDate);
+        const TLoadedPeriod work = LoadedPeriodOf(dm_.Month().WorkDate);
         back = tdt::IncMonth(tdt::EncodeDate(work.Year, work.Month, 1), -1);
     } catch (const std::exception&) {
         ShowError(BitBtnOk, QStringLiteral("Не могу определить предыдущий месяц!!!"), true);
@@ -337,9 +337,8 @@ void TFormDateSet::RollBack() {
         UpdateOkSecondPage();
         return;
     }
-    form_.WorkDate = back;
-    form_.ViewDateRas();
-    ShowInfo(BitBtnOk, Shell().GetLangItem(QStringLiteral("SuccessfulCompletion!")));
+    dm_.SetWorkDate(back);
+    ShowInfo(BitBtnOk, Lang(QStringLiteral("SuccessfulCompletion!")));
     CloseWindow();
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/dates.h"
 #include "common/files_helpers.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
@@ -365,7 +366,7 @@ void TFrameDate::SetStyle(const QString& style) {
 }
 
 void TFrameDate::SetCaption(const QString& text) {
-    const QString shown = text == QLatin1String("DateRange") ? Shell().GetLangItem(QStringLiteral("DateRange")) : text;
+    const QString shown = text == QLatin1String("DateRange") ? Lang(QStringLiteral("DateRange")) : text;
     (style_ == QLatin1String("D") ? GroupDay : GroupMonth)->setTitle(view_.ShowCaption ? shown : QString());
 }
 
@@ -378,7 +379,7 @@ void TFrameDate::SetDesignView() {
         SpinStart->setEnabled(false);
         SpinEnd->setEnabled(false);
     }
-    const QString caption = Shell().GetLangItem(QStringLiteral("DateRange"));
+    const QString caption = Lang(QStringLiteral("DateRange"));
     LabelDay->setText(caption);
     LabelMonth->setText(caption);
 }
@@ -466,7 +467,7 @@ void TFrameDate::DateEdited(TDateBorder* border, bool& flag) {
 void TFrameDate::RefreshDayLabel() {
     if (errStart_ || errEnd_ || errOrder_) {
         SetLabelColour(LabelDay, Qt::red);
-        LabelDay->setText(Shell().GetLangItem(QStringLiteral("ErrorDateRange")) + QStringLiteral("!!!"));
+        LabelDay->setText(Lang(QStringLiteral("ErrorDateRange")) + QStringLiteral("!!!"));
     } else {
         SetLabelColour(LabelDay, Qt::blue);
         LabelDay->setText(DateRangeCaption(DateOfField(DateStart), DateOfField(DateEnd)));

@@ -1,6 +1,7 @@
 // The key-selection frame.
 #include "windows/key_frame.h"
 
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -135,10 +136,10 @@ void TFrameKey::KindChanged(int index) {
     ButtonExpand->setEnabled(index != kkCompany);
     ButtonTurn->setEnabled(index != kkCompany);
     if (index == kkListLocality) {
-        ButtonStreets->setToolTip(Shell().GetLangItem(QStringLiteral("ListLocality")));
+        ButtonStreets->setToolTip(Lang(QStringLiteral("ListLocality")));
         LoadSectors();
     } else if (index == kkListHouses) {
-        ButtonStreets->setToolTip(Shell().GetLangItem(QStringLiteral("ListHouses")));
+        ButtonStreets->setToolTip(Lang(QStringLiteral("ListHouses")));
         StreetsClick();
     } else {
         FreeItems();
@@ -169,7 +170,7 @@ void TFrameKey::TakePickedHouses(QString& handedBack) {
 
 void TFrameKey::AddRoot(const QString& captionKey) {
     FreeItems();
-    Model->SetRoot(Shell().GetLangItem(captionKey), 0, FolderLook(false));
+    Model->SetRoot(Lang(captionKey), 0, FolderLook(false));
 }
 
 void TFrameKey::LoadHouses() {

@@ -1,5 +1,6 @@
 #include "windows/script_highlighter.h"
 
+#include "common/lang.h"
 #include "script/functions.h"
 
 #include "common/messages.h"
@@ -173,7 +174,7 @@ bool FindInEditor(QPlainTextEdit* editor, const QString& text, bool wholeWord, b
 }
 
 TScriptFindBar::TScriptFindBar(QWidget* parent) : QWidget(parent) {
-    const auto cap = [](const char* key) { return Shell().GetLangItem(QLatin1String(key)); };
+    const auto cap = [](const char* key) { return Lang(QLatin1String(key)); };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(cap("Find") + QLatin1Char(':'), this));

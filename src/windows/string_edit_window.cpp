@@ -2,6 +2,7 @@
 #include "windows/string_edit_window.h"
 
 #include "common/dates.h"
+#include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -120,7 +121,7 @@ void TFormStringEdit::Execute(TRowEditMode mode, const QString& elementName, con
         const int i = static_cast<int>(kinds_.indexOf(QLatin1String(kind)));
         return i < 0 ? QString() : cells.value(i).trimmed();
     };
-    setWindowTitle(Shell().GetLangItem(edit ? QStringLiteral("Edit") : QStringLiteral("New")));
+    setWindowTitle(Lang(edit ? QStringLiteral("Edit") : QStringLiteral("New")));
 
     int bottom = 20;
     for (int i = 1; i <= kinds_.size(); ++i) {

@@ -189,7 +189,7 @@ TEST_F(ProcEditor, FindHonoursDirectionCaseAndWholeWordsAndEnterBreaksTheLine) {
 // formula calls it.
 TEST_F(ProcEditor, AProcedureOfLibraryOneChargesAServiceInTheChargeRun) {
     auto setup = db.Conn().Open("select `date_calc` from `setup` where `id`=1");
-    form.WorkDate = setup->AsDateTime("date_calc");
+    dm.SetWorkDate(setup->AsDateTime("date_calc"));
     const QString month = Value("select date_format(`date_calc`, '%Y%m') from `setup` where `id`=1");
     Sql({"insert into `houses` (`id`, `street`, `home`, `flras`) values (1, 'Lenina', 1, 1)",
          "insert into `accounts` (`id`, `code`, `addres`, `space_total`, `services`) values "
@@ -204,7 +204,7 @@ TEST_F(ProcEditor, AProcedureOfLibraryOneChargesAServiceInTheChargeRun) {
     w->SetFieldValue("content", "function AreaRate\nRETURN 1.25\n\n");
     ASSERT_TRUE(w->SaveClick()) << rec.Texts().join("|").toStdString();
 
-    dm.DefTarifs(form.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     dm.InitListNacService();
     TServiceCharges charges(dm);
     charges.InitServices();

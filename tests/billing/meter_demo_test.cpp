@@ -32,11 +32,11 @@ protected:
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
         form.LanguageCode = QStringLiteral("rus");
-        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });
         form.resize(1280, 860);
         LoadCaptions();
-        dm.DefTarifs(form.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         RegisterMeterWindows(Windows(), dm, dm.Registry());
     }
     ~MeterDemoTest() override {

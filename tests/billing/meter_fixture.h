@@ -42,7 +42,7 @@ protected:
             throw std::runtime_error("cannot connect to the scratch database");
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
-        form.WorkDate = tdt::EncodeDate(2026, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 3, 1));
         form.resize(1200, 800);
         LoadCaptions();
         RegisterMeterWindows(Windows(), dm, dm.Registry());
@@ -57,7 +57,7 @@ protected:
              "`space_total`,`space_living`,`services`) values (1,'0000000001','Петров','Иван','Сергеевич',1,5,2,54.3,"
              "38.1,'5,100,10;1,100,0;'),(2,'0000000002','Сидорова','Анна','Павловна',1,6,1,33,20,'1,100,0;'),"
              "(3,'0000000003','Кузнецов','Олег','',1,7,3,60,41,'')"});
-        dm.DefTarifs(form.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         form.CurrentAccountCode = QStringLiteral("0000000001");
         form.CurrentAccountId = 1;
         form.CurrentAccountHolder = QStringLiteral("Петров Иван Сергеевич");

@@ -41,7 +41,7 @@ const int kServices[] = {1, 2, 3, 21};
 class MonthClosingTest : public ShellDbTest {
 protected:
     MonthClosingTest() {
-        form.WorkDate = tdt::EncodeDate(2020, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2020, 3, 1));
         QString ra = "alter table `reg_accounts` ", rh = "alter table `reg_houses` ", pay = "alter table `pay` ";
         QString raText, rhText, payText;
         bool first = true;
@@ -118,7 +118,7 @@ protected:
              "(4, '2020-03-05 10:00:00', 100, 1, 60, 40), (6, '2020-03-31 23:59:59', 50, 1, 30, 20), "
              "(7, '2020-04-01 00:00:00', 70, 1, 70, 0), (8, '2020-02-29 12:00:00', 80, 1, 80, 0)",
              "insert into `pay` (`idowner`, `date`, `sum`, `service`) values (3, '2020-03-10 00:00:00', 3.5, 30)"});
-        dm.DefTarifs(form.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         dm.InitListNacService();
         EXPECT_TRUE(dir.isValid());
     }
@@ -151,7 +151,7 @@ protected:
     }
     // Stage 1 through the model, files in the test's folder.
     void Prepare(TMonthClosing& mc) {
-        mc.SetPeriods(form.WorkDate);
+        mc.SetPeriods(dm.Month().WorkDate);
         QString error;
         ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error)) << error.toStdString();
         ASSERT_EQ(mc.PrepareRegisters(), "");
@@ -234,7 +234,7 @@ TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
 // The work and error files hold the accounts' figures: readable by their owner only, in a folder made 0700.
 TEST_F(MonthClosingTest, WorkFilesAreTheOwnersOnly) {
     TMonthClosing mc(dm);
-    mc.SetPeriods(form.WorkDate);
+    mc.SetPeriods(dm.Month().WorkDate);
     const QString folder = dir.path() + "/closing/Work";
     QString error;
     ASSERT_TRUE(mc.BindFiles(folder, "Dump", error)) << error.toStdString();
@@ -740,7 +740,7 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     EXPECT_EQ(w->Stage(), 3);
     EXPECT_EQ(w->StageText().trimmed(), form.GetLangItem("Done!") + "\n" + form.GetLangItem("SuccessfulCompletion!"));
     Grab(w, "end_month_done.png");
-    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 4, 1));
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2020, 4, 1));
     db.Conn().Use(db.Name());
     EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0).left(10), "2020-04-01");
     const QString work = w->Closing().WorkFile;
@@ -783,7 +783,7 @@ TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
     EXPECT_EQ(w->Stage(), 2);
     EXPECT_TRUE(w->OkEnabled());
     EXPECT_TRUE(w->StageText().contains("Если Вас устраивают контрольные цифры")) << w->StageText().toStdString();
-    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 3, 1));
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2020, 3, 1));
     db.Conn().Use(db.Name());
     EXPECT_EQ(Snapshot(), before);
     LeaveDatabase();
@@ -792,7 +792,7 @@ TEST_F(MonthClosingTest, FailedArchiveAsksWhetherToGoOnWithoutIt) {
     w->BitBtnOkClick();
     EXPECT_EQ(question(), 2);
     EXPECT_EQ(w->Stage(), 3);
-    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2020, 4, 1));
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2020, 4, 1));
     db.Conn().Use(db.Name());
     EXPECT_EQ(db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0), "2020-04-01");
     EXPECT_NE(Snapshot(), before);
@@ -862,11 +862,11 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     SetAuthorId(dm, 1);
-    form.WorkDate = dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0);
+    dm.SetWorkDate(dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0));
     dm.InitOrgServices();
-    dm.DefTarifs(form.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     dm.InitListNacService();
-    const QString month = DateTimeToKey(1, QString(), form.WorkDate);
+    const QString month = DateTimeToKey(1, QString(), dm.Month().WorkDate);
     const QString next = IncPeriod(month, 1);
 
     // The expected closing per account and service, from the rows as they stand before closing.
@@ -894,7 +894,7 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     }
 
     TMonthClosing mc(dm);
-    mc.SetPeriods(form.WorkDate);
+    mc.SetPeriods(dm.Month().WorkDate);
     QTemporaryDir dir;
     QString error;
     ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error));

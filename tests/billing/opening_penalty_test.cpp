@@ -185,7 +185,7 @@ protected:
              // A stale row of the month is overwritten; account 3 has none.
              "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance2`, `peni_sum`) values (1, '202408', 999, 999, 4.5)"});
         form.Settings.insert("setup.balance_mode", 0);
-        dm.DefTarifs(form.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         dm.InitListNacService();
         RegisterBalanceStartWindow(Windows(), dm);
         RegisterPenaltyRecalcWindow(Windows(), dm, dm.Registers());
@@ -369,13 +369,13 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     LoadCaptions();
     SetAuthorId(dm, 1);
     form.resize(1300, 760);
-    form.WorkDate = dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0);
+    dm.SetWorkDate(dm.OpenRead({"select `date_calc` from `setup` where `id`=1"})->AsDateTime(0));
     dm.InitOrgServices();
-    dm.DefTarifs(form.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     dm.InitListNacService();
     RegisterBalanceStartWindow(Windows(), dm);
     RegisterPenaltyRecalcWindow(Windows(), dm, dm.Registers());
-    const QString month = DateTimeToKey(1, QString(), form.WorkDate);
+    const QString month = DateTimeToKey(1, QString(), dm.Month().WorkDate);
     auto open = [&](const char* command) -> TWorkWindow* {
         EXPECT_TRUE(Windows().Open(command));
         return form.WorkWindows().isEmpty() ? nullptr : form.WorkWindows().last();
@@ -396,7 +396,7 @@ TEST(OpeningPenaltyDemo, WindowsOnTheDemoBaseAndTheCalculationAddsUp) {
     db.Conn().Execute("update `reg_accounts` set `balance`=0 where `date`<>'" + month + "'");
     db.Conn().Execute("delete from `balance_start`");
     db.Conn().Execute("insert into `balance_start` (`idowner`, `date`, `sum`, `services`) select `id`, '" +
-                      DateTimeToKey(2, "-", form.WorkDate).left(10) +
+                      DateTimeToKey(2, "-", dm.Month().WorkDate).left(10) +
                       "', -((`id` * 7919) % 100000) / 100, if(`id` % 3 = 0, '1, -12.34;', '') from `accounts` where `id` % 5 <> 0");
     db.Conn().Commit();
     balances = qobject_cast<TFormBalanceStart*>(open("balancestart"));

@@ -139,8 +139,8 @@ TEST(PaymentDivision, ResultTextsOfTheDialogsChoices) {
 class PaymentTest : public DmTest {
 protected:
     void SetUp() override {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
-        shell.FirstChargedService = 1;
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
+        dm.ChangeMonth([&](TMonthState& ms) { ms.FirstChargedService = 1; });
         shell.Captions = {{"PersAccNotFount", "лицевой счет не найден"},
                           {"NoAmounts", "Не введены суммы"},
                           {"ErrAddTableEntries", "Ошибка добавления записи в таблицу"},
@@ -190,7 +190,7 @@ protected:
              "(5, '2024-02-20 09:00:00', 999, 10, 999)",
              "update `setup` set `date_calc`='2024-03-01' where `id`=1"});
         dm.InitListNacService();
-        dm.Shell().SetServiceFlags({.Charged = "1,2,3,12,", .Penalty = "12,"});
+        dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,", .Penalty = "12,"}; });
         shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
         shell.CurrentAccountCode = "123";
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 15) + tdt::EncodeTime(10, 20, 30); });

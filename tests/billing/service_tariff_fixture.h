@@ -14,7 +14,7 @@ protected:
     ServiceTariffTest() {
         form.SetLanguage(QStringLiteral("rus"));
         LoadCaptions();
-        form.WorkDate = tdt::EncodeDate(2024, 8, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 8, 1));
         Sql({QStringLiteral("update `setup` set `date_calc`='2024-08-01' where `id`=1")});  // the base's month too
         form.resize(1200, 800);
     }

@@ -271,8 +271,8 @@ TEST_F(TariffEditorWindow, IdentifierRulesAndTheFixedTariffs) {
 TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesTheWindow) {
     AddValueRow(40, "2024-03-01", "0000-00-00", "10.5");
     dm.DefTarifs(tdt::EncodeDate(2024, 8, 1));
-    ASSERT_GT(form.TariffCache.size(), 20u);
-    EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 10.5);
+    ASSERT_GT(dm.Month().Tariffs.size(), 20u);
+    EXPECT_DOUBLE_EQ(dm.Month().Tariffs[20].Value, 10.5);
 
     QPointer<TFormTarEdit> w = Open(20, editor::TRecordMode::Edit);
     w->SetFieldText("value", "11.25");  // the value in the editor is saved first
@@ -286,7 +286,7 @@ TEST_F(TariffEditorWindow, SavingWritesTheTariffRebuildsTheMonthsCacheAndClosesT
                     "from `price` where `id`=20"),
               "Вода 'холодная' \"ХВС\"|1|2|5|6|7");
     EXPECT_EQ(Value("select concat(`value`) from `priceval` where `id`=40"), "11.25000");
-    EXPECT_DOUBLE_EQ(form.TariffCache[20].Value, 11.25) << "the tariff cache of the working month was rebuilt";
+    EXPECT_DOUBLE_EQ(dm.Month().Tariffs[20].Value, 11.25) << "the tariff cache of the working month was rebuilt";
     EXPECT_TRUE(dm.ChangePending());
     EXPECT_EQ(dm.Mark().Table, "price");
     EXPECT_EQ(dm.Mark().Id, 20);

@@ -80,11 +80,11 @@ protected:
         ASSERT_TRUE(Connect(dm, servers ? *servers : Node(1)));
         db_.Conn().Disconnect();
         SetAuthorId(dm, 1);
-        form.WorkDate = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0);
+        dm.SetWorkDate(dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsDateTime(0));
         dm.InitOrgServices();
-        dm.DefTarifs(form.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         dm.InitListNacService();
-        mc.SetPeriods(form.WorkDate);
+        mc.SetPeriods(dm.Month().WorkDate);
         QString error;
         ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error));
         ASSERT_EQ(mc.PrepareRegisters(), QString());
@@ -252,7 +252,7 @@ struct Poster {
         payment::TPaymentRequest request;
         request.AccountId = QString::number(account);
         request.AccountCode = code;
-        request.Date = s.shell.WorkDate + 9;
+        request.Date = s.dm.Month().WorkDate + 9;
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines;
@@ -376,7 +376,7 @@ TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCa
     }
     // The stale workstation: node 3, the month before.
     ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
-    poster.s.shell.WorkDate = tdt::IncMonth(poster.s.shell.WorkDate, -1);
+    poster.s.dm.SetWorkDate(tdt::IncMonth(poster.s.dm.Month().WorkDate, -1));
     const qint64 rowsBefore = poster.Rows();
     const payment::TPostResult refused = poster.Post(55555);
     EXPECT_FALSE(refused.Ok());

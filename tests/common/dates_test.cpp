@@ -17,7 +17,7 @@ double T(int h, int n, int s = 0, int ms = 0) { return tdt::EncodeTime(h, n, s, 
 class Dates : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.WorkDate = D(2020, 3, 1);
+        PublishWorkDate(D(2020, 3, 1));
         SetShell(&shell);
         tdt::SetClock([] { return D(2025, 6, 15) + T(10, 0); });
         CapYearWhen = QStringLiteral("года");
@@ -30,6 +30,7 @@ protected:
         Cap4Q = QStringLiteral("IV квартал");
     }
     void TearDown() override {
+        PublishWorkDate(0);
         SetShell(nullptr);
         tdt::SetClock({});
         ClearCaptions();
@@ -152,7 +153,7 @@ TEST_F(Dates, WorkingMonthFollowsTheShell) {
     EXPECT_TRUE(IsWorkPeriodAfter("202002"));
     EXPECT_FALSE(IsWorkPeriodAfter("202003"));
 
-    shell.WorkDate = D(2020, 2, 1);
+    PublishWorkDate(D(2020, 2, 1));
     EXPECT_EQ(WorkPeriodDate("max"), D(2020, 2, 29));
     EXPECT_EQ(PeriodsCaption("202001", "999912"), "Январь 2020 года - Февраль 2020 года");
 }

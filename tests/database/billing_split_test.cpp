@@ -146,8 +146,8 @@ TEST(TakesWholeAmount, ChargedOrOffBalanceTakingPaymentsOrPenalty) {
 class SubServiceTest : public DmTest {
 protected:
     void SetUp() override {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
-        shell.FirstChargedService = 1;
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
+        dm.ChangeMonth([&](TMonthState& ms) { ms.FirstChargedService = 1; });
         Sql({"insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `flag_jil`, `flag_kom`) values "
              "(1, 'rent', 1, 1, 1, 0), (2, 'heat', 1, 1, 0, 1), (3, 'water', 1, 1, 0, 1), (4, 'extra', 1, 1, 0, 0)",
              "update `services` set `flag_sum`=1 where `id`=4",
@@ -172,7 +172,7 @@ protected:
              "values (5, '202403', -300, -100, 50, -999)",
              "insert into `reg_accounts` (`idowner`, `date`, `sum1`, `sum3`, `sum4`) values (5, '202402', 200, "
              "100, 999)"});
-        dm.Shell().SetServiceFlags({.Housing = "1,", .Communal = "2,3,", .Charged = "1,2,3,4,"});
+        dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Housing = "1,", .Communal = "2,3,", .Charged = "1,2,3,4,"}; });
         dm.InitListNacService();
     }
 

@@ -121,8 +121,8 @@ TEST(LookupRules, PureRoutines) {
     EXPECT_DOUBLE_EQ(TDMform::NumberCount(0, 0, 150, 120, 0), 30);
     EXPECT_DOUBLE_EQ(TDMform::NumberCount(0, 0, 150, 120, 1), -30);
     MapShell shell;
-    shell.WorkDate = tdt::EncodeDate(2020, 3, 1);
     TDMform dm(shell);
+    dm.SetWorkDate(tdt::EncodeDate(2020, 3, 1));
     EXPECT_TRUE(dm.DateCountOff(tdt::EncodeDate(2020, 2, 10), 0));
     EXPECT_FALSE(dm.DateCountOff(0, 0));  // check date 30.12.1899
     EXPECT_FALSE(dm.DateCountOff(tdt::EncodeDate(2020, 3, 10), 0));

@@ -6,7 +6,7 @@ namespace {
 
 class MetersTest : public DmTest {
 protected:
-    MetersTest() { shell.WorkDate = tdt::EncodeDate(2020, 3, 1); }
+    MetersTest() { dm.SetWorkDate(tdt::EncodeDate(2020, 3, 1)); }
 
     static TDateRange Range(const char* from, const char* to) {
         TDateRange r;

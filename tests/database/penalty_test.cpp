@@ -157,9 +157,9 @@ TEST(Peni2016Method, RoundsOnceHalfAwayFromZero) {
 class PenaltyTest : public DmTest {
 protected:
     void SetUp() override {
-        shell.WorkDate = tdt::EncodeDate(2015, 3, 1);
-        shell.PenaltyPercent = 0.1;
-        dm.DefTarifs(shell.WorkDate);  // ST_REF 9.5 in the working month's tariff cache
+        dm.SetWorkDate(tdt::EncodeDate(2015, 3, 1));
+        dm.ChangeMonth([&](TMonthState& ms) { ms.PenaltyPercent = 0.1; });
+        dm.DefTarifs(dm.Month().WorkDate);  // ST_REF 9.5 in the working month's tariff cache
         Sql({"insert into `services` (`id`, `name`, `flag_all`) values (10, 'housing', 1)",
              "insert into `services` (`id`, `name`, `flag_pen`) values (12, 'penalty', 1)",
              "insert into `services` (`id`, `name`, `flag_sum`) values (13, 'off balance', 1)",
@@ -213,7 +213,7 @@ TEST_F(PenaltyTest, NoPenaltyWithoutDebtRateOrAccountFlag) {
     EXPECT_EQ(Peni(1), 0);
     EXPECT_EQ(Peni(2016), 0);
     Sql({"update `accounts` set `penalty_is`=1 where `id`=5"});
-    shell.PenaltyPercent = 0;
+    dm.ChangeMonth([&](TMonthState& ms) { ms.PenaltyPercent = 0; });
     EXPECT_EQ(Peni(1), 0);
     EXPECT_THROW(Peni(2016), sql::Error);  // the refinancing rate is there: the payments are read
 }
@@ -230,8 +230,8 @@ TEST_F(PenaltyTest, AnotherMonthUsesItsOwnBalanceAndRate) {
 }
 
 TEST_F(PenaltyTest, The2016MethodFromWorkingYear2016) {
-    shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
-    dm.DefTarifs(shell.WorkDate);
+    dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
+    dm.DefTarifs(dm.Month().WorkDate);
     // Charges plus recalculations of the four months before: 100, 200, 300, 150.
     Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`, `sum`) values (5, '202403', -1000, 0), "
          "(5, '202402', 0, 80), (5, '202401', 0, 200), (5, '202312', 0, 300), (5, '202311', 0, 150), "
@@ -252,7 +252,7 @@ TEST_F(PenaltyTest, The2016MethodFromWorkingYear2016) {
     EXPECT_DOUBLE_EQ(Peni(2016), 7.23);
 
     // Working year 2015 takes the first method even for a month of 2016.
-    shell.WorkDate = tdt::EncodeDate(2015, 3, 1);
+    dm.SetWorkDate(tdt::EncodeDate(2015, 3, 1));
     Sql({"insert into `reg_accounts` (`idowner`, `date`, `balance`) values (5, '201602', -100)"});
     EXPECT_DOUBLE_EQ(Peni(0, 0, "201602"), 2.90);  // 100.00 * 0.1 % * 29 days
 }

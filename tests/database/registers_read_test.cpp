@@ -114,7 +114,7 @@ public:
 class RegistersReadTest : public DmTest {
 protected:
     RegistersReadTest() {
-        shell.WorkDate = tdt::EncodeDate(2020, 3, 1);  // working month 202003
+        dm.SetWorkDate(tdt::EncodeDate(2020, 3, 1));  // working month 202003
         // Charged services 2 and 5 (both counted in the balance), service 9 neither charged nor counted.
         Sql({"insert into `services` (`id`, `name`, `flag_nac`, `flag_all`, `serv_type`) values "
              "(2, 'a', 1, 1, 0), (5, 'b', 1, 1, 3), (9, 'c', 0, 0, 0)",
@@ -353,11 +353,11 @@ TEST_F(RegistersReadTest, PaymentsOfAMonth) {
         EXPECT_DOUBLE_EQ(dm.RetSumOpl(*acc, c.payService, c.split, c.month).ToDouble(), c.sum);
     }
 
-    dm.Shell().SetServiceFlags({.Penalty = "2,9,"});
+    dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Penalty = "2,9,"}; });
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "").ToDouble(), 170);
-    dm.Shell().SetServiceFlags({.Penalty = "5,"});
+    dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Penalty = "5,"}; });
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202003").ToDouble(), 50);
-    dm.Shell().SetServiceFlags({});
+    dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{}; });
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "").ToDouble(), 220);
     EXPECT_DOUBLE_EQ(dm.RetSumOplPeni(*acc, "202002").ToDouble(), 500);
 

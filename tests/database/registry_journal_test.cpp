@@ -54,7 +54,7 @@ TEST_F(Registry, ListHoldsReferenceAndDocumentTablesWithTheirSynonyms) {
 class Journal : public DmTest {};
 
 TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
-    shell.WorkDate = tdt::EncodeDate(2020, 3, 1);
+    dm.SetWorkDate(tdt::EncodeDate(2020, 3, 1));
     SetAuthorId(dm, 3);
     TDMform::TJurOp op;
     TDMform::InitJurOp(4, "pay", 17, "", op);

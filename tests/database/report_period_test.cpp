@@ -19,18 +19,20 @@ void ExpectPeriod(const TReportPeriod& p, double from, double to, const char* fr
 }
 }  // namespace
 
-TEST(ReportPeriod, TheDataModuleStartsWithTheWorkingMonth) {
+TEST(ReportPeriod, APeriodStartsWithItsSessionsWorkingMonth) {
     MapShell shell;
-    shell.WorkDate = D(2020, 3, 1);
     TDMform dm(shell);
-    ExpectPeriod(dm.ReportPeriod, D(2020, 3, 1), D(2020, 3, 1), "202003", "202003", "2020-03-01 00:00:00",
+    dm.SetWorkDate(D(2020, 3, 1));
+    const TReportPeriod period(dm);
+    ExpectPeriod(period, D(2020, 3, 1), D(2020, 3, 1), "202003", "202003", "2020-03-01 00:00:00",
                  "2020-03-01 00:00:00");
 }
 
 TEST(ReportPeriod, SetDateTakesMonthsOrDays) {
     MapShell shell;
-    shell.WorkDate = D(2020, 3, 1);
-    TReportPeriod period(shell);
+    TDMform dm(shell);
+    dm.SetWorkDate(D(2020, 3, 1));
+    TReportPeriod period(dm);
     period.SetDate("202001", "20200315");
     ExpectPeriod(period, D(2020, 1, 1), D(2020, 3, 15), "202001", "202003", "2020-01-01 00:00:00",
                  "2020-03-15 00:00:00");
@@ -42,10 +44,11 @@ TEST(ReportPeriod, SetDateTakesMonthsOrDays) {
 
 TEST(ReportPeriod, SetNowDateReturnsToTheCurrentWorkingMonth) {
     MapShell shell;
-    shell.WorkDate = D(2020, 3, 1);
-    TReportPeriod period(shell);
+    TDMform dm(shell);
+    dm.SetWorkDate(D(2020, 3, 1));
+    TReportPeriod period(dm);
     period.SetDate("201901", "201912");
-    shell.WorkDate = D(2021, 2, 1);  // the user moved to another working month
+    dm.SetWorkDate(D(2021, 2, 1));  // the user moved to another working month
     period.SetNowDate();
     ExpectPeriod(period, D(2021, 2, 1), D(2021, 2, 1), "202102", "202102", "2021-02-01 00:00:00",
                  "2021-02-01 00:00:00");

@@ -8,7 +8,7 @@ namespace {
 
 class TariffsTest : public DmTest {
 protected:
-    TariffsTest() { shell.WorkDate = tdt::EncodeDate(2020, 7, 1); }
+    TariffsTest() { dm.SetWorkDate(tdt::EncodeDate(2020, 7, 1)); }
 
     // Prices with values around July 2020 (31 days); service 300 checks that ids are not cut to a byte.
     void TariffRows() {
@@ -30,7 +30,7 @@ protected:
 TEST_F(TariffsTest, MonthCacheWeighsValuesByTheirDays) {
     TariffRows();
     dm.DefTarifs(tdt::EncodeDate(2020, 7, 18));
-    const auto& cache = shell.TariffCache;
+    const auto& cache = dm.Month().Tariffs;
     ASSERT_EQ(cache.size(), 21u);
 
     struct Case {
@@ -69,7 +69,7 @@ TEST_F(TariffsTest, MonthCacheWeighsValuesByTheirDays) {
 
 TEST_F(TariffsTest, TariffByIdAndAliasForWorkingAndOtherMonths) {
     TariffRows();
-    dm.DefTarifs(shell.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     // The working month from the cache.
     EXPECT_NEAR(dm.RetTarif(10, ""), 10.0 * 14 / 31 + 12.0 * 17 / 31, 1e-9);
     EXPECT_EQ(dm.RetTarif(999, ""), 0);
@@ -122,7 +122,7 @@ TEST_F(TariffsTest, TariffByIdAndAliasForWorkingAndOtherMonths) {
 
 TEST_F(TariffsTest, AccountServiceLists) {
     TariffRows();
-    dm.DefTarifs(shell.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     const QString list = "5,100,12;7,100,3;300,100,10;";
     EXPECT_EQ(dm.CodService(list, 2), 7);
     EXPECT_EQ(dm.CodService(list, 4), -1);
@@ -191,9 +191,9 @@ TEST_F(TariffsTest, SupplierOfAServiceForAnAccount) {
          "insert into `houses` (`id`, `street`, `services`) values (1, 'Мира', '3,9;999,4;'), (2, 'Ленина', '3,9;')",
          "insert into `accounts` (`id`, `code`, `addres`) values (50, '50', 1), (51, '51', 2)"});
     dm.InitOrgServices();
-    ASSERT_EQ(shell.MainSuppliers.size(), 2u);
-    EXPECT_EQ(shell.MainSuppliers[1].OrgId, 7);
-    EXPECT_EQ(shell.MainSuppliers[1].Services, "2;300;");
+    ASSERT_EQ(dm.Month().MainSuppliers.size(), 2u);
+    EXPECT_EQ(dm.Month().MainSuppliers[1].OrgId, 7);
+    EXPECT_EQ(dm.Month().MainSuppliers[1].Services, "2;300;");
 
     EXPECT_EQ(dm.DefiPost("50", 3), 9);
     EXPECT_EQ(dm.DefiPost("50", 1), 4);    // 999 stands for any service

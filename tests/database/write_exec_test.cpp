@@ -14,7 +14,7 @@ namespace {
 class WriteExec : public DmTest {
 protected:
     WriteExec() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetAuthorId(dm, 1);
         Sql({"delete from `streets`", "delete from `jurop`"});
     }

@@ -329,7 +329,7 @@ protected:
         db.Conn().Commit();
         SetShell(&form);
         form.ScreenWidth = [] { return 1920; };
-        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         form.UserId = 1;
         form.LanguageCode = QStringLiteral("rus");
         const auto p = db.Params();

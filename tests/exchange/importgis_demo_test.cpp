@@ -62,7 +62,7 @@ protected:
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
         form.LanguageCode = QStringLiteral("rus");
-        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });
         form.resize(1280, 860);
         LoadCaptions();
@@ -287,7 +287,7 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
     charges.InitServices();
     charges.Install();
     dm.InitListNacService();
-    dm.DefTarifs(form.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     const QString item = QStringLiteral("Шаблон ПД-13.1.0.3.xlsx");
     std::vector<testing_support::PdProvider> providers;
     auto services = db.Conn().Open(QStringLiteral("select * from `services` where `flag_nac`=1 and `nogis`=0"));

@@ -34,7 +34,7 @@ protected:
             throw std::runtime_error("cannot connect to the scratch database");
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
-        form.WorkDate = tdt::EncodeDate(2026, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 3, 1));
         form.resize(1200, 800);
         LoadCaptions();
         RegisterExchangeWindows(Windows(), dm, dm.Registers(), &dm.Charges);

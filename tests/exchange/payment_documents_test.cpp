@@ -251,7 +251,7 @@ protected:
              "(1,'2026-03-02',99,100,99,0,0,0)",
              "insert into `counters` (`idowner`,`service`,`date_end`) values (1,5,'0000-00-00'),(2,1,'2025-01-01')"});
         dm.InitListNacService();
-        dm.DefTarifs(form.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         form.Settings.insert(QStringLiteral("gis.templatepd"), kItem);
         out = folder.path() + QStringLiteral("/out/");
         QDir().mkpath(out);

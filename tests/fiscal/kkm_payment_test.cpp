@@ -55,8 +55,8 @@ QString Grab(QWidget* w, const QString& name) {
 class KkmPaymentTest : public FiscalDbTest {
 protected:
     void SetUp() override {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
-        shell.FirstChargedService = 1;
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
+        dm.ChangeMonth([&](TMonthState& ms) { ms.FirstChargedService = 1; });
         shell.LanguageCode = "rus";
         shell.Captions = {{"PersAccNotFount", "лицевой счет не найден"},
                           {"NoAmounts", "Не введены суммы"},
@@ -103,7 +103,7 @@ protected:
              "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`, `peni_sum`) "
              "values (5, '202403', -120.5, -100.5, -20, 15.5)"});
         dm.InitListNacService();
-        dm.Shell().SetServiceFlags({.Charged = "1,2,3,12,", .Penalty = "12,"});
+        dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,", .Penalty = "12,"}; });
         shell.Settings.insert(kkmkeys::PayCash, 0);
         shell.Settings.insert(kkmkeys::PayInfo, 0);
         shell.CurrentAccountCode = "00012";
@@ -661,7 +661,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         if (!dm2.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port)) _exit(2);
         dm2.SetAuthor({.Name = QStringLiteral("Петрова"), .Id = 7});
         dm2.InitListNacService();
-        dm2.Shell().SetServiceFlags({.Charged = "1,2,3,12,"});
+        dm2.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,"}; });
         Tk_DMform kkm2(dm2);
         kkm2.SaveParms = {};
         hooks::Restart();

@@ -17,7 +17,7 @@ protected:
     void Open(int kind) {
         kind_ = kind;
         UseKind(kind);
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.Settings.insert(kkmkeys::CountOrg, 2);
         InitKkmSettings(kkm);
         CapDone = QStringLiteral("Выполнено");

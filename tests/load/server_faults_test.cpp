@@ -95,7 +95,7 @@ protected:
         payment::TPaymentRequest request;
         request.AccountId = QStringLiteral("1");
         request.AccountCode = ws_.dm.OpenRead({QStringLiteral("select `code` from `accounts` where `id`=1")})->AsString(0);
-        request.Date = ws_.shell.WorkDate + 9;
+        request.Date = ws_.dm.Month().WorkDate + 9;
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines_;
@@ -105,7 +105,7 @@ protected:
         payment::TPaymentRequest request;
         request.AccountId = QStringLiteral("1");
         request.AccountCode = code_;
-        request.Date = ws_.shell.WorkDate + 9;
+        request.Date = ws_.dm.Month().WorkDate + 9;
         request.Time = 0.5;
         request.Place = 1;
         request.Lines = lines_;
@@ -277,7 +277,7 @@ TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMont
     ScopedMessageRecorder rec;
     QTemporaryDir dir;
     TMonthClosing mc(ws_.dm);
-    mc.SetPeriods(ws_.shell.WorkDate);
+    mc.SetPeriods(ws_.dm.Month().WorkDate);
     QString error;
     ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) << error.toStdString();
     ASSERT_EQ(mc.PrepareRegisters(), QString());

@@ -40,14 +40,14 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         SetShell(&shell);
         shell.DatabaseName = QStringLiteral("demo_reports");
-        shell.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         shell.UserId = 1;
         const auto p = db.Params();
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the demo database");
         // The charged services and their tariffs, as the program reads them at start.
         dm.Registers().InitListNacService();
-        dm.DefTarifs(shell.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         QDir(DatabaseWorkFolder()).removeRecursively();
         CreateWorkFolders();
         runner.Pump = nullptr;

@@ -236,7 +236,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         shell.DatabaseName = QStringLiteral("editreport_") +
                              QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.UserId = 1;
         shell.Captions.insert("NoOutputField", "Нет поля вывода");
         shell.Captions.insert("CalcPerformProc", "Обработано");
@@ -641,7 +641,7 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
-    shell.WorkDate = setup->AsDateTime("date_calc");
+    dm.SetWorkDate(setup->AsDateTime("date_calc"));
     shell.Settings.insert("setup.name", setup->AsString("name"));
     shell.UserId = 1;
     QDir(DatabaseWorkFolder()).removeRecursively();
@@ -652,7 +652,7 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
     TServiceCharges charges(dm);
     charges.Install();
     charges.InitServices();
-    dm.DefTarifs(shell.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     RegisterEditorWindows(Windows(), dm);
     RegisterEditReportWindow(Windows(), dm);
     FormRveWork().DrawBarCode = DrawShippedCode;

@@ -404,7 +404,7 @@ TEST(ReestrPages, TheRowsPaintTheTextsPagesUntilTheTextChanges) {
 class ReestrDbTest : public DmTest {
 protected:
     ReestrDbTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.UserId = 1;
         shell.Settings.insert("setup.name", "ООО Тестовое");
         Sql({"insert into `sector` (`id`, `name`) values (1, 'Первый'), (2, 'Второй')",
@@ -1126,7 +1126,7 @@ TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
-    shell.WorkDate = setup->AsDateTime("date_calc");
+    dm.SetWorkDate(setup->AsDateTime("date_calc"));
     shell.Settings.insert("setup.name", setup->AsString("name"));
     shell.UserId = 1;
     const QString month = db.Conn().Open("select date_format(`date_calc`,'%Y%m') from `setup`")->AsString(0);

@@ -47,7 +47,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         shell.DatabaseName = QStringLiteral("runner_") +
                              QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.UserId = 1;
         QDir(DatabaseWorkFolder()).removeRecursively();
         CreateWorkFolders();

@@ -111,7 +111,7 @@ TEST_F(PeriodCharges, CacheAnswersForTheSameAccountUntilCleared) {
     Prepare(101, 1, "202003", "202003");
     EXPECT_EQ(List(), kMarch101);
     Sql({"update `priceval` set `value`=3 where `idowner`=10"});
-    dm.DefTarifs(shell.WorkDate);  // the month's tariffs rebuilt, as after an edit of a tariff
+    dm.DefTarifs(dm.Month().WorkDate);  // the month's tariffs rebuilt, as after an edit of a tariff
     EXPECT_EQ(List()[1], 101);     // from the charge cache
     EXPECT_NEAR(Total({Value(1)}), 101, 1e-9);
     EXPECT_TRUE(ChargeCacheHas(*an, "101", an->ChargePeriodKey, 1, an->ChargePeriodKey));
@@ -179,7 +179,7 @@ TEST_F(PeriodCharges, FixedMethodOfTheWorkingMonthWeighsATariffChange) {
     Sql({"delete from `priceval` where `idowner`=13",
          "insert into `priceval` (`idowner`, `value`, `date_start`, `date_end`) values "
          "(13, 10, '2020-01-01', '2020-03-14'), (13, 12, '2020-03-15', '0000-00-00')"});
-    dm.DefTarifs(shell.WorkDate);
+    dm.DefTarifs(dm.Month().WorkDate);
     const double march = 11.10;  // 10.00 x 14/31 + 12.00 x 17/31, rounded
     Prepare(101, 1, "202002", "202003");
     EXPECT_NEAR(List()[7], 5 + march, 1e-9);  // February's register amount and March computed

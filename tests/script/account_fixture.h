@@ -14,7 +14,7 @@ protected:
     static constexpr int kHouse = 8;
 
     AccountScriptTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         Sql({"insert into `services` (`id`, `name`, `name_short`, `flag_all`, `flag_nac`, `flag_pen`, `flag_sum`) values "
              "(2, 'Отопление', 'Отопл', 1, 1, 0, 1), (3, 'Вода', 'ХВС', 1, 1, 0, 1), (4, 'Стоки', 'Ст', 1, 1, 0, 1), "
              "(5, 'Газ', 'Газ', 1, 1, 1, 1), (6, 'Пени', 'Пени', 0, 0, 1, 0)",

@@ -2,6 +2,7 @@
 // fixed working month.
 #include "script_fixture.h"
 
+#include "common/dates.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
 
@@ -16,10 +17,11 @@ class DateBuiltins : public ::testing::Test {
 protected:
     DateBuiltins() {
         tdt::SetClock([] { return tdt::EncodeDate(2020, 5, 5) + tdt::EncodeTime(9, 5, 3, 250); });
-        shell.WorkDate = tdt::EncodeDate(2024, 2, 1);
+        PublishWorkDate(tdt::EncodeDate(2024, 2, 1));
         SetShell(&shell);
     }
     ~DateBuiltins() override {
+        PublishWorkDate(0);
         SetShell(nullptr);
         tdt::SetClock({});
     }

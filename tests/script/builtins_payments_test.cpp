@@ -114,7 +114,7 @@ namespace {
 class PaymentDbBuiltins : public DmTest {
 protected:
     PaymentDbBuiltins() {
-        shell.WorkDate = tdt::EncodeDate(2021, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2021, 3, 1));
         Sql({"update `services` set `flag_nac`=0",
              "insert into `services` (`id`, `name`, `flag_nac`, `flag_pay`, `flag_all`) values "
              "(1, 'Содержание', 1, 1, 1), (2, 'Отопление', 1, 0, 1), (3, 'Вода', 1, 0, 1), (9, 'Сбор', 0, 0, 0), "
@@ -218,7 +218,7 @@ TEST_F(PaymentDbBuiltins, FailedSplitWriteStopsTheScript) {
 }
 
 TEST_F(PaymentDbBuiltins, PenaltyIsCountedAtMostToTheEndOfTheWorkingMonth) {
-    shell.PenaltyPercent = 0.1;  // 0.1 % a day of the debt of 400: 0.40 a day
+    dm.ChangeMonth([&](TMonthState& ms) { ms.PenaltyPercent = 0.1; });  // 0.1 % a day of the debt of 400: 0.40 a day
     ScriptTables(r.an).AccountId = QStringLiteral("5");
     const struct {
         const char* date;

@@ -25,7 +25,7 @@ public:
 class ReportControlBuiltins : public ::testing::Test {
 protected:
     ReportControlBuiltins() {
-        shell.WorkDate = D(2020, 5, 1);
+        dm.SetWorkDate(D(2020, 5, 1));
         SetShell(&shell);
         r = std::make_unique<ScriptRunner>();  // its period starts as the working month of this shell
         r->an.DM = &dm;

@@ -29,10 +29,12 @@ protected:
              "insert into `countersvalhome` (`idowner`, `date_month`, `value`) values (1, '202401', 500), "
              "(2, '202401', 777), (2, '202403', 778)",
              "insert into `measure` (`id`, `name`, `name_short`) values (92, 'кубический метр', 'м3')"});
-        shell.TariffCache.resize(8);  // price ids 0..7
-        shell.TariffCache[7].Value = 12.5;
-        shell.TariffCache[7].MeasureId = 92;
-        shell.TariffCache[7].ServiceId = 5;
+        dm.ChangeMonth([](TMonthState& ms) {
+            ms.Tariffs.resize(8);  // price ids 0..7
+            ms.Tariffs[7].Value = 12.5;
+            ms.Tariffs[7].MeasureId = 92;
+            ms.Tariffs[7].ServiceId = 5;
+        });
     }
 
     void Check(std::initializer_list<Case> cases) {

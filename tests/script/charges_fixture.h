@@ -12,8 +12,8 @@
 class ChargesFixture : public DmTest {
 protected:
     ChargesFixture() {
-        shell.WorkDate = tdt::EncodeDate(2020, 3, 1);
-        shell.VatPercent = 20;
+        dm.SetWorkDate(tdt::EncodeDate(2020, 3, 1));
+        dm.ChangeMonth([&](TMonthState& ms) { ms.VatPercent = 20; });
         QString columns = QStringLiteral("alter table `reg_accounts` ");
         for (int n = 1; n <= kMaxService; ++n)
             columns += QStringLiteral("%1add `volume%2` decimal(15,5) NOT NULL default -1, add `sum%2` decimal(12,2) "
@@ -72,7 +72,7 @@ protected:
              "(101, '202001', 20, 20, 0), (101, '202002', 15, 10, 5), (102, '202002', 7, 7, 0), "
              "(101, '202003', 0, 0, 0), (102, '202003', 0, 0, 0), (103, '202003', 0, 0, 0), "
              "(104, '202003', 0, 0, 0), (105, '202003', 0, 0, 0)"});
-        dm.DefTarifs(shell.WorkDate);
+        dm.DefTarifs(dm.Month().WorkDate);
         dm.InitListNacService();
     }
 

@@ -65,8 +65,8 @@ TEST_F(WorkingMonthCharges, ServiceListAndCommaLists) {
     for (const TServices& s : calc.ServiceList) ids.push_back(s.Id);
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 20, 22, 23, 24}));
     EXPECT_EQ(calc.FirstChargedService, 1);
-    EXPECT_EQ(shell.FirstChargedService, 1);
-    const TServiceFlags& lists = shell.ServiceFlags();
+    EXPECT_EQ(dm.Month().FirstChargedService, 1);
+    const TServiceFlags& lists = dm.Month().ServiceFlags;
     EXPECT_EQ(lists.Housing, "1,");
     EXPECT_EQ(lists.Communal, "2,");
     EXPECT_EQ(lists.Penalty, "1,");

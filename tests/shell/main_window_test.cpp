@@ -254,7 +254,13 @@ TEST_F(MainWindowTest, AWindowNobodyRegisteredSaysItIsNotAvailable) {
 }
 
 TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
-    form.WorkDate = tdt::EncodeDate(2026, 3, 1);
+    TDMform dm(form);  // the session whose working month the caption shows
+    form.AttachDataModule(&dm);
+    struct Detach {
+        TForm1& f;
+        ~Detach() { f.AttachDataModule(nullptr); }
+    } detach{form};
+    dm.SetWorkDate(tdt::EncodeDate(2026, 3, 1));
     form.OrganisationName = "ТСЖ Берёзка";
     form.ComputerName = "kassa1";
     form.VersionText = "15.5.0";
@@ -362,7 +368,13 @@ TEST_F(MainWindowTest, OpeningSizesOfWorkWindows) {
 }
 
 TEST_F(MainWindowTest, TheMainWindowWithTwoWorkWindowsIsDrawn) {
-    form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+    TDMform dm(form);  // the session whose working month the caption shows
+    form.AttachDataModule(&dm);
+    struct Detach {
+        TForm1& f;
+        ~Detach() { f.AttachDataModule(nullptr); }
+    } detach{form};
+    dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
     form.OrganisationName = "ТСЖ Берёзка";
     form.SelectedColor = QColor(0xC8, 0xDC, 0xF0);
     form.ViewDateRas();

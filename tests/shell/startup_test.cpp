@@ -120,16 +120,16 @@ TEST_F(StartUpTest, TheSequenceOpensTheBaseForTheUserAndJournalsTheStart) {
     // The journal entry of program start, by the user, in the working month of the organisation row.
     EXPECT_EQ(Journal(), QStringList({"1 1 " + WorkMonth()}));
     EXPECT_EQ(dm.AuthorIdText(), "1");
-    EXPECT_EQ(tdt::ToSqlDate(form.WorkDate).remove('-').left(6), WorkMonth());
+    EXPECT_EQ(tdt::ToSqlDate(dm.Month().WorkDate).remove('-').left(6), WorkMonth());
     // The versions written back to the organisation row.
     auto setup = db.Conn().Open("select `Version`, `VersionSQL` from `setup` where `id`=1");
     EXPECT_EQ(setup->AsString(0), "15.5.0");
     EXPECT_FALSE(setup->AsString(1).isEmpty());
     // Caches of the working month.
-    EXPECT_FALSE(form.TariffCache.empty());
-    EXPECT_DOUBLE_EQ(form.VatPercent, 20);
+    EXPECT_FALSE(dm.Month().Tariffs.empty());
+    EXPECT_DOUBLE_EQ(dm.Month().VatPercent, 20);
     EXPECT_DOUBLE_EQ(form.RefinancingRate, 9.5);
-    EXPECT_DOUBLE_EQ(form.PenaltyPercent, 0.1);
+    EXPECT_DOUBLE_EQ(dm.Month().PenaltyPercent, 0.1);
     ASSERT_TRUE(form.Charges);
     // Captions in the chosen language, the menus of the user's set, the standard buttons' captions.
     EXPECT_EQ(CapNew, "Новый");

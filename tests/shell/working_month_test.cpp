@@ -69,7 +69,7 @@ class WorkingMonthWindow : public ShellDbTest {
 protected:
     WorkingMonthWindow() {
         Sql({"update `setup` set `date_calc`='2024-03-01' where `id`=1", "delete from `reg_accounts`"});
-        form.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
     }
     TFormDateSet* Open() {
         auto* w = new TFormDateSet(form, dm);
@@ -129,7 +129,7 @@ TEST_F(WorkingMonthWindow, SettingTheMonthClosesTheOtherWindowsAndStoresTheFirst
     Settle();
     EXPECT_EQ(rec.boxes.back().text, "Хотите изменить расчетную дату на\nЯнварь 2025 Year ?");
     EXPECT_EQ(DateCalc(), "2025-01-01");
-    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2025, 1, 1));
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2025, 1, 1));
     EXPECT_TRUE(form.windowTitle().contains("январь 2025"));
     EXPECT_TRUE(other.isNull());
     EXPECT_TRUE(w.isNull());
@@ -190,7 +190,7 @@ TEST_F(WorkingMonthWindow, TheRollBackNeedsTheCodeAnArchiveAndTheDatabaseAlone) 
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, "Completed successfully!");
     EXPECT_EQ(DateCalc(), "2024-02-01");
-    EXPECT_EQ(form.WorkDate, tdt::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2024, 2, 1));
     EXPECT_TRUE(other.isNull());
     EXPECT_TRUE(w.isNull());
 }

@@ -3,6 +3,7 @@
 #include "windows/calc_window.h"
 #include "windows/register_windows.h"
 
+#include "common/dates.h"
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
 #include "platform/tdatetime.h"
@@ -36,10 +37,13 @@ void Settle() {
 class CalcTest : public ::testing::Test {
 protected:
     CalcTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        PublishWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetShell(&shell);
     }
-    ~CalcTest() override { SetShell(nullptr); }
+    ~CalcTest() override {
+        PublishWorkDate(0);
+        SetShell(nullptr);
+    }
 
     MapShell shell;
     ScopedMessageRecorder rec;
@@ -279,7 +283,7 @@ namespace {
 class CalcDbTest : public DmTest {
 protected:
     CalcDbTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         Sql({"insert into `houses` (`id`, `street`, `home`) values (8, 'Ленина', 3)",
              "insert into `accounts` (`id`, `code`, `addres`, `space_total`, `last_name`) values "
              "(17, '0000000017', 8, 1052.30, 'Иванов'), (18, '0000000018', 8, 48.75, 'Петров'), "
@@ -404,9 +408,9 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     ScopedMessageRecorder rec;
     TForm1 form;
     SetShell(&form);
-    form.WorkDate = tdt::EncodeDate(2024, 3, 1);
     form.CurrentAccountCode = "0000000017";
     TDMform dm(form);
+    dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     form.AttachDataModule(&dm);

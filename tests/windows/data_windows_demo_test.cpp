@@ -74,10 +74,10 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     ScopedMessageRecorder rec;
     TForm1 form;
     SetShell(&form);
-    form.WorkDate = tdt::EncodeDate(2026, 12, 1);
     form.UserId = 1;
     form.LanguageCode = QStringLiteral("rus");
     TDMform dm(form);
+    dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     form.AttachDataModule(&dm);

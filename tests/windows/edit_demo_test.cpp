@@ -46,7 +46,7 @@ protected:
         sql::RunScript(db.Conn(), QString::fromUtf8(f.readAll()));
         db.Conn().Commit();
         SetShell(&form);
-        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         form.UserId = 1;
         form.LanguageCode = QStringLiteral("rus");
         const auto p = db.Params();

@@ -26,7 +26,7 @@ const char* kForm =
 class EditModelRecord : public DmTest {
 protected:
     EditModelRecord() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetAuthorId(dm, 1);
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(10, 20, 30); });
         Sql({"insert into `accounts` (`id`, `code`, `last_name`, `first_name`, `middle_name`, `close_is`) values "

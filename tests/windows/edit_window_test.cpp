@@ -74,7 +74,7 @@ const char* kAccountsForm =
 class EditTest : public DmTest {
 protected:
     EditTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.UserId = 1;
         shell.Captions.insert("New", "Новая");
         SetAuthorId(dm, 1);

@@ -54,7 +54,7 @@ protected:
         LoadDemo(db);
         ASSERT_FALSE(HasFatalFailure());
         SetShell(&form);
-        form.WorkDate = tdt::EncodeDate(2026, 12, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         form.UserId = 1;
         form.LanguageCode = QStringLiteral("rus");
         const auto p = db.Params();

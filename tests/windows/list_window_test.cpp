@@ -45,7 +45,7 @@ struct Opened {
 class ListTest : public DmTest {
 protected:
     ListTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.UserId = 1;
         SetAuthorId(dm, 1);
         Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`, `kolkv`) values "

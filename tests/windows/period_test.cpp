@@ -26,10 +26,11 @@ namespace {
 class PeriodTest : public ::testing::Test {
 protected:
     PeriodTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        PublishWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetShell(&shell);
     }
     ~PeriodTest() override {
+        PublishWorkDate(0);
         SetShell(nullptr);
         TFormSetDate::RunModal = nullptr;
     }

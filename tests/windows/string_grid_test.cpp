@@ -60,7 +60,7 @@ namespace {
 class StringGridTest : public DmTest {
 protected:
     StringGridTest() {
-        shell.WorkDate = tdt::EncodeDate(2024, 3, 1);
+        dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         shell.Captions.insert("Add", "Добавить");
         shell.Captions.insert("Edit", "Изменить");
         shell.Captions.insert("Delete", "Удалить");
