@@ -4,29 +4,42 @@
 #include "common/dates.h"
 #include "common/messages.h"
 
-#include <atomic>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 TDbSession::TDbSession(ShellServices& shell) : shell_(shell), connection_(std::make_unique<sql::Connection>()) {
     params_.sessions = std::make_shared<sql::SessionRegistry>();
 }
 
 namespace {
-// The session whose working date the date routines read (the last to replace its month).
-std::atomic<const TDbSession*> g_publisher{nullptr};
+// The live sessions that published a working date, the last to publish at the back: the date routines read the
+// date of the one at the back. Several sessions live at once in one process (the load test's workstations), so a
+// session that ends hands the date back to the one that published before it, and only the last leaves 0.
+std::mutex g_publishersMutex;
+std::vector<const TDbSession*> g_publishers;
 }  // namespace
 
 TDbSession::~TDbSession() {
-    // The date it published goes with the session.
-    const TDbSession* self = this;
-    if (g_publisher.compare_exchange_strong(self, nullptr)) PublishWorkDate(0);
+    const std::lock_guard lock(g_publishersMutex);
+    const auto self = std::find(g_publishers.begin(), g_publishers.end(), this);
+    if (self == g_publishers.end()) return;
+    const bool wasPublishing = self + 1 == g_publishers.end();
+    g_publishers.erase(self);
+    if (wasPublishing) PublishWorkDate(g_publishers.empty() ? 0 : g_publishers.back()->Month().WorkDate);
 }
 
 void TDbSession::ReplaceMonth(std::shared_ptr<const TMonthState> next) {
     if (!next) next = std::make_shared<const TMonthState>();
-    const bool newDate = next->WorkDate != month_->WorkDate;
-    month_ = std::move(next);
-    g_publisher.store(this);
-    PublishWorkDate(month_->WorkDate);
+    bool newDate = false;
+    {
+        const std::lock_guard lock(g_publishersMutex);
+        newDate = next->WorkDate != month_->WorkDate;
+        month_ = std::move(next);
+        std::erase(g_publishers, this);
+        g_publishers.push_back(this);
+        PublishWorkDate(month_->WorkDate);
+    }
     if (newDate) shell_.ViewDateRas();
 }
 

@@ -42,8 +42,9 @@ public:
     const TMonthState& Month() const { return *month_; }
     std::shared_ptr<const TMonthState> MonthValue() const { return month_; }
     // Puts a new value in place of the month's state. The working date goes to the date routines of
-    // common/dates.h (PublishWorkDate, taken back to 0 when this session ends while it is the last to publish);
-    // a new working date is shown by the shell (ViewDateRas).
+    // common/dates.h (PublishWorkDate; when the session that published last ends, the date of the one that
+    // published before it is published again, 0 when none is left); a new working date is shown by the shell
+    // (ViewDateRas).
     void ReplaceMonth(std::shared_ptr<const TMonthState> next);
     void ReplaceMonth(TMonthState next) { ReplaceMonth(std::make_shared<const TMonthState>(std::move(next))); }
     // The month's state as it is with one change: a copy changed by Change replaces it.

@@ -389,6 +389,8 @@ protected:
              "insert into `services` (`id`, `name`, `name_short`) values (1, 'Отопление', 'Отопл.')",
              "insert into `sector` (`id`, `code`, `name`) values (1, '1', 'Первый участок')"});
         if (!start.Run()) throw std::runtime_error("the program did not start");
+        // A first start opens maximised over the screen; the windows are looked at on the smallest screen.
+        form.setWindowState(Qt::WindowNoState);
         form.resize(1024, 768);
         form.show();
     }

@@ -661,6 +661,7 @@ TEST_P(KkmPaymentKind, AProgramKilledBetweenPrintAndCommitNamesTheReceiptAfterTh
         if (!dm2.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port)) _exit(2);
         dm2.SetAuthor({.Name = QStringLiteral("Петрова"), .Id = 7});
         dm2.InitListNacService();
+        dm2.ReplaceMonth(dm.MonthValue());  // the cashier works in the same month
         dm2.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,"}; });
         Tk_DMform kkm2(dm2);
         kkm2.SaveParms = {};
