@@ -6,12 +6,16 @@
 Run after the node-killed test (one node lies dead): a base made on a running node before the stop is on every
 node after `cluster stop` and `cluster start`, every node runs again, and the connection files are unchanged.
 Then two of the three nodes are killed and `cluster start` makes the cluster whole from the survivor; last, every
-node is killed right after commits the server acknowledged, and `cluster start` brings every commit back.
+node is killed right after commits the server acknowledged, and `cluster start` brings every commit back, though
+the write-set cache a killed node left holds what looks like a buffer of a far seqno. No node's server takes more
+than MEMORY_MB resident while the cluster starts (the peaks are printed).
 """
 import os
 import signal
+import struct
 import subprocess
 import sys
+import threading
 import time
 
 from round_robin import read_connection
@@ -36,9 +40,52 @@ def run_sql(node, statement):
         raise subprocess.CalledProcessError(1, command, stderr=f"no answer from port {node['port']} in 120 s")
 
 
-def cluster(dbserver, *args):
+# A node of the cluster uses about 150 MB resident; a start that takes more has a runaway allocation (the script bounds
+# a node's private memory at 2 GB, see node_launch in scripts/dbserver).
+MEMORY_MB = 1024
+
+
+class PeakMemory:
+    """The highest resident memory of each node's server while the block runs (read from /proc every 0.1 s)."""
+
+    def __init__(self, folder, nodes):
+        self.folder, self.nodes, self.peak_kb = folder, nodes, {n: 0 for n in nodes}
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+
+    def watch(self):
+        while not self.done.wait(0.1):
+            for n in self.nodes:
+                for pid in node_pids(self.folder, n):
+                    try:
+                        with open(f"/proc/{pid}/status", encoding="ascii", errors="replace") as f:
+                            rss = next((int(line.split()[1]) for line in f if line.startswith("VmRSS:")), 0)
+                    except (OSError, ValueError):
+                        continue
+                    self.peak_kb[n] = max(self.peak_kb[n], rss)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.thread.join()
+
+
+def cluster(dbserver, *args, peaks=None):
     step("cluster " + " ".join(args[:1]))
-    subprocess.run([dbserver, "cluster", *args], check=True, timeout=600)
+    if args[0] != "start":
+        subprocess.run([dbserver, "cluster", *args], check=True, timeout=600)
+        return
+    folder = args[1]
+    nodes = sorted(d for d in os.listdir(folder) if d.startswith("node") and d[4:].isdigit())
+    with PeakMemory(folder, nodes) as watch:
+        subprocess.run([dbserver, "cluster", *args], check=True, timeout=600)
+    print("  peak resident memory while starting: " +
+          ", ".join(f"{n} {kb / 1024:.0f} MB" for n, kb in watch.peak_kb.items()), flush=True)
+    if peaks is not None:
+        peaks.update({f"{n} at start {len(peaks) // len(nodes) + 1}": kb for n, kb in watch.peak_kb.items()})
 
 
 def node_pids(folder, node):
@@ -85,25 +132,58 @@ def check_nodes(folder, nodes, statement, expected):
     return failures
 
 
-def two_of_three_killed(dbserver, folder, nodes):
+def plant_far_seqno(cache):
+    """Writes into a ring buffer that a killed node left (galera.cache, not closed: "synced: 0") what Galera's recovery
+    takes for a buffer of seqno 3,000,000,000, where its search for the oldest buffer finds it: 4 KB after the last
+    buffer. A former write-set's bytes can look like that; the recovery's seqno index would then cover 3 billion
+    seqnos (24 GB). Returns what was done, for the log."""
+    header = struct.Struct("<qQIHbb")  # seqno, context, size, flags, store (1: ring buffer), type
+    start = 1024 + 32 * 8  # the text preamble and the binary header
+    try:
+        with open(cache, "r+b") as f:
+            data = bytearray(f.read())
+            preamble = data[:1024].split(b"\0")[0].decode("ascii", errors="replace")
+            if "synced: 0" not in preamble or "Version: 2" not in preamble:
+                return "not planted: the cache was closed or is of another version"
+            at = start
+            while at + header.size <= len(data):
+                _, _, size, _, store, _ = header.unpack_from(data, at)
+                if size < header.size or store != 1:
+                    break
+                at += size
+            fake = (at + 4096) // 8 * 8
+            if fake + 2 * header.size + 48 > len(data):
+                return "not planted: the cache is full"
+            header.pack_into(data, fake, 3_000_000_000, 0, 48, 1, 1, 0)
+            data[fake + 48:fake + 48 + header.size] = bytes(header.size)
+            f.seek(0)
+            f.write(data)
+        return f"planted at offset {fake}"
+    except OSError as e:
+        return f"not planted: {e}"
+
+
+def two_of_three_killed(dbserver, folder, nodes, peaks):
     """Two nodes killed: the survivor waits outside a working part; `cluster start` makes the cluster whole again
     from it, with its data, and leaves no process over."""
     kill_nodes(folder, nodes[:-1])
     started = time.monotonic()
-    cluster(dbserver, "start", folder)
+    cluster(dbserver, "start", folder, peaks=peaks)
     print(f"two of three nodes killed: cluster whole again after {time.monotonic() - started:.1f} s")
     return check_nodes(folder, nodes, "select `v` from `t_restart_check`.`t` where `id`=1", "kept")
 
 
-def every_node_killed_after_commits(dbserver, folder, nodes):
+def every_node_killed_after_commits(dbserver, folder, nodes, peaks):
     """Commits acknowledged one by one, then every node killed at once: `cluster start` brings every one back."""
     node = read_connection(os.path.join(folder, nodes[0], "connection"))
     rows = 200
     run_sql(node, "create table `t_restart_check`.`acked` (`id` int primary key) engine=InnoDB; " +
             " ".join(f"insert into `t_restart_check`.`acked` values ({i});" for i in range(1, rows + 1)))
     kill_nodes(folder, nodes)
+    print(f"  {nodes[0]}'s write-set cache: a buffer of a far seqno " +
+          plant_far_seqno(os.path.join(folder, nodes[0], "data", "galera.cache")))
     started = time.monotonic()
-    cluster(dbserver, "start", folder)
+    cluster(dbserver, "start", folder, peaks=peaks)
     print(f"every node killed after {rows} acknowledged commits: cluster started again after "
           f"{time.monotonic() - started:.1f} s")
     for n in nodes:
@@ -136,8 +216,9 @@ def main():
                   "create table `t_restart_check`.`t` (`id` int primary key, `v` varchar(20)) engine=InnoDB; "
                   "insert into `t_restart_check`.`t` values (1, 'kept')")
 
+    peaks = {}
     cluster(dbserver, "stop", folder)
-    cluster(dbserver, "start", folder)
+    cluster(dbserver, "start", folder, peaks=peaks)
 
     failures = []
     for f in files:
@@ -153,9 +234,11 @@ def main():
         if got != "kept":
             failures.append(f"{n}: the base's row reads {got!r}")
     if not failures:
-        failures += two_of_three_killed(dbserver, folder, nodes)
+        failures += two_of_three_killed(dbserver, folder, nodes, peaks)
     if not failures:
-        failures += every_node_killed_after_commits(dbserver, folder, nodes)
+        failures += every_node_killed_after_commits(dbserver, folder, nodes, peaks)
+    failures += [f"{what}: {kb / 1024:.0f} MB resident, more than {MEMORY_MB} MB" for what, kb in peaks.items()
+                 if kb > MEMORY_MB * 1024]
     run_sql(read_connection(os.path.join(folder, nodes[-1], "connection")), "drop database if exists `t_restart_check`")
     if failures:
         print("\n".join(failures), file=sys.stderr)
