@@ -39,6 +39,9 @@
 #include <functional>
 #include <optional>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testing_support::ScratchDatabase;
 
 namespace {
@@ -658,6 +661,112 @@ TEST_F(Cluster, AnIdleWorkstationWhoseNodeIsCutOffBeatsAgainAndOneThatCannotSays
         lone.dm.BeatSession();
         return warning.isEmpty();
     }, 120000));
+}
+
+// Sessions of the test's account on each node (their ids), the base's or not.
+std::vector<QSet<qint64>> SessionsOnEveryNode(const std::vector<std::unique_ptr<sql::Connection>>& nodes) {
+    std::vector<QSet<qint64>> out;
+    for (const auto& c : nodes) {
+        QSet<qint64> ids;
+        auto ds = c->Open(QStringLiteral("select `id` from information_schema.processlist"));
+        for (ds->First(); !ds->Eof(); ds->Next()) ids.insert(ds->AsInteger(0));
+        out.push_back(ids);
+    }
+    return out;
+}
+
+// The program killed (SIGKILL) while its payment waits inside the month check (another session on every node holds
+// the `setup` row the check reads in share mode, after the check rewrote the workstation's row): once the row is let
+// go, the node ends the killed program's sessions and rolls their transaction back; no node holds any of the
+// payment or a journal row of it, the row is free at once, and the same payment posted again by the program started
+// anew is there whole on every node.
+TEST_F(Cluster, AProgramKilledWhileItsPaymentWaitsInTheMonthCheckLeavesNothingAndPostsWholeAfterTheRestart) {
+    constexpr qint64 kKopecks = 77777;
+    const QString paid = QStringLiteral("select count(*) from `pay` where `sum`=777.77");
+    const QString journal = QStringLiteral("select count(*) from `jurop` where `table`='pay'");
+    std::vector<std::unique_ptr<sql::Connection>> watch, hold;
+    for (int k = 1; k <= 3; ++k) {
+        watch.push_back(std::make_unique<sql::Connection>());
+        watch.back()->Connect(Node(k));
+        ASSERT_TRUE(WaitUntil([&] { return Count(*watch.back(), QStringLiteral("select count(*) from `setup`")) == 1; }));
+        hold.push_back(std::make_unique<sql::Connection>());
+        hold.back()->Connect(Node(k));
+        hold.back()->Execute(QStringLiteral("start transaction"));
+        hold.back()->Open(QStringLiteral("select `id` from `setup` where `id`=1 for update"));
+    }
+    const qint64 journalBefore = Count(*watch[0], journal);
+    ASSERT_EQ(Count(*watch[0], paid), 0);
+    const std::vector<QSet<qint64>> ours = SessionsOnEveryNode(watch);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The program: started afresh on every node, it posts the payment and waits in its month check.
+        sql::ForgetServers();
+        Poster program;
+        program.Open(db_.Params());
+        if (program.lines.empty()) _exit(2);
+        SetShell(&program.s.shell);
+        _exit(program.Post(kKopecks).Ok() ? 3 : 4);  // not killed: the check did not wait
+    }
+    // The node the program works on shows its check waiting for the row.
+    int node = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int k = 0; k < 3; ++k)
+            if (Count(*watch[k], QStringLiteral("select count(*) from information_schema.processlist where `info` "
+                                                "like 'select `date_calc` from `setup`%share mode'")) > 0)
+                node = k;
+        return node >= 0;
+    })) << "the payment's month check did not wait for the held row";
+    EXPECT_EQ(Count(*watch[node], QStringLiteral("select count(*) from information_schema.processlist where `info` "
+                                                 "like 'select `date_calc` from `setup`%share mode'")), 1);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+
+    const auto killed = std::chrono::steady_clock::now();
+    const auto programGone = [&] {
+        const std::vector<QSet<qint64>> now = SessionsOnEveryNode(watch);
+        for (int k = 0; k < 3; ++k)
+            if (!ours[k].contains(now[k])) return false;
+        return true;
+    };
+    // Whether the node has ended them while the row is still held (it finds the client gone as it waits).
+    if (WaitUntil(programGone, 5000))
+        std::printf("killed program's sessions ended %.1f s after the kill, the row still held\n", SecondsSince(killed));
+    else
+        std::printf("killed program's sessions still there 5 s after the kill, the row held\n");
+    for (auto& h : hold) h->Rollback();
+    const auto released = std::chrono::steady_clock::now();
+    // Every session of the killed program is ended by its node (the waiting one as its statement ends).
+    ASSERT_TRUE(WaitUntil(programGone)) << "the killed program's sessions stayed";
+    std::printf("killed program's sessions ended %.1f s after the row was let go, %.1f s after the kill (node %d)\n",
+                SecondsSince(released), SecondsSince(killed), node + 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Count(*watch[k], paid), 0) << "node " << k + 1;
+        EXPECT_EQ(Count(*watch[k], journal), journalBefore) << "node " << k + 1;
+        // No lock of the killed program is left: the row is taken at once.
+        sql::Connection c;
+        c.Connect(Node(k + 1));
+        c.Execute(QStringLiteral("start transaction"));
+        EXPECT_NO_THROW(c.Open(QStringLiteral("select `id` from `setup` where `id`=1 for update nowait"))) << k + 1;
+        c.Rollback();
+    }
+
+    // The program started again posts the same payment: whole, once, on every node.
+    ScopedMessageRecorder rec;
+    sql::ForgetServers();
+    Poster again;
+    ASSERT_NO_FATAL_FAILURE(again.Open(db_.Params()));
+    SetShell(&again.s.shell);
+    const payment::TPostResult r = again.Post(kKopecks);
+    SetShell(nullptr);
+    ASSERT_TRUE(r.Ok()) << r.Message().toStdString() << rec.Texts().join('|').toStdString();
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(WaitUntil([&] { return Count(*watch[k], paid) == qint64(r->PayIds.size()); })) << "node " << k + 1;
+        EXPECT_EQ(Count(*watch[k], journal), journalBefore + 1) << "node " << k + 1;
+    }
 }
 
 // Run last (it stops node 1 for good): a workstation given every node works on node 1; when node 1 is killed, its
