@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // The designed table, made by the designer, and its bare twin with the same rows.
     admin::TAdminRefModel made;
     QString message;
-    if (!made.Open(dm, dm.Registers(), QStringLiteral("ref"), QString(), 0, editor::TRecordMode::New, message)) return 1;
+    if (!made.Open(dm, dm.Registers(), QStringLiteral("ref"), QString(), 0, editor::TRecordMode::New).Ok()) return 1;
     made.AliasText = QStringLiteral("bench_designed");
     if (made.Save(dm, [](const QString&) { return true; }, message) != admin::TAdminRefModel::SaveResult::Saved) {
         std::fprintf(stderr, "create: %s\n", qPrintable(message));
@@ -89,8 +89,10 @@ int main(int argc, char** argv) {
             admin::TAdminRefModel m;
             QString error;
             t.start();
-            if (!m.Open(dm, dm.Registers(), QStringLiteral("ref"), QStringLiteral("bench_designed"), 0, editor::TRecordMode::Edit, error)) {
-                std::fprintf(stderr, "open: %s\n", qPrintable(error));
+            if (const ModelResult<void> opened =
+                    m.Open(dm, dm.Registers(), QStringLiteral("ref"), QStringLiteral("bench_designed"), 0, editor::TRecordMode::Edit);
+                !opened.Ok()) {
+                std::fprintf(stderr, "open: %s\n", qPrintable(opened.Message()));
                 return false;
             }
             TStrucDb f;

@@ -263,8 +263,12 @@ void EditAccounts(const TLoadPlan& plan, int k, TLoadResult& r) {
                 Fail(r, k, QStringLiteral("account %1 refused: %2").arg(id).arg(refusal));
                 continue;
             }
-            if (!s.dm.ServerAlive() || !model.Save(changed, {}, QString(), error)) {
-                Fail(r, k, QStringLiteral("account %1: %2").arg(id).arg(model.SaveErrorText(error)));
+            if (!s.dm.ServerAlive()) {
+                Fail(r, k, QStringLiteral("account %1: %2").arg(id).arg(model.SaveErrorText(s.dm.LastError())));
+                continue;
+            }
+            if (const ModelResult<void> saved = model.Save(changed, {}, QString()); !saved.Ok()) {
+                Fail(r, k, QStringLiteral("account %1: %2").arg(id).arg(saved.Message()));
                 continue;
             }
             TAccountEdit& kept = edits[id];

@@ -129,12 +129,11 @@ int main(int argc, char** argv) {
     };
     const auto viaModel = [&] {
         designers::TInterfacesEditModel model;
-        QString e;
-        model.Load(dm, 1, editor::TRecordMode::Edit, e);
+        static_cast<void>(model.Load(dm, 1, editor::TRecordMode::Edit));
         model.SetLoaded(true);
         changeOne(model, ItemTreeKind::Menu);
         changeOne(model, ItemTreeKind::Panel);
-        model.Save(dm, e);
+        static_cast<void>(model.Save(dm));
     };
     const auto viaWindow = [&] {
         auto* w = new TFormAdminInterfacesEdit(dm);

@@ -102,13 +102,12 @@ bool TAccessEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     return true;
 }
 
-TComboValues TAccessEditModel::TableChoices(TDbSession& dm, QString& error) {
+ModelResult<TComboValues> TAccessEditModel::TableChoices(TDbSession& dm) {
     TComboValues tables;
-    error.clear();
     try {
         TTableCatalog(dm).InitListFiles(tables, QString());
     } catch (const sql::Error& e) {
-        error = e.Message();
+        return {WriteResult::Refusal(e.Message()), tables};
     }
     return tables;
 }
@@ -157,15 +156,11 @@ QStringList TAccessEditModel::InsertLines() const {
             QStringLiteral(" values ("), QStringLiteral(":name,:comment,:info,"), QStringLiteral(":now,:author )")};
 }
 
-bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
-    error.clear();
-    if (!CanSave()) {
-        error = Lang(QStringLiteral("Name")) + QStringLiteral(": ") + CapError;
-        return false;
-    }
-    error = TextFitRefusal(Lang(QStringLiteral("Name")), Name, 100);
+ModelResult<void> TAccessEditModel::Save(TDbSession& dm) {
+    if (!CanSave()) return ModelResult<void>::Refusal(Lang(QStringLiteral("Name")) + QStringLiteral(": ") + CapError);
+    QString error = TextFitRefusal(Lang(QStringLiteral("Name")), Name, 100);
     if (error.isEmpty()) error = TextFitRefusal(QStringLiteral("Комментарий"), Comment, 255);
-    if (!error.isEmpty()) return false;
+    if (!error.isEmpty()) return ModelResult<void>::Refusal(error);
     const bool update = mode_ == editor::TRecordMode::Edit;
     const QStringList lines = update ? UpdateLines() : InsertLines();
     const QString now = NowText();
@@ -192,17 +187,14 @@ bool TAccessEditModel::Save(TDbSession& dm, QString& error) {
     });
     if (!written.Ok()) {
         // Without a connection the data module has already said why.
-        if (written.Refused()) error = SaveFailedText(update, QStringLiteral("Access"), written.Message);
-        return false;
+        if (written.Refused()) return ModelResult<void>::Refusal(SaveFailedText(update, QStringLiteral("Access"), written.Message));
+        return written;
     }
-    if (taken) {
-        error = QStringLiteral("Набор прав \"%1\" уже есть").arg(Name.trimmed());
-        return false;
-    }
+    if (taken) return ModelResult<void>::Refusal(QStringLiteral("Набор прав \"%1\" уже есть").arg(Name.trimmed()));
     id_ = newId;
     mode_ = editor::TRecordMode::Edit;
     dm.MarkChanged(QStringLiteral("access"), id_);
-    return true;
+    return {};
 }
 
 }  // namespace admin

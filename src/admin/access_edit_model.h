@@ -5,6 +5,7 @@
 
 #include "common/interface_items.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -42,9 +43,9 @@ public:
     bool Open(TDbSession& dm, int id, editor::TRecordMode mode);
 
     int Id() const { return id_; }
-    // The tables the table box offers (names and aliases, the data module's list); the server's message in Error
-    // when the list cannot be read, with what was read before it.
-    static TComboValues TableChoices(TDbSession& dm, QString& error);
+    // The tables the table box offers (names and aliases, the data module's list); refused with the server's
+    // message when the list cannot be read, with what was read before it as the detail.
+    static ModelResult<TComboValues> TableChoices(TDbSession& dm);
     // The window's title: "\"<AccessRigths>\" - " and the caption of "Edit", or a blank and the caption of "New".
     QString Title() const;
 
@@ -68,9 +69,9 @@ public:
     // OK is possible only with a name.
     bool CanSave() const { return !Name.trimmed().isEmpty(); }
     // Writes the row (update in mode "e", else insert) in one transaction and sets the data module's change mark.
-    // False with the message to show in Error when the name is empty, another set has it, a text is longer than
-    // its column or the write failed; nothing is then written and the editor stays as it is.
-    bool Save(TDbSession& dm, QString& error);
+    // Refused when the name is empty, another set has it, a text is longer than its column or the write failed;
+    // nothing is then written and the editor stays as it is.
+    ModelResult<void> Save(TDbSession& dm);
 
     // The statements of a save; the caller binds :name, :comment, :info, :now (the time of the write), :author and,
     // for an update, :id.

@@ -120,9 +120,9 @@ void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
     model_.Open(dm_, id, mode);
     setWindowTitle(model_.Title());
-    QString error;
-    const TComboValues tables = admin::TAccessEditModel::TableChoices(dm_, error);
-    if (!error.isEmpty()) ShowError(nullptr, error);
+    const ModelResult<TComboValues> choices = admin::TAccessEditModel::TableChoices(dm_);
+    ShowResult(nullptr, choices);
+    const TComboValues& tables = choices.Value();
     tableBox_->clear();
     for (int i = 0; i < tables.Items.size(); ++i) tableBox_->addItem(tables.Items[i], tables.Values.value(i));
     tableBox_->setCurrentIndex(-1);
@@ -187,9 +187,8 @@ void TFormAdminAccessEdit::DeleteClick() {
 }
 
 bool TFormAdminAccessEdit::SaveClick() {
-    QString error;
-    if (!model_.Save(dm_, error)) {
-        if (!error.isEmpty()) ShowError(model_.CanSave() ? static_cast<QWidget*>(okButton_) : nameEdit_, error);
+    const ModelResult<void> saved = model_.Save(dm_);
+    if (!ShowResult(model_.CanSave() ? static_cast<QWidget*>(okButton_) : nameEdit_, saved)) {
         if (!model_.CanSave()) nameEdit_->setFocus();
         return false;
     }

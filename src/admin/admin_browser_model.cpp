@@ -260,8 +260,7 @@ TBrowserQueryInput TBrowserModel::QueryInput() const {
     return in;
 }
 
-bool TBrowserModel::Open(QString& error) {
-    error.clear();
+ModelResult<void> TBrowserModel::Open() {
     try {
         const TBoundStatement st = BrowserQuery(QueryInput());
         rows_ = dm_.OpenRead(st.Lines, st.Params);
@@ -271,10 +270,9 @@ bool TBrowserModel::Open(QString& error) {
         folderField_ = rows_->FieldIndex(QStringLiteral("isfolder"));
     } catch (const sql::Error& e) {
         rows_.reset();
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
-    return true;
+    return {};
 }
 
 QString TBrowserModel::CountText() {
@@ -440,8 +438,7 @@ bool TBrowserModel::TakeChange(qint64& findId) {
     findId = 0;
     if (!dm_.ChangePending()) return false;
     dm_.TakeChange();
-    QString error;
-    Open(error);
+    static_cast<void>(Open());
     if (dm_.Mark().Id > 0) findId = dm_.TakeMarkedRow();
     return true;
 }

@@ -6,6 +6,7 @@
 // deletes and blocks, each re-checked and written in one transaction.
 #pragma once
 
+#include "database/model_result.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 
@@ -152,8 +153,8 @@ public:
     qint64 LocateAlias(const QString& alias);
 
     TBrowserQueryInput QueryInput() const;
-    // Reads the rows again; false with the message (the rows are then empty).
-    bool Open(QString& error);
+    // Reads the rows again; refused with the server's message (the rows are then empty).
+    ModelResult<void> Open();
     sql::Dataset* Rows() const { return rows_.get(); }
     int Count() const { return rows_ ? rows_->RecordCount() : 0; }
     // The status count: elements of the kind, and inside a folder " / " the rows in it.

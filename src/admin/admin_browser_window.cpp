@@ -291,8 +291,7 @@ void TFormAdminReport::Requery(qint64 findId) {
     model_.FilterType = filter_.FilterType;
     model_.FilterMode = filter_.FilterMode;
     rows_->SetDataset(nullptr);
-    QString error;
-    if (!model_.Open(error)) ShowError(grid_, error);
+    ShowResult(grid_, model_.Open());
     rows_->SetDataset(model_.Rows());
     // A column is never narrower than its title (a bold sort title included), so no title is cut.
     QFont bold = grid_->horizontalHeader()->font();

@@ -85,35 +85,27 @@ qint64 TypingWaitMs(TDbSession& dm) {
 
 // ---- rows
 
-bool TAdminDbModel::Open(TDbSession& dm, QString& error) {
-    error.clear();
-    bool ok = true;
+ModelResult<void> TAdminDbModel::Open(TDbSession& dm) {
+    ModelResult<void> first;
     for (int tab = 0; tab < kTabCount; ++tab) {
         tabs_[tab].Field = QStringLiteral("alias");
         tabs_[tab].Descending = false;
-        QString e;
-        if (!Reopen(dm, tab, e) && ok) {
-            ok = false;
-            error = e;
-        }
+        if (ModelResult<void> opened = Reopen(dm, tab); !opened.Ok() && first.Ok()) first = opened;
     }
-    return ok;
+    return first;
 }
 
-bool TAdminDbModel::Reopen(TDbSession& dm, int tab, QString& error) {
-    return SortBy(dm, tab, tabs_[tab].Field, tabs_[tab].Descending, error) != nullptr;
+ModelResult<void> TAdminDbModel::Reopen(TDbSession& dm, int tab) {
+    return SortBy(dm, tab, tabs_[tab].Field, tabs_[tab].Descending).Status();
 }
 
-sql::Dataset* TAdminDbModel::SortBy(TDbSession& dm, int tab, const QString& field, bool descending, QString& error) {
-    error.clear();
-    try {
+ModelResult<sql::Dataset*> TAdminDbModel::SortBy(TDbSession& dm, int tab, const QString& field, bool descending) {
+    const ModelResult<void> read = Attempt([&] {
         auto rows = dm.OpenRead(AdminFilesQuery(tab, field, descending));
         rows->First();
         tabs_[tab].Rows = std::move(rows);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return nullptr;
-    }
+    });
+    if (!read.Ok()) return read.Status();
     tabs_[tab].Field = field.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 ? QStringLiteral("name")
                                                                                        : QStringLiteral("alias");
     tabs_[tab].Descending = descending;
@@ -256,46 +248,34 @@ QString TableUsersText(const TTableUsers& u) {
     return text;
 }
 
-bool TAdminDbModel::CheckDelete(TDbSession& dm, int tab, const QString& alias, QString& question, QString& error) {
-    question.clear();
-    error.clear();
+ModelResult<QString> TAdminDbModel::CheckDelete(TDbSession& dm, int tab, const QString& alias) {
+    using R = ModelResult<QString>;
     // Each refusal says its own reason.
-    if (!ddl::IsColumnName(alias)) {
-        error = QStringLiteral("Нельзя удалить %1: это не имя таблицы").arg(Quoted(alias));
-        return false;
-    }
-    if (!CanDelete(alias)) {
-        error = QStringLiteral("Нельзя удалить %1: она нужна программе").arg(Quoted(alias));
-        return false;
-    }
+    if (!ddl::IsColumnName(alias)) return R::Refusal(QStringLiteral("Нельзя удалить %1: это не имя таблицы").arg(Quoted(alias)));
+    if (!CanDelete(alias)) return R::Refusal(QStringLiteral("Нельзя удалить %1: она нужна программе").arg(Quoted(alias)));
     QString users;
     try {
-        if (const QString user = ReferringTable(dm, alias); !user.isEmpty()) {
-            error = QStringLiteral("Нельзя удалить %1: на нее ссылается таблица %2").arg(Quoted(alias), Quoted(user));
-            return false;
-        }
+        if (const QString user = ReferringTable(dm, alias); !user.isEmpty())
+            return R::Refusal(
+                QStringLiteral("Нельзя удалить %1: на нее ссылается таблица %2").arg(Quoted(alias), Quoted(user)));
         if (tab != kTabEnums && TTableCatalog(dm).IsTable(alias)) {
             auto n = dm.OpenRead({QStringLiteral("select count(*) from ") + ddl::Name(alias.toLower())});
-            if (n->AsInteger(0) > 0) {
-                error = QStringLiteral("Нельзя удалить %1: в ней есть записи (%2: %3)")
-                            .arg(Quoted(alias), CapNumberRecords)
-                            .arg(n->AsInteger(0));
-                return false;
-            }
+            if (n->AsInteger(0) > 0)
+                return R::Refusal(QStringLiteral("Нельзя удалить %1: в ней есть записи (%2: %3)")
+                                      .arg(Quoted(alias), CapNumberRecords)
+                                      .arg(n->AsInteger(0)));
         }
         if (tab != kTabEnums) users = TableUsersText(UsersOf(dm, alias));
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return R::Refusal(e.Message());
     }
-    question = CapDelete + u' ' + Quoted(alias) + u'?';
+    QString question = CapDelete + u' ' + Quoted(alias) + u'?';
     if (!users.isEmpty()) question += u'\n' + users;
-    return true;
+    return question;
 }
 
 WriteResult TAdminDbModel::Delete(TDbSession& dm, int tab, const QString& alias) {
-    QString question, error;
-    if (!CheckDelete(dm, tab, alias, question, error)) return WriteResult::Refusal(error);
+    if (const ModelResult<QString> check = CheckDelete(dm, tab, alias); !check.Ok()) return check.Status();
     const QString a = alias.toLower();
     const QVariantMap bind{{QStringLiteral("alias"), a}, {QStringLiteral("type"), AdminTabType(tab)}};
     const ModelResult<bool> isTable = Attempt([&] { return tab != kTabEnums && TTableCatalog(dm).IsTable(a); });

@@ -9,6 +9,7 @@
 // one transaction, refused while a structure refers to it.
 #pragma once
 
+#include "database/model_result.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "windows/record_mode.h"
@@ -60,12 +61,13 @@ qint64 TypingWaitMs(TDbSession& dm);
 
 class TAdminDbModel {
 public:
-    // Opens every tab ordered by alias ascending; false with the first error.
-    bool Open(TDbSession& dm, QString& error);
-    // Reopens a tab in its sort order; the old rows stay when it fails.
-    bool Reopen(TDbSession& dm, int tab, QString& error);
-    // Reopens the tab ordered by the field ("alias" or "name"); null (rows kept) on failure.
-    sql::Dataset* SortBy(TDbSession& dm, int tab, const QString& field, bool descending, QString& error);
+    // Opens every tab ordered by alias ascending; refused with the first error.
+    ModelResult<void> Open(TDbSession& dm);
+    // Reopens a tab in its sort order; the old rows stay when it fails (refused with the server's message).
+    ModelResult<void> Reopen(TDbSession& dm, int tab);
+    // Reopens the tab ordered by the field ("alias" or "name"): done with its rows; refused with the server's
+    // message (rows kept) on failure.
+    ModelResult<sql::Dataset*> SortBy(TDbSession& dm, int tab, const QString& field, bool descending);
 
     sql::Dataset* Rows(int tab) const { return tabs_[tab].Rows.get(); }
     int Count(int tab) const { return Rows(tab) ? Rows(tab)->RecordCount() : 0; }
@@ -96,9 +98,9 @@ public:
     // What names a table besides its registry row.
     static TTableUsers UsersOf(TDbSession& dm, const QString& alias);
     // Whether the row may be deleted: the question to ask (naming the menu items, list views, forms and rights
-    // sets that name a table), or the refusal with its own reason in Error (not a table name, a table the program
-    // needs, a table another one refers to, a table with rows).
-    static bool CheckDelete(TDbSession& dm, int tab, const QString& alias, QString& question, QString& error);
+    // sets that name a table), or refused with its own reason (not a table name, a table the program needs, a
+    // table another one refers to, a table with rows).
+    static ModelResult<QString> CheckDelete(TDbSession& dm, int tab, const QString& alias);
     // Deletes the table (or enumeration) with its registry rows, list views, forms and the rights sets' entries of
     // it, checking again first (a refusal with its reason). Menu items are left for the menu designer.
     static WriteResult Delete(TDbSession& dm, int tab, const QString& alias);

@@ -79,12 +79,11 @@ TFormAdmin::TFormAdmin(TDbSession& dm, QWidget* parent)
         rows->SetColumns(columns);
         rows->SetKeyField(QStringLiteral("id"));
         rows->SetSortHandler([this, tab](const QString&, int column, Qt::SortOrder order) {
-            QString error;
-            sql::Dataset* ds = model_.SortBy(dm_, tab, column == 1 ? QStringLiteral("name") : QStringLiteral("alias"),
-                                             order == Qt::DescendingOrder, error);
-            if (!ds) ShowError(grids_[tab], error);
+            const ModelResult<sql::Dataset*> ds = model_.SortBy(
+                dm_, tab, column == 1 ? QStringLiteral("name") : QStringLiteral("alias"), order == Qt::DescendingOrder);
+            ShowResult(grids_[tab], ds);
             search_.Text.clear();
-            return ds;
+            return ds.Value();
         });
         AttachDatasetView(*grid, *rows);
         grid->installEventFilter(this);
@@ -117,9 +116,8 @@ TFormAdmin::TFormAdmin(TDbSession& dm, QWidget* parent)
 
 void TFormAdmin::Execute() {
     dm_.SetMarkedRow(0);
-    QString error;
     for (TDatasetModel* rows : rows_) rows->SetDataset(nullptr);
-    if (!model_.Open(dm_, error)) ShowError(nullptr, error);
+    ShowResult(nullptr, model_.Open(dm_));
     for (int tab = 0; tab < kTabCount; ++tab) {
         rows_[tab]->SetDataset(model_.Rows(tab));
         rows_[tab]->SetSortState(0, Qt::AscendingOrder);
@@ -186,12 +184,9 @@ bool TFormAdmin::DeleteClick() {
     if (!deleteButton_->isEnabled()) return false;
     const int tab = CurrentTab();
     const QString alias = CurrentAlias();
-    QString question, error;
-    if (!TAdminDbModel::CheckDelete(dm_, tab, alias, question, error)) {
-        ShowError(deleteButton_, error);
-        return false;
-    }
-    if (!AskYesNo(deleteButton_, question)) return false;
+    const ModelResult<QString> question = TAdminDbModel::CheckDelete(dm_, tab, alias);
+    if (!ShowResult(deleteButton_, question)) return false;
+    if (!AskYesNo(deleteButton_, question.Value())) return false;
     if (!ShowResult(deleteButton_, TAdminDbModel::Delete(dm_, tab, alias))) return false;
     // Its lists and editors have nothing left to show or write.
     Shell().CloseTableWindows(alias);
@@ -223,9 +218,8 @@ void TFormAdmin::OnActivate() {
 void TFormAdmin::Refresh(int selectId) {
     const int tab = CurrentTab();
     const int id = selectId > 0 ? selectId : CurrentId();
-    QString error;
     rows_[tab]->SetDataset(nullptr);
-    if (!model_.Reopen(dm_, tab, error)) ShowError(grids_[tab], error);
+    ShowResult(grids_[tab], model_.Reopen(dm_, tab));
     rows_[tab]->SetDataset(model_.Rows(tab));
     SelectRow(std::max(0, rows_[tab]->RowOfKey(id)));
     UpdateStatus();

@@ -24,6 +24,10 @@ void Run(sql::Connection& c, const QStringList& lines, const QVariantMap& params
     if (insertId) *insertId = quint64(sql::Query(c).SetSQL(QStringLiteral("SELECT last_insert_id()")).Open()->AsInteger(0));
 }
 
+// Why a header or a value is not written before the enumeration's registry row exists (the window offers neither
+// then).
+QString NoEnumRowText() { return QStringLiteral("Справочник еще не создан: сначала задайте его идентификатор"); }
+
 }  // namespace
 
 QString NextEnumCodeText(const QString& highest, int width) {
@@ -41,7 +45,7 @@ bool EnumCodeValid(const QString& code) {
     return true;
 }
 
-bool TAdminEnumModel::Open(TDbSession& dm, const QString& alias, editor::TRecordMode mode, QString& error) {
+ModelResult<void> TAdminEnumModel::Open(TDbSession& dm, const QString& alias, editor::TRecordMode mode) {
     Mode = mode;
     Alias = QStringLiteral("*");
     Source.clear();
@@ -51,35 +55,33 @@ bool TAdminEnumModel::Open(TDbSession& dm, const QString& alias, editor::TRecord
     Width = LoadedWidth = 3;
     SortField = QStringLiteral("name");
     if (mode == editor::TRecordMode::Edit) {
-        if (!LoadHeader(dm, alias, error)) return false;
+        if (ModelResult<void> header = LoadHeader(dm, alias); !header.Ok()) return header;
     } else if (mode == editor::TRecordMode::Copy) {
-        if (!LoadHeader(dm, alias, error)) return false;
+        if (ModelResult<void> header = LoadHeader(dm, alias); !header.Ok()) return header;
         Source = Alias;
         Alias = QStringLiteral("*");
         FilesId = 0;
     }
-    return OpenValues(dm, error);
+    return OpenValues(dm);
 }
 
-bool TAdminEnumModel::LoadHeader(TDbSession& dm, const QString& alias, QString& error) {
+ModelResult<void> TAdminEnumModel::LoadHeader(TDbSession& dm, const QString& alias) {
     try {
         auto ds = dm.OpenRead({QStringLiteral("select *  from `files`"),
                                QStringLiteral("where `alias`=:alias and lower(`type`)='list'")},
                               {{QStringLiteral("alias"), alias}});
-        if (ds->IsEmpty()) {
-            error = Lang("NotFoundDescTable") + QStringLiteral(" \"") + alias + QStringLiteral("\"!!!");
-            return false;
-        }
+        if (ds->IsEmpty())
+            return ModelResult<void>::Refusal(Lang("NotFoundDescTable") + QStringLiteral(" \"") + alias +
+                                              QStringLiteral("\"!!!"));
         FilesId = int(ds->AsInteger(QStringLiteral("id")));
         Alias = ds->AsString(QStringLiteral("alias"));
         Name = ds->AsString(QStringLiteral("name"));
         Comment = ds->AsString(QStringLiteral("comment"));
         Width = LoadedWidth = int(ds->AsInteger(QStringLiteral("len_key")));
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
-    return true;
+    return {};
 }
 
 QString TAdminEnumModel::AliasProblem(TDbSession& dm, const QString& text) {
@@ -93,11 +95,9 @@ QString TAdminEnumModel::AliasProblem(TDbSession& dm, const QString& text) {
     return {};
 }
 
-bool TAdminEnumModel::Create(TDbSession& dm, const QString& alias, QString& error) {
-    if (const QString problem = AliasProblem(dm, alias); !problem.isEmpty()) {
-        error = Lang(problem.toLatin1().constData());
-        return false;
-    }
+ModelResult<void> TAdminEnumModel::Create(TDbSession& dm, const QString& alias) {
+    if (const QString problem = AliasProblem(dm, alias); !problem.isEmpty())
+        return ModelResult<void>::Refusal(Lang(problem.toLatin1().constData()));
     const QString name = Source.isEmpty() ? alias : Name;
     quint64 id = 0;
     const WriteResult written = ExecTransaction(
@@ -121,19 +121,18 @@ bool TAdminEnumModel::Create(TDbSession& dm, const QString& alias, QString& erro
                     {{QStringLiteral("alias"), alias}, {QStringLiteral("source"), Source},
                      {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId()}});
         });
-    if (!written.Ok()) {
-        error = SaveFailedText(false, QStringLiteral("Files"), written.Message);
-        return false;
-    }
+    if (written.Refused())
+        return ModelResult<void>::Refusal(SaveFailedText(false, QStringLiteral("Files"), written.Message));
+    if (!written.Ok()) return written;  // the session has said why
     dm.SetMarkedRow(int(id));
     Source.clear();
     Mode = editor::TRecordMode::Edit;
-    if (!LoadHeader(dm, alias, error)) return false;
-    return OpenValues(dm, error);
+    if (ModelResult<void> header = LoadHeader(dm, alias); !header.Ok()) return header;
+    return OpenValues(dm);
 }
 
-bool TAdminEnumModel::SaveHeader(TDbSession& dm, QString& error) {
-    if (!HasRow()) return false;
+ModelResult<void> TAdminEnumModel::SaveHeader(TDbSession& dm) {
+    if (!HasRow()) return ModelResult<void>::Refusal(NoEnumRowText());
     const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
@@ -144,29 +143,23 @@ bool TAdminEnumModel::SaveHeader(TDbSession& dm, QString& error) {
                  {QStringLiteral("now"), NowText()}, {QStringLiteral("author"), dm.AuthorId()},
                  {QStringLiteral("id"), FilesId}});
         });
-    if (!written.Ok()) {
-        error = SaveFailedText(true, QStringLiteral("Files"), written.Message);
-        return false;
-    }
+    if (written.Refused()) return ModelResult<void>::Refusal(SaveFailedText(true, QStringLiteral("Files"), written.Message));
+    if (!written.Ok()) return written;  // the session has said why
     dm.MarkChanged();
     dm.SetMarkedRow(FilesId);
-    return true;
+    return {};
 }
 
 // ---- values
 
-bool TAdminEnumModel::OpenValues(TDbSession& dm, QString& error) {
-    try {
+ModelResult<void> TAdminEnumModel::OpenValues(TDbSession& dm) {
+    return Attempt([&] {
         auto ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where `alias`=:alias"),
                                QStringLiteral("order by `code`")},
                               {{QStringLiteral("alias"), Alias}});
         ds->First();
         values_ = std::move(ds);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
-    }
-    return true;
+    });
 }
 
 qint64 TAdminEnumModel::IdAt(int row) const {
@@ -202,21 +195,14 @@ QString TAdminEnumModel::NextCode(TDbSession& dm) const {
     }
 }
 
-bool TAdminEnumModel::SaveValue(TDbSession& dm, qint64 id, const QString& code, const QString& name, QString& error,
-                                qint64& savedId) {
-    savedId = 0;
-    if (!HasRow()) return false;
-    if (!EnumCodeValid(code)) {
-        error = CapCode + QStringLiteral(": \"") + code + u'"';
-        return false;
-    }
+ModelResult<qint64> TAdminEnumModel::SaveValue(TDbSession& dm, qint64 id, const QString& code, const QString& name) {
+    if (!HasRow()) return ModelResult<qint64>::Refusal(NoEnumRowText());
+    if (!EnumCodeValid(code)) return ModelResult<qint64>::Refusal(CapCode + QStringLiteral(": \"") + code + u'"');
     // A value is known by its name: it is needed and must fit `listings`.`name`.
-    if (name.trimmed().isEmpty()) {
-        error = QStringLiteral("Не заполнено поле \"%1\"").arg(CapName);
-        return false;
-    }
-    error = TextFitRefusal(CapName, name, 255);
-    if (!error.isEmpty()) return false;
+    if (name.trimmed().isEmpty())
+        return ModelResult<qint64>::Refusal(QStringLiteral("Не заполнено поле \"%1\"").arg(CapName));
+    if (const QString error = TextFitRefusal(CapName, name, 255); !error.isEmpty())
+        return ModelResult<qint64>::Refusal(error);
     const qint64 number = code.toLongLong();
     bool repeated = false;
     quint64 newId = 0;
@@ -253,32 +239,30 @@ bool TAdminEnumModel::SaveValue(TDbSession& dm, qint64 id, const QString& code, 
                 throw;
             }
         });
-    if (!written.Ok()) {
-        error = repeated ? Lang("RepeatId") : SaveFailedText(id != 0, QStringLiteral("Listings"), written.Message);
-        return false;
-    }
-    savedId = id == 0 ? qint64(newId) : id;
-    QString e;
-    OpenValues(dm, e);
-    return true;
+    if (written.Refused())
+        return ModelResult<qint64>::Refusal(
+            repeated ? Lang("RepeatId") : SaveFailedText(id != 0, QStringLiteral("Listings"), written.Message));
+    if (!written.Ok()) return written;  // the session has said why
+    const qint64 savedId = id == 0 ? qint64(newId) : id;
+    static_cast<void>(OpenValues(dm));
+    return savedId;
 }
 
-bool TAdminEnumModel::DeleteValue(TDbSession& dm, qint64 id, QString& error, qint64& priorId) {
+ModelResult<qint64> TAdminEnumModel::DeleteValue(TDbSession& dm, qint64 id) {
     const int row = RowOfId(id);
-    priorId = row > 0 ? IdAt(row - 1) : 0;
+    const qint64 priorId = row > 0 ? IdAt(row - 1) : 0;
     const WriteResult written = ExecTransaction(
         dm,
         [&](sql::Connection& c) {
             Run(c, {QStringLiteral("delete from `listings` where `id`=:id and `alias`=:alias")},
                 {{QStringLiteral("id"), id}, {QStringLiteral("alias"), Alias}});
         });
-    if (!written.Ok()) {
-        error = Lang("ErrDeleteTableRecord") + QStringLiteral(" \"Listings\"!!!\n\r") + CapError + u' ' + written.Message;
-        return false;
-    }
-    QString e;
-    OpenValues(dm, e);
-    return true;
+    if (written.Refused())
+        return ModelResult<qint64>::Refusal(Lang("ErrDeleteTableRecord") + QStringLiteral(" \"Listings\"!!!\n\r") +
+                                            CapError + u' ' + written.Message);
+    if (!written.Ok()) return written;  // the session has said why
+    static_cast<void>(OpenValues(dm));
+    return priorId;
 }
 
 }  // namespace admin

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "admin/admin_db_model.h"
+#include "database/model_result.h"
 #include "platform/sql.h"
 #include "windows/record_mode.h"
 
@@ -41,22 +42,24 @@ public:
     QString SortField = QStringLiteral("name");  // the field of the typing search
     TTypingSearch Search;
 
-    // InitEnum: mode Edit reads the header (false with the not-found message when the alias names no
+    // InitEnum: mode Edit reads the header (refused with the not-found message when the alias names no
     // enumeration); a copy reads its source's header but keeps the alias "*". Then the values.
-    bool Open(TDbSession& dm, const QString& alias, editor::TRecordMode mode, QString& error);
+    ModelResult<void> Open(TDbSession& dm, const QString& alias, editor::TRecordMode mode);
     bool HasRow() const { return Alias != u"*"; }
 
     // Why the alias box text is refused: "WrongNameID" (no identifier, or wider than the column), "RepeatNameID"
     // (a registry alias or a system table), empty when it is acceptable.
     static QString AliasProblem(TDbSession& dm, const QString& text);
     // Creates the registry row under the accepted alias (a copy with its source's values, in one transaction),
-    // then reads it back as mode Edit. False with the message; nothing is then written.
-    bool Create(TDbSession& dm, const QString& alias, QString& error);
-    // OK: writes name, comment and width; false with the message.
-    bool SaveHeader(TDbSession& dm, QString& error);
+    // then reads it back as mode Edit. Refused with the message (nothing is then written), or shown already when
+    // there is no connection.
+    ModelResult<void> Create(TDbSession& dm, const QString& alias);
+    // OK: writes name, comment and width; refused with the message.
+    ModelResult<void> SaveHeader(TDbSession& dm);
 
     // ---- values
-    bool OpenValues(TDbSession& dm, QString& error);
+    // Reads the values again; refused with the server's message.
+    ModelResult<void> OpenValues(TDbSession& dm);
     sql::Dataset* Values() const { return values_.get(); }
     int Count() const { return values_ ? values_->RecordCount() : 0; }
     qint64 IdAt(int row) const;
@@ -67,13 +70,13 @@ public:
 
     QString NextCode(TDbSession& dm) const;
     // Inserts (Id 0) or updates the value; false with the message (an empty name or one longer than its column,
-    // "RepeatId" for a code taken, the server's text otherwise) and nothing written. SavedId receives the value's id.
-    bool SaveValue(TDbSession& dm, qint64 id, const QString& code, const QString& name, QString& error, qint64& savedId);
-    // Deletes the value; PriorId receives the id of the row listed before it (0 for none).
-    bool DeleteValue(TDbSession& dm, qint64 id, QString& error, qint64& priorId);
+    // "RepeatId" for a code taken, the server's text otherwise) and nothing written. Done with the value's id.
+    ModelResult<qint64> SaveValue(TDbSession& dm, qint64 id, const QString& code, const QString& name);
+    // Deletes the value; done with the id of the row listed before it (0 for none).
+    ModelResult<qint64> DeleteValue(TDbSession& dm, qint64 id);
 
 private:
-    bool LoadHeader(TDbSession& dm, const QString& alias, QString& error);
+    ModelResult<void> LoadHeader(TDbSession& dm, const QString& alias);
     std::unique_ptr<sql::Dataset> values_;
 };
 

@@ -152,9 +152,7 @@ TFormAdminEnum::TFormAdminEnum(TDbSession& dm, QWidget* parent)
 
 bool TFormAdminEnum::Execute(const QString& alias, editor::TRecordMode mode) {
     dm_.SetMarkedRow(0);
-    QString error;
-    if (!model_.Open(dm_, alias, mode, error)) {
-        ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Open(dm_, alias, mode))) {
         deleteLater();
         return false;
     }
@@ -229,9 +227,7 @@ bool TFormAdminEnum::AcceptAlias() {
     if (model_.Source.isEmpty()) model_.Name = text;
     model_.Comment = commentEdit_->text();
     model_.Width = widthSpin_->value();
-    QString error;
-    if (!model_.Create(dm_, text, error)) {
-        ShowError(aliasEdit_, error);
+    if (!ShowResult(aliasEdit_, model_.Create(dm_, text))) {
         aliasEdit_->setFocus();
         return false;
     }
@@ -248,11 +244,7 @@ bool TFormAdminEnum::OkClick() {
     model_.Name = nameEdit_->text();
     model_.Comment = commentEdit_->text();
     model_.Width = widthSpin_->value();
-    QString error;
-    if (!model_.SaveHeader(dm_, error)) {
-        ShowError(okButton_, error);
-        return false;
-    }
+    if (!ShowResult(okButton_, model_.SaveHeader(dm_))) return false;
     CloseWindow();
     return true;
 }
@@ -290,14 +282,10 @@ void TFormAdminEnum::EditClick() {
 bool TFormAdminEnum::PanelOkClick() {
     QString code = codeEdit_->text().trimmed();
     if (!codeEdit_->isEnabled() && panelNew_) code = model_.NextCode(dm_);
-    qint64 saved = 0;
-    QString error;
-    if (!model_.SaveValue(dm_, panelNew_ ? 0 : currentId_, code, valueEdit_->text(), error, saved)) {
-        ShowError(codeEdit_, error);
-        return false;
-    }
+    const ModelResult<qint64> saved = model_.SaveValue(dm_, panelNew_ ? 0 : currentId_, code, valueEdit_->text());
+    if (!ShowResult(codeEdit_, saved)) return false;
     panel_->hide();
-    ShowValues(saved);
+    ShowValues(saved.Value());
     grid_->setFocus();
     return true;
 }
@@ -306,13 +294,9 @@ bool TFormAdminEnum::DeleteClick() {
     const int row = CurrentRow();
     if (!deleteButton_->isEnabled() || row < 0) return false;
     if (!AskYesNo(deleteButton_, Lang("DeleteEnumItem?"))) return false;
-    qint64 prior = 0;
-    QString error;
-    if (!model_.DeleteValue(dm_, model_.IdAt(row), error, prior)) {
-        ShowError(deleteButton_, error);
-        return false;
-    }
-    ShowValues(prior);
+    const ModelResult<qint64> prior = model_.DeleteValue(dm_, model_.IdAt(row));
+    if (!ShowResult(deleteButton_, prior)) return false;
+    ShowValues(prior.Value());
     return true;
 }
 

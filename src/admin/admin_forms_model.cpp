@@ -28,19 +28,16 @@ QString DefaultEditFormText() {
     return lines.join(kCrLf);
 }
 
-bool ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error) {
-    forms.clear();
-    try {
+ModelResult<QList<TTableForm>> ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table) {
+    return Attempt([&] {
+        QList<TTableForm> forms;
         auto ds = dm.OpenRead({QStringLiteral("select `file`,`alias`,`name` from `") + TableOf(kind) + u'`',
                                QStringLiteral("where `file`=:table order by `id`")},
                               {{QStringLiteral("table"), table}});
         for (ds->First(); !ds->Eof(); ds->Next())
             forms << TTableForm{ds->AsString(QStringLiteral("alias")), ds->AsString(QStringLiteral("name"))};
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
-    }
-    return true;
+        return forms;
+    });
 }
 
 void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
@@ -87,18 +84,21 @@ namespace {
 QString AddFailed(const QString& server) {
     return Lang("ErrAddTableEntries") + QStringLiteral(" \"FormE\"!!!\n\r") + CapError + u' ' + server;
 }
+// A failed add: refused with AddFailed, or shown already when there was no connection.
+WriteResult AddFailed(const WriteResult& written) {
+    return written.Refused() ? WriteResult::Refusal(AddFailed(written.Message)) : written;
+}
 
 }  // namespace
 
-bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
-                     const QString& source, bool document, QString& error) {
+ModelResult<void> InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias,
+                                  const QString& name, const QString& source, bool document) {
     const WriteResult written = ExecTransaction(
         dm, [&](sql::Connection& c) { InsertTableFormRow(c, dm.AuthorId(), kind, table, alias, name, source, document); });
-    if (!written.Ok()) error = AddFailed(written.Message);
-    return written.Ok();
+    return AddFailed(written);
 }
 
-bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error) {
+ModelResult<void> AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList) {
     bool edit = false, list = false;
     const WriteResult written = ExecTransaction(
         dm,
@@ -113,16 +113,13 @@ bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& 
                 (kind == TFormKind::Edit ? edit : list) = true;
             }
         });
-    if (!written.Ok()) {
-        error = AddFailed(written.Message);
-        return false;
-    }
+    if (!written.Ok()) return AddFailed(written);
     addedEdit = edit;
     addedList = list;
-    return true;
+    return {};
 }
 
-bool NewListView(TDbSession& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error) {
+ModelResult<QString> NewListView(TDbSession& dm, const QString& table, const QString& source, bool document) {
     QString made;
     const WriteResult written = ExecTransaction(
         dm,
@@ -140,44 +137,29 @@ bool NewListView(TDbSession& dm, const QString& table, const QString& source, bo
             made = QStringLiteral("users-") + QString::number(n);
             InsertTableFormRow(c, dm.AuthorId(), TFormKind::List, table, made, Lang("New"), source, document);
         });
-    if (!written.Ok()) {
-        error = AddFailed(written.Message);
-        return false;
-    }
-    alias = made;
-    return true;
+    if (!written.Ok()) return AddFailed(written);
+    return made;
 }
 
-bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
-                     QString& error) {
-    question.clear();
-    error.clear();
-    if (alias.isEmpty() || alias.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0) {
-        error = Lang("CanNotDelete");
-        return false;
-    }
+ModelResult<QString> CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias) {
+    if (alias.isEmpty() || alias.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)
+        return ModelResult<QString>::Refusal(Lang("CanNotDelete"));
     try {
         const QString pattern = QStringLiteral("%\"") + alias + QStringLiteral("\"%");
         auto menus = dm.OpenRead({QStringLiteral("select count(*) from `interface` where `menu` like :p or `panel` like :p")},
                                  {{QStringLiteral("p"), pattern}});
         auto rights = dm.OpenRead({QStringLiteral("select count(*) from `access` where `info` like :p")},
                                   {{QStringLiteral("p"), pattern}});
-        if (menus->AsInteger(0) > 0 || rights->AsInteger(0) > 0) {
-            error = Lang("CanNotDelete");
-            return false;
-        }
+        if (menus->AsInteger(0) > 0 || rights->AsInteger(0) > 0) return ModelResult<QString>::Refusal(Lang("CanNotDelete"));
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<QString>::Refusal(e.Message());
     }
-    question = CapDelete + QStringLiteral(" \"") + table + QStringLiteral(" - ") + alias + QStringLiteral("\"?");
     Q_UNUSED(kind);
-    return true;
+    return QString(CapDelete + QStringLiteral(" \"") + table + QStringLiteral(" - ") + alias + QStringLiteral("\"?"));
 }
 
 WriteResult DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias) {
-    QString question, error;
-    if (!CheckDeleteForm(dm, kind, table, alias, question, error)) return WriteResult::Refusal(error);
+    if (const ModelResult<QString> check = CheckDeleteForm(dm, kind, table, alias); !check.Ok()) return check.Status();
     return ExecTransaction(
         dm,
         [&](sql::Connection& c) {
@@ -193,10 +175,11 @@ TTableFormList::TTableFormList()
     : rows_({QString()}, [this] { return Count(); },
             [this](int row, int, int role) { return role == Qt::DisplayRole ? QVariant(forms_.at(row).Entry()) : QVariant(); }) {}
 
-bool TTableFormList::Read(TDbSession& dm, TFormKind kind, const QString& table, QString& error) {
-    const bool ok = ReadTableForms(dm, kind, table, forms_, error);
+ModelResult<void> TTableFormList::Read(TDbSession& dm, TFormKind kind, const QString& table) {
+    ModelResult<QList<TTableForm>> read = ReadTableForms(dm, kind, table);
+    forms_ = std::move(read.Value());
     rows_.Reset();
-    return ok;
+    return read.Status();
 }
 
 void TTableFormList::Clear() {

@@ -6,6 +6,7 @@
 
 #include "common/listview_desc.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "database/write_exec.h"
 
 #include <QString>
@@ -33,24 +34,24 @@ QString DefaultEditFormText();
 // "forme" (edit forms) or "forml" (list views).
 enum class TFormKind { Edit, List };
 
-// The forms of the table in server order; false with the message.
-bool ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table, QList<TTableForm>& forms, QString& error);
+// The forms of the table in server order; refused with the server's message.
+ModelResult<QList<TTableForm>> ReadTableForms(TDbSession& dm, TFormKind kind, const QString& table);
 // Inserts a form row on the running transaction's connection: an edit form with the default text; a list view
 // with the texts of the table's view Source, or the defaults (Document adds the Date button) when Source is empty.
 // OwnColumns go into a default list view after its four columns.
 void InsertTableFormRow(sql::Connection& c, int author, TFormKind kind, const QString& table, const QString& alias,
                         const QString& name, const QString& source, bool document, const TArrInfoGrid& ownColumns = {});
-// The same as a transaction of its own; false with the message ("ErrAddTableEntries" and the server's text).
-bool InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, const QString& name,
-                     const QString& source, bool document, QString& error);
+// The same as a transaction of its own; refused with "ErrAddTableEntries" and the server's text.
+ModelResult<void> InsertTableForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias,
+                                  const QString& name, const QString& source, bool document);
 // Adds "main" "Default" of each kind the table lacks (an existing table opened for editing); the kinds added.
-bool AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList, QString& error);
+// Refused as InsertTableForm.
+ModelResult<void> AddDefaultForms(TDbSession& dm, const QString& table, bool document, bool& addedEdit, bool& addedList);
 // A new list view: "users-" and the next `forml` id, passed over while a view of that alias exists; written with
-// the copied or default texts. Alias receives the new alias.
-bool NewListView(TDbSession& dm, const QString& table, const QString& source, bool document, QString& alias, QString& error);
-// Whether the form may be deleted: the question, or the refusal in Error.
-bool CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias, QString& question,
-                     QString& error);
+// the copied or default texts. Done with the new alias; refused as InsertTableForm.
+ModelResult<QString> NewListView(TDbSession& dm, const QString& table, const QString& source, bool document);
+// Whether the form may be deleted: done with the question, or refused with the reason.
+ModelResult<QString> CheckDeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias);
 // Deletes the form, checking again first (a refusal with its reason).
 WriteResult DeleteForm(TDbSession& dm, TFormKind kind, const QString& table, const QString& alias);
 
@@ -61,8 +62,8 @@ public:
     TTableFormList(const TTableFormList&) = delete;
     TTableFormList& operator=(const TTableFormList&) = delete;
 
-    // Reads the forms again (ReadTableForms); false with the message.
-    bool Read(TDbSession& dm, TFormKind kind, const QString& table, QString& error);
+    // Reads the forms again (ReadTableForms); refused with the server's message (the list is then empty).
+    ModelResult<void> Read(TDbSession& dm, TFormKind kind, const QString& table);
     void Clear();
     int Count() const { return int(forms_.size()); }
     const QList<TTableForm>& Forms() const { return forms_; }

@@ -67,8 +67,7 @@ void TAdminFormsPage::Fill() {
             forms.Clear();
             continue;
         }
-        QString error;
-        if (!forms.Read(dm_, kind, model_.Alias, error)) ShowError(ListOf(kind), error);
+        ShowResult(ListOf(kind), forms.Read(dm_, kind, model_.Alias));
         SelectRow(kind, std::max(0, forms.RowOfEntry(keep)));
     }
     UpdateButtons();
@@ -77,8 +76,7 @@ void TAdminFormsPage::Fill() {
 void TAdminFormsPage::AddDefaults() {
     if (model_.IsNewTable()) return;
     bool edit = false, list = false;
-    QString error;
-    if (!AddDefaultForms(dm_, model_.Alias, IsDocument(), edit, list, error)) ShowError(nullptr, error);
+    ShowResult(nullptr, AddDefaultForms(dm_, model_.Alias, IsDocument(), edit, list));
     Fill();
 }
 
@@ -149,11 +147,9 @@ bool TAdminFormsPage::ViewNewClick() {
     if (!viewNew_->isEnabled()) return false;
     QString source = SelectedAlias(TFormKind::List);
     if (!AskYesNo(viewNew_, Lang("CopyCurrentForm"))) source.clear();
-    QString alias, error;
-    if (!NewListView(dm_, model_.Alias, source, IsDocument(), alias, error)) {
-        ShowError(viewNew_, error);
-        return false;
-    }
+    const ModelResult<QString> made = NewListView(dm_, model_.Alias, source, IsDocument());
+    if (!ShowResult(viewNew_, made)) return false;
+    const QString& alias = made.Value();
     Fill();
     const int row = viewForms_.RowOfEntry(TTableForm{alias, Lang("New")}.Entry());
     if (row >= 0) SelectRow(TFormKind::List, row);
@@ -172,12 +168,9 @@ bool TAdminFormsPage::ViewEditClick() {
 bool TAdminFormsPage::DeleteEntry(TFormKind kind, QPushButton* button) {
     if (!button->isEnabled()) return false;
     const QString alias = SelectedAlias(kind);
-    QString question, error;
-    if (!CheckDeleteForm(dm_, kind, model_.Alias, alias, question, error)) {
-        ShowError(button, error);
-        return false;
-    }
-    if (!AskYesNo(button, question)) return false;
+    const ModelResult<QString> question = CheckDeleteForm(dm_, kind, model_.Alias, alias);
+    if (!ShowResult(button, question)) return false;
+    if (!AskYesNo(button, question.Value())) return false;
     if (!ShowResult(button, DeleteForm(dm_, kind, model_.Alias, alias))) return false;
     Fill();
     return true;

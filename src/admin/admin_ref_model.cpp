@@ -399,8 +399,8 @@ TAdminRefModel::TAdminRefModel()
                      }
                  }) {}
 
-bool TAdminRefModel::Open(TDbSession& dm, TRegisters& registers, const QString& kind, const QString& alias, int id,
-                          editor::TRecordMode mode, QString& error) {
+ModelResult<void> TAdminRefModel::Open(TDbSession& dm, TRegisters& registers, const QString& kind, const QString& alias,
+                                       int id, editor::TRecordMode mode) {
     Kind = LowerText(kind);
     Alias = alias;
     Id = id;
@@ -433,8 +433,8 @@ bool TAdminRefModel::Open(TDbSession& dm, TRegisters& registers, const QString& 
             UseCode = false;
             Levels = 1;
             lines = DefaultStructureLines(Kind);
-        } else if (!LoadTableInfo(dm, lines, error)) {
-            return false;
+        } else if (ModelResult<void> info = LoadTableInfo(dm, lines); !info.Ok()) {
+            return info;
         }
         TTableCatalog::ReadStrucDbList(lines, 0, Fields);
         if (Fields.isEmpty() && !Live.isEmpty()) TTableCatalog::ReadStrucDbList(StructureFromColumns(AliasText, Live), 0, Fields);
@@ -457,22 +457,20 @@ bool TAdminRefModel::Open(TDbSession& dm, TRegisters& registers, const QString& 
             for (TIndexTable& ix : Indexes) ix.System = IsSystemIndex(ix);
         }
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
-    return true;
+    return {};
 }
 
-bool TAdminRefModel::LoadTableInfo(TDbSession& dm, QStringList& lines, QString& error) {
+ModelResult<void> TAdminRefModel::LoadTableInfo(TDbSession& dm, QStringList& lines) {
     auto ds = dm.OpenRead({QStringLiteral("select `files`.*, `photo`.`image` as `description` from `files`"),
                            QStringLiteral("left join `photo` on (`files`.`alias`=`photo`.`table`) and "
                                           "(`photo`.`alias`='description') "),
                            QStringLiteral("where `files`.`alias`=:alias")},
                           {{QStringLiteral("alias"), Alias}});
-    if (ds->IsEmpty()) {
-        error = Lang(QStringLiteral("NotFoundDescTable")) + QLatin1Char(' ') + Quoted(Alias) + QStringLiteral("!!!");
-        return false;
-    }
+    if (ds->IsEmpty())
+        return ModelResult<void>::Refusal(Lang(QStringLiteral("NotFoundDescTable")) + QLatin1Char(' ') + Quoted(Alias) +
+                                          QStringLiteral("!!!"));
     if (Id == 0) Id = int(ds->AsInteger(QStringLiteral("id")));
     AliasText = ds->AsString(QStringLiteral("alias"));
     KeyField = ds->AsString(QStringLiteral("name_key"));
@@ -503,8 +501,7 @@ bool TAdminRefModel::LoadTableInfo(TDbSession& dm, QStringList& lines, QString& 
     // A copy takes the source's description along.
     DescriptionChanged = Mode == editor::TRecordMode::Copy && !descriptionBlob_.isEmpty() && !DescriptionOld;
     ReadLiveColumns(dm, Alias, Live);
-    (void)error;
-    return true;
+    return {};
 }
 
 bool TAdminRefModel::CanDelete(int position) const {
@@ -549,22 +546,21 @@ int TAdminRefModel::MarkObsolete(const std::vector<int>& services) {
     return count;
 }
 
-int TAdminRefModel::MarkObsolete(TRegisters& registers, QString& error) {
+ModelResult<int> TAdminRefModel::MarkObsolete(TRegisters& registers) {
     try {
         registers.InitListNacService();
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return -1;
+        return ModelResult<int>::Refusal(e.Message());
     }
     return MarkObsolete(registers.NacServices());
 }
 
-TComboValues TAdminRefModel::SubjectTables(TDbSession& dm, QString& error) const {
+ModelResult<TComboValues> TAdminRefModel::SubjectTables(TDbSession& dm) const {
     TComboValues tables;
     try {
         TTableCatalog(dm).InitListFiles(tables, IsNewTable() ? QString() : Alias);
     } catch (const sql::Error& e) {
-        error = e.Message();
+        return {WriteResult::Refusal(e.Message()), tables};
     }
     return tables;
 }
@@ -618,7 +614,7 @@ QString TAdminRefModel::CheckInput(TDbSession& dm) const {
     return QString();
 }
 
-bool TAdminRefModel::WriteRegistry(TDbSession& dm, const QString& structure, bool insert, QString& error) {
+WriteResult TAdminRefModel::WriteRegistry(TDbSession& dm, const QString& structure, bool insert) {
     const QString now = NowText();
     const QString alias = insert ? LowerText(AliasText) : Alias;
     const QString keyType = KeyType() == QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("N");
@@ -706,13 +702,12 @@ bool TAdminRefModel::WriteRegistry(TDbSession& dm, const QString& structure, boo
         d.Exec();
     });
     if (!r.Ok()) {
-        // A row gone meanwhile says so alone; Shown leaves Error empty, as the connection has said why.
-        error = r.Refused() && !gone ? SaveFailedText(!insert, QStringLiteral("files"), r.Message) : r.Message;
-        return false;
+        // A row gone meanwhile says so alone; Shown is handed on, as the connection has said why.
+        return r.Refused() && !gone ? WriteResult::Refusal(SaveFailedText(!insert, QStringLiteral("files"), r.Message)) : r;
     }
     Id = newId;
     if (writeDescription) DescriptionChanged = false;
-    return true;
+    return WriteResult::Written();
 }
 
 void TAdminRefModel::TakeLiveFromFields() {
@@ -796,7 +791,6 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::funct
         return SaveResult::Invalid;
     }
     const QString structure = changes.Lines.join(QStringLiteral("\r\n"));
-    QString error;
 
     if (IsNewTable()) {
         const QString alias = LowerText(AliasText);
@@ -817,10 +811,10 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::funct
                       QStringLiteral("!!!\n\r") + CapError + QLatin1Char(' ') + created.Message;
             return SaveResult::Failed;
         }
-        if (!WriteRegistry(dm, structure, true, error)) {
+        if (const WriteResult registered = WriteRegistry(dm, structure, true); !registered.Ok()) {
             // The registry row did not come: the empty table made a moment ago goes again, so the alias stays free.
             const WriteResult dropped = ExecWrite(dm, {ddl::DropTable(alias)}, {});
-            message = error;
+            message = registered.Message;
             if (dropped.Refused()) message += QStringLiteral("\n") + dropped.Message;
             return SaveResult::Failed;
         }
@@ -848,9 +842,9 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::funct
         // The statement applied as a whole: the table now has the displayed fields.
         TakeLiveFromFields();
     }
-    if (!WriteRegistry(dm, structure, false, error)) {
+    if (const WriteResult registered = WriteRegistry(dm, structure, false); !registered.Ok()) {
         const QString reread = ReloadLive(dm);
-        message = error;
+        message = registered.Message;
         if (!reread.isEmpty()) message += QStringLiteral("\n") + reread;
         return SaveResult::Failed;
     }

@@ -15,6 +15,7 @@
 
 #include "common/field_types.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "database/structure_types.h"
 #include "platform/richdoc/document.h"
 #include "windows/record_mode.h"
@@ -87,10 +88,10 @@ public:
     TAdminRefModel& operator=(const TAdminRefModel&) = delete;
 
     // Opening (InitDesigner without widgets): Kind "ref", "doc" or "reg"; a new table, a copy of Alias, or Alias
-    // itself. False with the message when the registry row of a copy or edit is missing or cannot be read.
+    // itself. Refused with the message when the registry row of a copy or edit is missing or cannot be read.
     // The registers give the required columns of a register (its charged services).
-    bool Open(TDbSession& dm, TRegisters& registers, const QString& kind, const QString& alias, int id,
-              editor::TRecordMode mode, QString& error);
+    ModelResult<void> Open(TDbSession& dm, TRegisters& registers, const QString& kind, const QString& alias, int id,
+                           editor::TRecordMode mode);
 
     QString Kind;     // lower case
     QString Alias;    // the table's alias (the copy source in copy mode until saved)
@@ -151,11 +152,12 @@ public:
     int Insert(const TStrucDb& field, int position);
     // Refresh: marks every displayed field the table has whose service column is obsolete; the count.
     int MarkObsolete(const std::vector<int>& services);
-    // The same after reading the charged services again; -1 with the server's message when they cannot be read.
-    int MarkObsolete(TRegisters& registers, QString& error);
+    // The same after reading the charged services again; refused with the server's message when they cannot be
+    // read.
+    ModelResult<int> MarkObsolete(TRegisters& registers);
     // The tables the Subject box offers (reference books, documents and enumerations, all but this table once it
-    // exists); what was read, with the server's message in Error when reading failed.
-    TComboValues SubjectTables(TDbSession& dm, QString& error) const;
+    // exists); refused with the server's message when reading failed, with what was read as the detail.
+    ModelResult<TComboValues> SubjectTables(TDbSession& dm) const;
     // The key field's type letter and length as the Code tab shows them; empty when the key is no field.
     QString KeyType() const;
     int KeyLength() const;
@@ -178,9 +180,11 @@ public:
 private:
     // After an ALTER that applied as a whole: the live columns are the displayed fields.
     void TakeLiveFromFields();
-    bool LoadTableInfo(TDbSession& dm, QStringList& lines, QString& error);
+    ModelResult<void> LoadTableInfo(TDbSession& dm, QStringList& lines);
     QString CheckInput(TDbSession& dm) const;
-    bool WriteRegistry(TDbSession& dm, const QString& structure, bool insert, QString& error);
+    // The registry row (and the description): refused with the message of the failed write (a row gone says so
+    // alone), or shown already when there is no connection.
+    WriteResult WriteRegistry(TDbSession& dm, const QString& structure, bool insert);
     QByteArray descriptionBlob_;  // as read
     TRowsModel fieldRows_;
     TRowsModel indexRows_;

@@ -226,9 +226,7 @@ bool TFormAdminRef::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
-    QString error;
-    if (!model_.Open(dm_, registers_, kind, alias, id, mode, error)) {
-        ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Open(dm_, registers_, kind, alias, id, mode))) {
         deleteLater();
         return false;
     }
@@ -244,9 +242,9 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, e
     useCodeCheck_->setChecked(model_.UseCode);
     codeUseCombo_->setCurrentIndex(model_.CodeLetters ? 0 : 1);
     autoGenCheck_->setChecked(model_.CodeAuto);
-    QString tablesError;
-    const TComboValues tables = model_.SubjectTables(dm_, tablesError);
-    if (!tablesError.isEmpty()) ShowError(nullptr, tablesError);
+    const ModelResult<TComboValues> subjects = model_.SubjectTables(dm_);
+    ShowResult(nullptr, subjects);
+    const TComboValues& tables = subjects.Value();
     subjectCombo_->addItem(QString(), QString());
     for (int i = 0; i < tables.Items.size(); ++i) subjectCombo_->addItem(tables.Items[i], tables.Values.value(i));
     subjectCombo_->setCurrentIndex(std::max(0, subjectCombo_->findData(model_.Subject)));
@@ -360,12 +358,9 @@ void TFormAdminRef::DownClick() {
 }
 
 void TFormAdminRef::RefreshClick() {
-    QString error;
-    const int count = model_.MarkObsolete(registers_, error);
-    if (count < 0) {
-        ShowError(nullptr, error);
-        return;
-    }
+    const ModelResult<int> marked = model_.MarkObsolete(registers_);
+    if (!ShowResult(nullptr, marked)) return;
+    const int count = marked.Value();
     FillFields(SelectedField());
     if (count == 0)
         ShowInfo(nullptr, QStringLiteral("Структура таблицы не требует изменения!"));

@@ -111,35 +111,25 @@ int TFieldDialogModel::Save(TAdminRefModel& designer) const {
     return Position;
 }
 
-std::vector<std::pair<QString, QString>> ReferenceTables(TDbSession& dm, const QString& table, QString& error) {
-    std::vector<std::pair<QString, QString>> tables;
-    try {
+ModelResult<std::vector<std::pair<QString, QString>>> ReferenceTables(TDbSession& dm, const QString& table) {
+    return Attempt([&] {
+        std::vector<std::pair<QString, QString>> tables;
         auto ds = dm.OpenRead({QStringLiteral("select `type`, `alias`, `name` from `files`"),
                                QStringLiteral("where (`alias`<>:table)"), QStringLiteral("order by `name`")},
                               {{QStringLiteral("table"), table}});
         for (ds->First(); !ds->Eof(); ds->Next())
             tables.emplace_back(ds->AsString(QStringLiteral("name")), LowerText(ds->AsString(QStringLiteral("alias"))));
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        tables.clear();
-    }
-    return tables;
+        return tables;
+    });
 }
 
-bool ReadPickerFields(TDbSession& dm, const QString& table, TArrStrucDb& fields, QString& error) {
-    QString text;
-    try {
-        text = TTableCatalog(dm).ReadStrucTable(table);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
-    }
-    if (text.trimmed().isEmpty()) {
-        error = Lang("MissingStruct");
-        return false;
-    }
-    TTableCatalog::ReadStrucDbList(text, 0, fields);
-    return true;
+ModelResult<TArrStrucDb> ReadPickerFields(TDbSession& dm, const QString& table) {
+    const ModelResult<QString> text = Attempt([&] { return TTableCatalog(dm).ReadStrucTable(table); });
+    if (!text.Ok()) return text.Status();
+    if (text->trimmed().isEmpty()) return ModelResult<TArrStrucDb>::Refusal(Lang("MissingStruct"));
+    TArrStrucDb fields;
+    TTableCatalog::ReadStrucDbList(text.Value(), 0, fields);
+    return fields;
 }
 
 }  // namespace admin

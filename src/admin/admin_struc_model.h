@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/field_types.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -44,12 +45,12 @@ TFieldControls FieldControls(const QString& table, const QString& letter, int le
 QString AppendPickedField(const QString& list, const QString& name);
 
 // The tables a field of table Table may refer to (every registered table but itself), by name, as {name, alias in
-// lower case}; none, with the server's message in Error, when they cannot be read.
-std::vector<std::pair<QString, QString>> ReferenceTables(TDbSession& dm, const QString& table, QString& error);
+// lower case}; none, refused with the server's message, when they cannot be read.
+ModelResult<std::vector<std::pair<QString, QString>>> ReferenceTables(TDbSession& dm, const QString& table);
 
-// The picker's fields: those of the structure text of Table. False with the message: the server's, or
+// The picker's fields: those of the structure text of Table. Refused with the message: the server's, or
 // "MissingStruct" for a table without text.
-bool ReadPickerFields(TDbSession& dm, const QString& table, TArrStrucDb& fields, QString& error);
+ModelResult<TArrStrucDb> ReadPickerFields(TDbSession& dm, const QString& table);
 
 // The field dialog's record: opened on a position of the designer's field list for a new field after it, or for
 // that field (any other mode).

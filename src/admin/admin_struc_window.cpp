@@ -146,9 +146,9 @@ void TFormAdminStruc::Execute(admin::TAdminRefModel& designer, int position, edi
     styleCombo_->setCurrentIndex(f.Style == QLatin1String("list") ? 1 : 0);
     refCombo_->clear();
     refCombo_->addItem(QString(), QString());
-    QString error;
-    for (const auto& [name, alias] : admin::ReferenceTables(dm_, model_.Table, error)) refCombo_->addItem(name, alias);
-    if (!error.isEmpty()) ShowError(nullptr, error);
+    const auto tables = admin::ReferenceTables(dm_, model_.Table);
+    for (const auto& [name, alias] : tables.Value()) refCombo_->addItem(name, alias);
+    ShowResult(nullptr, tables);
     int ref = refCombo_->findData(f.Ref);
     if (ref < 0 && !f.Ref.isEmpty()) {
         refCombo_->addItem(f.Ref, f.Ref);
@@ -324,14 +324,10 @@ TFormAdminListFields::TFormAdminListFields(TDbSession& dm, QWidget* owner)
 }
 
 bool TFormAdminListFields::Execute(QLineEdit* target, const QString& table, const QString& caption) {
-    TArrStrucDb fields;
-    QString error;
-    if (!admin::ReadPickerFields(dm_, table, fields, error)) {
-        ShowError(nullptr, error);
-        return false;
-    }
+    const ModelResult<TArrStrucDb> fields = admin::ReadPickerFields(dm_, table);
+    if (!ShowResult(nullptr, fields)) return false;
     target_ = target;
-    Fill(fields, caption);
+    Fill(fields.Value(), caption);
     return true;
 }
 

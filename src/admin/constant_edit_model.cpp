@@ -90,14 +90,13 @@ TConstantEditModel::TConstantEditModel()
                       return role == Qt::DisplayRole ? QVariant(Rights.at(row).RightsName) : QVariant();
                   }) {}
 
-bool TConstantEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
-    const bool ok = OpenRow(dm, id, mode, parent, error);
+ModelResult<void> TConstantEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent) {
+    ModelResult<void> opened = OpenRow(dm, id, mode, parent);
     rightsRows_.Reset();
-    return ok;
+    return opened;
 }
 
-bool TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error) {
-    error.clear();
+ModelResult<void> TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mode, int parent) {
     mode_ = mode == editor::TRecordMode::Edit ? mode : editor::TRecordMode::New;
     id_ = IsNew() ? 0 : id;
     parent_ = parent;
@@ -119,7 +118,7 @@ bool TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mod
                                 {{QStringLiteral("id"), dm.AuthorId()}});
         level_ = user->IsEmpty() ? 5 : int(user->AsInteger(QStringLiteral("stat")));
         if (!user->IsEmpty()) rightsSet = int(user->AsInteger(QStringLiteral("SetRight")));
-        if (IsNew()) return true;
+        if (IsNew()) return {};
         auto ds = dm.OpenRead({QStringLiteral("select `constant`.*, `accessf`.`write` as `AccessWrite`"),
                                QStringLiteral("from `constant`"),
                                QStringLiteral("left join `accessf` on `accessf`.`idowner`=:set and "
@@ -127,10 +126,8 @@ bool TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mod
                                               "lower(`accessf`.`field`)=lower(`constant`.`alias`)"),
                                QStringLiteral("where `constant`.`id`=:id")},
                               {{QStringLiteral("set"), rightsSet}, {QStringLiteral("id"), id}});
-        if (ds->IsEmpty()) {
-            error = Lang("ConstantNotFound") + QStringLiteral(" (id ") + QString::number(id) + u')';
-            return false;
-        }
+        if (ds->IsEmpty())
+            return ModelResult<void>::Refusal(Lang("ConstantNotFound") + QStringLiteral(" (id ") + QString::number(id) + u')');
         Alias = loadedAlias_ = ds->AsString(QStringLiteral("alias"));
         Name = loadedName_ = ds->AsString(QStringLiteral("name"));
         Comment = ds->AsString(QStringLiteral("comment"));
@@ -147,10 +144,9 @@ bool TConstantEditModel::OpenRow(TDbSession& dm, int id, editor::TRecordMode mod
         DateText = Input.Date == 0 ? QString() : DateToStr(Input.Date);
         if (sql::Connection* c = dm.ConnectionOk()) LoadFieldRights(*c, QStringLiteral("constant"), loadedAlias_, Rights);
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
-    return true;
+    return {};
 }
 
 QString TConstantEditModel::Title() const {
@@ -204,9 +200,7 @@ QString TConstantEditModel::CheckAlias(TDbSession& dm) {
     }
 }
 
-bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
-    error.clear();
-    field = Field::None;
+ModelResult<TConstantEditModel::Field> TConstantEditModel::Save(TDbSession& dm) {
     // A user who may not change the definition keeps it as loaded, and one whose rights set may not write the
     // value keeps the value as loaded, whatever the boxes hold.
     if (!MayEditDefinition() && !IsNew()) {
@@ -218,43 +212,26 @@ bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
     }
     Alias = Alias.trimmed();
     const bool keepValue = !writable_ && !IsNew();
-    if (Name.trimmed().isEmpty()) {
-        field = Field::Name;
-        error = Lang("Name") + QStringLiteral(": ") + CapError;
-        return false;
-    }
+    if (Name.trimmed().isEmpty()) return {WriteResult::Refusal(Lang("Name") + QStringLiteral(": ") + CapError), Field::Name};
     // The name and the comment are refused by their label when `constant` cannot hold them (varchar(255)), never cut.
-    error = FirstTextRefusal<Field>({{Field::Name, Lang("Name"), Name, 255}, {Field::Comment, Lang("Comment"), Comment, 255}},
-                                    field);
-    if (!error.isEmpty()) return false;
+    Field field = Field::None;
+    QString error = FirstTextRefusal<Field>(
+        {{Field::Name, Lang("Name"), Name, 255}, {Field::Comment, Lang("Comment"), Comment, 255}}, field);
+    if (!error.isEmpty()) return {WriteResult::Refusal(error), field};
     const TConstantType& type = ConstantType(TypeIndex);
-    if (Length < 1 || Length > type.LargestLength) {
-        field = Field::Length;
-        error = Lang("InvalidLength") + QStringLiteral(" (1-") + QString::number(type.LargestLength) + u')';
-        return false;
-    }
+    if (Length < 1 || Length > type.LargestLength)
+        return {WriteResult::Refusal(Lang("InvalidLength") + QStringLiteral(" (1-") +
+                                     QString::number(type.LargestLength) + u')'),
+                Field::Length};
     Decimals = TypeIndex == kNumeric ? FitDecimals(Length, Decimals) : 0;
-    if (!keepValue && !ReadInput()) {
-        field = Field::Value;
-        error = Lang("InvalidValue");
-        return false;
-    }
+    if (!keepValue && !ReadInput()) return {WriteResult::Refusal(Lang("InvalidValue")), Field::Value};
     const QString value = keepValue ? loadedValue_ : ValueText();
-    if (!keepValue && value.trimmed().isEmpty() && RequiredByReceipts(dm, Alias)) {
-        field = Field::Value;
-        error = QStringLiteral("Не заполнено поле \"%1\"").arg(Name.trimmed());
-        return false;
-    }
-    if (!keepValue && TypeIndex == kCharacter && value.size() > Length) {
-        field = Field::Value;
-        error = Lang("InvalidValue");
-        return false;
-    }
+    if (!keepValue && value.trimmed().isEmpty() && RequiredByReceipts(dm, Alias))
+        return {WriteResult::Refusal(QStringLiteral("Не заполнено поле \"%1\"").arg(Name.trimmed())), Field::Value};
+    if (!keepValue && TypeIndex == kCharacter && value.size() > Length)
+        return {WriteResult::Refusal(Lang("InvalidValue")), Field::Value};
     error = CheckAlias(dm);
-    if (!error.isEmpty()) {
-        field = Field::Alias;
-        return false;
-    }
+    if (!error.isEmpty()) return {WriteResult::Refusal(error), Field::Alias};
 
     mirrored_.clear();
     mirroredValue_.clear();
@@ -318,13 +295,9 @@ bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
         }
     });
     if (!written.Ok()) {
-        if (serverCode == kDuplicateKey) {
-            field = Field::Alias;
-            error = Lang("RepeatNameId!!!");
-        } else if (written.Refused()) {
-            error = SaveFailedText(update, QStringLiteral("Constant"), written.Message);
-        }
-        return false;
+        if (serverCode == kDuplicateKey) return {WriteResult::Refusal(Lang("RepeatNameId!!!")), Field::Alias};
+        if (written.Refused()) return WriteResult::Refusal(SaveFailedText(update, QStringLiteral("Constant"), written.Message));
+        return written;
     }
     mirrored_ = column;
     mirroredValue_ = value;
@@ -342,7 +315,7 @@ bool TConstantEditModel::Save(TDbSession& dm, QString& error, Field& field) {
         f.Field = Alias;
     }
     dm.MarkChanged(QStringLiteral("constant"), id_);
-    return true;
+    return Field::None;
 }
 
 }  // namespace admin

@@ -5,6 +5,7 @@
 
 #include "admin/field_rights.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -68,9 +69,8 @@ public:
 
     // Prepares the editor for a new constant in folder Parent (a copy is a new constant too) or for constant Id. The
     // editor's level and rights set come from their `users` row (dm.AuthorId(); none counts as the lowest level).
-    // False with the message in Error when the constant of an edit is gone or cannot be read; nothing is then to
-    // be shown.
-    bool Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error);
+    // Refused when the constant of an edit is gone or cannot be read; nothing is then to be shown.
+    ModelResult<void> Open(TDbSession& dm, int id, editor::TRecordMode mode, int parent);
 
     bool IsNew() const { return mode_ != editor::TRecordMode::Edit; }
     int Id() const { return id_; }
@@ -117,9 +117,9 @@ public:
     // constant, compared without case), or the server's message when the lookup fails; empty when it may be kept.
     QString CheckAlias(TDbSession& dm);
     // Checks and writes the row, the `setup` mirror (edit only) and the field rights in one transaction, and sets
-    // the change mark. False with the message and its control when refused or when the write failed; nothing is
+    // the change mark. Refused, with its control as the detail, when refused or when the write failed; nothing is
     // then written. A name or comment longer than its column is refused by its label (TextFitRefusal), never cut.
-    bool Save(TDbSession& dm, QString& error, Field& field);
+    ModelResult<Field> Save(TDbSession& dm);
     // The `setup` column the last save copied the value into, as the server names it (empty for none), and the
     // value copied.
     const QString& Mirrored() const { return mirrored_; }
@@ -134,7 +134,7 @@ public:
     static bool RequiredByReceipts(TDbSession& dm, const QString& alias);
 
 private:
-    bool OpenRow(TDbSession& dm, int id, editor::TRecordMode mode, int parent, QString& error);
+    ModelResult<void> OpenRow(TDbSession& dm, int id, editor::TRecordMode mode, int parent);
 
     TRowsModel rightsRows_;
     editor::TRecordMode mode_ = editor::TRecordMode::New;

@@ -142,9 +142,7 @@ QWidget* TFormAdminConstant::BuildAccessPage() {
 
 bool TFormAdminConstant::Execute(int id, editor::TRecordMode mode, int parent) {
     Shell().HelpTopic = HelpTopic();
-    QString error;
-    if (!model_.Open(dm_, id, mode, parent, error)) {
-        ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Open(dm_, id, mode, parent))) {
         deleteLater();
         return false;
     }
@@ -267,13 +265,13 @@ QWidget* TFormAdminConstant::ControlOf(TField field) {
 
 bool TFormAdminConstant::SaveClick() {
     ReadControls();
-    QString error;
-    TField field = TField::None;
-    if (!model_.Save(dm_, error, field)) {
-        if (!error.isEmpty()) {
+    const ModelResult<TField> saved = model_.Save(dm_);
+    if (!saved.Ok()) {
+        if (saved.Refused()) {
+            const TField field = saved.Value();
             QWidget* control = ControlOf(field);
             pages_->setCurrentIndex(0);
-            ShowError(control, error, true, -10, 50);
+            ShowError(control, saved.Message(), true, -10, 50);
             if (field != TField::None) control->setFocus();
         }
         return false;

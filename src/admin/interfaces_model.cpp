@@ -27,64 +27,41 @@ QStringList TInterfacesModel::SelectLines() {
             QStringLiteral("left join `users` as `u` on (`i`.`Author` = `u`.`Id`) ")};
 }
 
-bool TInterfacesModel::Open(TDbSession& dm, QString& error) {
-    error.clear();
-    try {
+ModelResult<void> TInterfacesModel::Open(TDbSession& dm) {
+    return Attempt([&] {
         rows_ = dm.OpenRead(SelectLines());
         rows_->First();
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
-    }
-    return true;
+    });
 }
 
 bool TInterfacesModel::TakeChange(TDbSession& dm, int& selectId) {
     selectId = 0;
     if (!dm.ChangePending()) return false;
     dm.TakeChange();
-    QString error;
-    Open(dm, error);
+    static_cast<void>(Open(dm));
     if (dm.Mark().Id > 0) selectId = dm.TakeMarkedRow();
     return true;
 }
 
-bool TInterfacesModel::CheckDelete(TDbSession& dm, int id, QString& question, QString& error) {
-    question.clear();
-    error.clear();
-    if (id == 1) {
-        error = Lang("InterfaceOneKept");
-        return false;
-    }
+ModelResult<QString> TInterfacesModel::CheckDelete(TDbSession& dm, int id) {
+    if (id == 1) return ModelResult<QString>::Refusal(Lang("InterfaceOneKept"));
     try {
         auto ds = dm.OpenRead({QStringLiteral("select `name` from `interface` where `id`=:id")},
                               {{QStringLiteral("id"), id}});
-        if (ds->IsEmpty()) {
-            error = Lang("InterfaceNotFound");
-            return false;
-        }
+        if (ds->IsEmpty()) return ModelResult<QString>::Refusal(Lang("InterfaceNotFound"));
         const QString name = ds->AsString(QStringLiteral("name"));
         sql::Connection* c = dm.ConnectionOk();
-        if (!c) return false;
+        if (!c) return ModelResult<QString>::AlreadyShown();
         const int users = UsersOfSet(*c, id);
-        if (users > 0) {
-            error = InUseText(users);
-            return false;
-        }
-        question = Lang("DeleteInterface") + QStringLiteral(" \"") + name + QStringLiteral("\"?");
+        if (users > 0) return ModelResult<QString>::Refusal(InUseText(users));
+        return QString(Lang("DeleteInterface") + QStringLiteral(" \"") + name + QStringLiteral("\"?"));
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<QString>::Refusal(e.Message());
     }
-    return true;
 }
 
-bool TInterfacesModel::Delete(TDbSession& dm, int id, QString& error) {
-    error.clear();
-    if (id == 1) {
-        error = Lang("InterfaceOneKept");
-        return false;
-    }
+ModelResult<void> TInterfacesModel::Delete(TDbSession& dm, int id) {
+    if (id == 1) return ModelResult<void>::Refusal(Lang("InterfaceOneKept"));
     int users = 0;
     const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         // The users are counted under a lock of the set's row, so no user can be given the set meanwhile
@@ -100,12 +77,9 @@ bool TInterfacesModel::Delete(TDbSession& dm, int id, QString& error) {
         q.Bind(QStringLiteral("id"), id);
         q.Exec();
     });
-    if (!written.Ok()) {
-        error = users > 0 ? written.Message
-                          : Lang("ErrDeleteTableEntries") + QStringLiteral(" \"interface\". ") + written.Message;
-        return false;
-    }
-    return true;
+    if (!written.Refused()) return written;  // done, or the session has said why
+    return ModelResult<void>::Refusal(
+        users > 0 ? written.Message : Lang("ErrDeleteTableEntries") + QStringLiteral(" \"interface\". ") + written.Message);
 }
 
 }  // namespace admin

@@ -4,6 +4,7 @@
 // with) as one transaction.
 #pragma once
 
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QString>
@@ -20,8 +21,9 @@ public:
     // The list's statement.
     static QStringList SelectLines();
 
-    // Reads the sets again; false with the message when they cannot be read (the rows are then as before).
-    bool Open(TDbSession& dm, QString& error);
+    // Reads the sets again; refused with the server's message when they cannot be read (the rows are then as
+    // before).
+    ModelResult<void> Open(TDbSession& dm);
     sql::Dataset* Rows() const { return rows_.get(); }
     int Count() const { return rows_ ? rows_->RecordCount() : 0; }
 
@@ -34,10 +36,10 @@ public:
     // False when nothing had changed.
     bool TakeChange(TDbSession& dm, int& selectId);
 
-    // Whether set Id may be deleted: the question to ask ("Delete the set "<name>"?"), or the refusal in Error.
-    bool CheckDelete(TDbSession& dm, int id, QString& question, QString& error);
-    // Deletes set Id in one transaction, refusing again when a user now points at it; false with the message.
-    bool Delete(TDbSession& dm, int id, QString& error);
+    // Whether set Id may be deleted: done with the question to ask ("Delete the set "<name>"?"), or refused.
+    ModelResult<QString> CheckDelete(TDbSession& dm, int id);
+    // Deletes set Id in one transaction, refusing again when a user now points at it.
+    ModelResult<void> Delete(TDbSession& dm, int id);
 
 private:
     std::unique_ptr<sql::Dataset> rows_;

@@ -74,8 +74,7 @@ void TFormAdminInterfaces::Execute() {
 void TFormAdminInterfaces::Refresh(int selectId) {
     const int keep = selectId > 0 ? selectId : SelectedId();
     rows_->SetDataset(nullptr);
-    QString error;
-    if (!model_.Open(dm_, error)) ShowError(grid_, error);
+    ShowResult(grid_, model_.Open(dm_));
     rows_->SetDataset(model_.Rows());
     for (int c = 0; c < rows_->columnCount(); ++c) grid_->setColumnWidth(c, rows_->Columns()[c].Width);
     SelectId(keep);
@@ -133,16 +132,10 @@ bool TFormAdminInterfaces::EditClick() { return model_.CanCopyOrEdit() && OpenDe
 bool TFormAdminInterfaces::DeleteClick() {
     const int id = SelectedId();
     if (!model_.CanDelete() || id == 0) return false;
-    QString question, error;
-    if (!model_.CheckDelete(dm_, id, question, error)) {
-        if (!error.isEmpty()) ShowError(deleteButton_, error);
-        return false;
-    }
-    if (!AskYesNo(deleteButton_, question)) return false;
-    if (!model_.Delete(dm_, id, error)) {
-        ShowError(deleteButton_, error);
-        return false;
-    }
+    const ModelResult<QString> question = model_.CheckDelete(dm_, id);
+    if (!ShowResult(deleteButton_, question)) return false;
+    if (!AskYesNo(deleteButton_, question.Value())) return false;
+    if (!ShowResult(deleteButton_, model_.Delete(dm_, id))) return false;
     Refresh(0);
     return true;
 }

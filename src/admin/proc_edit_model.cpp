@@ -42,43 +42,33 @@ QString EditorTextOf(const QString& stored) {
     return text;
 }
 
-bool TProcEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode, QString& error) {
-    error.clear();
+ModelResult<void> TProcEditModel::Open(TDbSession& dm, int id, editor::TRecordMode mode) {
     isNew_ = mode == editor::TRecordMode::New;
     id_ = isNew_ ? 0 : id;
     Name = QStringLiteral("New procedure file");
     Comment.clear();
     Text.clear();
-    if (isNew_) return true;
+    if (isNew_) return {};
     try {
         auto ds = dm.OpenRead({QStringLiteral("select * from `procedures`"), QStringLiteral("where `id`=:id")},
                               {{QStringLiteral("id"), id}});
-        if (ds->RecordCount() != 1) {
-            error = NotFoundText(id);
-            return false;
-        }
+        if (ds->RecordCount() != 1) return ModelResult<void>::Refusal(NotFoundText(id));
         Name = ds->AsString(QStringLiteral("name"));
         Comment = ds->AsString(QStringLiteral("comment"));
         Text = EditorTextOf(ds->AsString(QStringLiteral("content")));
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
-    return true;
+    return {};
 }
 
-bool TProcEditModel::Save(TDbSession& dm, QString& error, Field& field) {
-    error.clear();
-    field = Field::None;
-    if (!CanSave()) {
-        field = Field::Name;
-        error = Lang("Name") + QStringLiteral(": ") + CapError;
-        return false;
-    }
+ModelResult<TProcEditModel::Field> TProcEditModel::Save(TDbSession& dm) {
+    if (!CanSave()) return {WriteResult::Refusal(Lang("Name") + QStringLiteral(": ") + CapError), Field::Name};
     // `procedures`.`name` and `comment` are varchar(255).
-    error = FirstTextRefusal<Field>({{Field::Name, Lang("Name"), Name, 255}, {Field::Comment, Lang("Comment"), Comment, 255}},
-                                    field);
-    if (!error.isEmpty()) return false;
+    Field field = Field::None;
+    const QString error = FirstTextRefusal<Field>(
+        {{Field::Name, Lang("Name"), Name, 255}, {Field::Comment, Lang("Comment"), Comment, 255}}, field);
+    if (!error.isEmpty()) return {WriteResult::Refusal(error), field};
     const QString content = StoredProcText(Text);
     const QString now = NowText();
     int newId = id_;
@@ -115,15 +105,15 @@ bool TProcEditModel::Save(TDbSession& dm, QString& error, Field& field) {
         if (isNew_) newId = int(c.LastInsertId());
     });
     if (!written.Ok()) {
-        if (gone) error = written.Message;
-        else if (written.Refused()) error = SaveFailedText(!isNew_, QStringLiteral("Procedures"), written.Message);
-        return false;
+        if (gone) return WriteResult::Refusal(written.Message);
+        if (written.Refused()) return WriteResult::Refusal(SaveFailedText(!isNew_, QStringLiteral("Procedures"), written.Message));
+        return written;
     }
     id_ = newId;
     isNew_ = false;
     Text = EditorTextOf(content);
     dm.MarkChanged(QStringLiteral("procedures"), id_);
-    return true;
+    return Field::None;
 }
 
 }  // namespace admin

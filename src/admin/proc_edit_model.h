@@ -2,6 +2,7 @@
 // the script text of its procedures and functions), the stored form of the text, and the save as one transaction.
 #pragma once
 
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -19,9 +20,9 @@ QString EditorTextOf(const QString& stored);
 
 class TProcEditModel {
 public:
-    // Prepares the editor for a new library, or in any other mode for library Id (a copy edits it). False with the
-    // message in Error when the library of an edit no longer exists or cannot be read: nothing is then to be opened.
-    bool Open(TDbSession& dm, int id, editor::TRecordMode mode, QString& error);
+    // Prepares the editor for a new library, or in any other mode for library Id (a copy edits it). Refused when
+    // the library of an edit no longer exists or cannot be read: nothing is then to be opened.
+    ModelResult<void> Open(TDbSession& dm, int id, editor::TRecordMode mode);
 
     bool IsNew() const { return isNew_; }
     int Id() const { return id_; }
@@ -35,11 +36,11 @@ public:
 
     // OK is possible only with a name.
     bool CanSave() const { return !Name.trimmed().isEmpty(); }
-    // Writes the row (insert for a new library, else update) in one transaction and sets the change mark. False
-    // with the message and its control when the name is empty, the name or comment is longer than its column
-    // (refused by its label, TextFitRefusal, never cut), the library is gone or the write failed; nothing is then
-    // written.
-    bool Save(TDbSession& dm, QString& error, Field& field);
+    // Writes the row (insert for a new library, else update) in one transaction and sets the change mark. Refused,
+    // with the control it is about as the detail, when the name is empty, the name or comment is longer than its
+    // column (refused by its label, TextFitRefusal, never cut), the library is gone or the write failed; nothing is
+    // then written.
+    ModelResult<Field> Save(TDbSession& dm);
 
 private:
     bool isNew_ = true;

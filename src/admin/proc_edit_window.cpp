@@ -70,9 +70,7 @@ QSize TFormAdminProc::sizeHint() const { return QSize(780, 520); }
 
 bool TFormAdminProc::Execute(int id, editor::TRecordMode mode) {
     Shell().HelpTopic = HelpTopic();
-    QString error;
-    if (!model_.Open(dm_, id, mode, error)) {
-        ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Open(dm_, id, mode))) {
         deleteLater();
         return false;
     }
@@ -109,13 +107,13 @@ bool TFormAdminProc::SaveClick() {
     model_.Name = nameEdit_->text();
     model_.Comment = commentEdit_->text();
     model_.Text = editor_->toPlainText();
-    QString error;
-    admin::TProcEditModel::Field field = admin::TProcEditModel::Field::None;
-    if (!model_.Save(dm_, error, field)) {
+    const ModelResult<admin::TProcEditModel::Field> saved = model_.Save(dm_);
+    if (!saved.Ok()) {
+        const admin::TProcEditModel::Field field = saved.Value();
         QWidget* control = field == admin::TProcEditModel::Field::Name      ? nameEdit_
                            : field == admin::TProcEditModel::Field::Comment ? commentEdit_
                                                                             : static_cast<QWidget*>(okButton_);
-        if (!error.isEmpty()) ShowError(control, error);
+        ShowResult(control, saved);
         if (field != admin::TProcEditModel::Field::None) control->setFocus();
         return false;
     }

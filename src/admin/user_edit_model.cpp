@@ -175,9 +175,10 @@ QStringList TUserEditModel::InsertLines(bool withPassword) const {
             QStringLiteral(":stat,:interface,:setright,:block,"), QStringLiteral(":now,:author )")};
 }
 
-bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
-    error = Check(dm, field);
-    if (!error.isEmpty()) return false;
+ModelResult<TUserEditModel::Field> TUserEditModel::Save(TDbSession& dm) {
+    Field field = Field::None;
+    const QString error = Check(dm, field);
+    if (!error.isEmpty()) return {WriteResult::Refusal(error), field};
     const bool update = !IsNew();
     const bool withPassword = IsNew() || PasswordTouched();
     QString hash;
@@ -185,10 +186,8 @@ bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
         // The case rule the login reads, and a column wide enough for a hash on an older base.
         TUserLogin login(dm);
         login.LoadUsers();
-        if (!login.PreparePasswordColumn()) {
-            error = SaveFailedText(update, QStringLiteral("Users"), dm.LastError());
-            return false;
-        }
+        if (!login.PreparePasswordColumn())
+            return {WriteResult::Refusal(SaveFailedText(update, QStringLiteral("Users"), dm.LastError())), field};
         hash = HashPassword(NewPassword.trimmed(), login.CaseInsensitive);
     }
     const QString name = Record.UserName.trimmed();
@@ -223,13 +222,9 @@ bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
         if (!update) newId = int(c.LastInsertId());
     });
     if (!written.Ok()) {
-        if (duplicate) {
-            field = Field::Name;
-            error = Lang(QStringLiteral("RepeatNameUser!!!"));
-        } else if (written.Refused()) {
-            error = SaveFailedText(update, QStringLiteral("Users"), written.Message);
-        }
-        return false;
+        if (duplicate) return {WriteResult::Refusal(Lang(QStringLiteral("RepeatNameUser!!!"))), Field::Name};
+        if (written.Refused()) return WriteResult::Refusal(SaveFailedText(update, QStringLiteral("Users"), written.Message));
+        return written;
     }
     Record.Id = newId;
     Record.UserName = loadedName_ = name;
@@ -237,7 +232,7 @@ bool TUserEditModel::Save(TDbSession& dm, QString& error, Field& field) {
     NewPassword.clear();
     RepeatPassword.clear();
     dm.MarkChanged(QStringLiteral("users"), Record.Id);
-    return true;
+    return Field::None;
 }
 
 }  // namespace admin

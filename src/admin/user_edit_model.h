@@ -6,6 +6,7 @@
 // what the login compares. Nothing stored is ever shown.
 #pragma once
 
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QList>
@@ -83,9 +84,9 @@ public:
     // text longer than its column is refused by its label (TextFitRefusal), never cut.
     QString Check(TDbSession& dm, Field& field);
     // Checks and writes the row in one transaction (with the password's hash when one was typed) and sets the
-    // data module's change mark. False with the message and its control when refused or when the write failed;
+    // data module's change mark. Refused, with its control as the detail, when refused or when the write failed;
     // nothing is then written.
-    bool Save(TDbSession& dm, QString& error, Field& field);
+    ModelResult<Field> Save(TDbSession& dm);
 
     // Tests: the statement lines of the two writes.
     // The caller binds the record's values, :now (the time of the write), :author and :id.

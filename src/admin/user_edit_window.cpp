@@ -188,13 +188,13 @@ void TFormAdminUserEdit::RepeatLeft() {
 
 bool TFormAdminUserEdit::SaveClick() {
     ReadControls();
-    QString error;
-    TField field = TField::None;
-    if (!model_.Save(dm_, error, field)) {
+    const ModelResult<TField> saved = model_.Save(dm_);
+    if (!saved.Ok()) {
+        const TField field = saved.Value();
         QWidget* control = ControlOf(field);
         const bool onPasswordPage = field == TField::Password || field == TField::Repeat;
         pages_->setCurrentIndex(onPasswordPage ? 1 : 0);
-        if (!error.isEmpty()) ShowError(control, error);
+        ShowResult(control, saved);
         if (field != TField::None) control->setFocus();
         return false;
     }

@@ -7,6 +7,10 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/records.h"
+#include "database/registers.h"
+#include "database/upgrade.h"
 #include "database/table_catalog.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
@@ -151,7 +155,41 @@ sql::Statement ServiceInsertSql(const TServiceRecord& r, double now, int userId)
 
 // ---- reading and writing
 
-bool ReadServiceRecord(TDbSession& dm, int id, TServiceRecord& r) {
+// The row of that id (false when there is none); throws what the read throws.
+static bool ReadServiceRow(TDbSession& dm, int id, TServiceRecord& r);
+
+ModelResult<bool> ReadServiceRecord(TDbSession& dm, int id, TServiceRecord& r) {
+    return Attempt([&] { return ReadServiceRow(dm, id, r); });
+}
+
+ModelResult<int> NextServiceCode(TDbSession& dm) {
+    ModelResult<int> next = Attempt([&] { return TRecords(dm).GetMaxKey(QStringLiteral("services"), QStringLiteral("id")); });
+    if (!next.Ok()) return ModelResult<int>(next.Status(), 1);
+    return next;
+}
+
+ModelResult<bool> ServiceCodeExists(TDbSession& dm, int code) {
+    return Attempt([&] { return TLookups(dm).OkService(code); });
+}
+
+ModelResult<void> AddChargedServiceColumns(TDbSession& dm, TRegisters& registers, int code) {
+    return Attempt([&] {
+        registers.InitListNacService();
+        const QStringList missing = RegistersMissingColumns(dm, code);
+        for (const QString& table : missing)
+            if (table != QLatin1String("pay")) ShowInfo(nullptr, RegisterChangeText(table));
+        TStructureUpgrade upgrade(dm, registers);
+        if (missing.contains(QLatin1String("pay"))) upgrade.UpgradePay();
+        if (missing.contains(QLatin1String("reg_accounts"))) upgrade.UpgradeRegAccounts();
+        if (missing.contains(QLatin1String("reg_houses"))) upgrade.UpgradeRegHouses();
+    });
+}
+
+ModelResult<TServiceLookups> ReadServiceLookups(TDbSession& dm) {
+    return Attempt([&] { return TServiceLookups{ReadGisServiceKinds(dm), ReadChargedServices(dm)}; });
+}
+
+static bool ReadServiceRow(TDbSession& dm, int id, TServiceRecord& r) {
     auto ds = dm.OpenRead({QStringLiteral("select * from `services`"), QStringLiteral("where id=:id")},
                           {{QStringLiteral("id"), id}});
     if (ds->IsEmpty()) return false;
@@ -209,7 +247,7 @@ QString ServiceTextsRefusal(const TServiceRecord& r, ServiceText& which) {
         which);
 }
 
-bool SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record) {
+ModelResult<void> SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record) {
     const bool update = mode == editor::TRecordMode::Edit;
     const sql::Statement statement = update ? ServiceUpdateSql(record, tdt::Now(), dm.AuthorId())
                                             : ServiceInsertSql(record, tdt::Now(), dm.AuthorId());
@@ -218,12 +256,12 @@ bool SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceR
     });
     if (written.Refused()) {
         const sql::Error cls(0, written.Message);
-        ShowError(nullptr, ExceptionClassName(cls) + u' ' +
+        return ModelResult<void>::Refusal(ExceptionClassName(cls) + u' ' +
                                Shell().GetLangItem(update ? QStringLiteral("ErrCorTableEntries")
                                                           : QStringLiteral("ErrAddTableEntries")) +
                                QStringLiteral(" \"Services\" .") + CapError + u' ' + written.Message);
     }
-    return written.Ok();
+    return written;
 }
 
 QStringList RegistersMissingColumns(TDbSession& dm, int code) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "billing/choice_lists.h"
+#include "database/model_result.h"
 #include "platform/sql.h"
 #include "windows/edit_model.h"
 
@@ -84,17 +85,33 @@ sql::Statement ServiceUpdateSql(const TServiceRecord& r, double now, int userId)
 sql::Statement ServiceInsertSql(const TServiceRecord& r, double now, int userId);
 
 // ---- reading and writing
-// The row of that id; false when there is none.
-bool ReadServiceRecord(TDbSession& dm, int id, TServiceRecord& record);
-// Mode Edit updates the row, New and Copy insert it; one transaction. A failure rolls back, shows the error box
-// and gives false.
-bool SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record);
+// The row of that id; false when there is none. A failed read is refused with the server's text.
+ModelResult<bool> ReadServiceRecord(TDbSession& dm, int id, TServiceRecord& record);
+// The code a new service is offered (the largest id + 1); 1, refused with the server's text, when it cannot be read.
+ModelResult<int> NextServiceCode(TDbSession& dm);
+// Whether a service of that code exists; a failed read is refused with the server's text.
+ModelResult<bool> ServiceCodeExists(TDbSession& dm, int code);
+// Mode Edit updates the row, New and Copy insert it; one transaction. A failure rolls back and is refused with
+// the text of the error box.
+ModelResult<void> SaveServiceRecord(TDbSession& dm, editor::TRecordMode mode, const TServiceRecord& record);
 
 // The register tables a newly charged service still lacks its columns in: "reg_accounts" without
 // balance<code>, "reg_houses" without sum<code>, "pay" without sum<code>, in that order.
 QStringList RegistersMissingColumns(TDbSession& dm, int code);
 // The information box of a register that needs its structure changed.
 QString RegisterChangeText(const QString& table);
+class TRegisters;
+// What follows the save of a service that became charged: the registers' list of charged services is read again,
+// each register that lacks the service's columns is told of (RegisterChangeText) and the structure routine offers
+// to add them (it asks before it changes a table). A failed read is refused with the server's text.
+ModelResult<void> AddChargedServiceColumns(TDbSession& dm, TRegisters& registers, int code);
 
 // The kinds of a service in the housing information system (`listings` "servicegis"), by code.
 TChoices ReadGisServiceKinds(TDbSession& dm);
+// The editor's pick lists: the kinds above and the charged services (for the payment and meter lists).
+struct TServiceLookups {
+    TChoices GisKinds;
+    TChoices Charged;
+};
+// Both lists; a failed read is refused with the server's text (and gives none).
+ModelResult<TServiceLookups> ReadServiceLookups(TDbSession& dm);

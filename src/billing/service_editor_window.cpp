@@ -4,10 +4,7 @@
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
-#include "database/records.h"
 #include "database/registers.h"
-#include "database/upgrade.h"
-#include "platform/sql.h"
 #include "script/charges.h"
 #include "shell/field_access.h"
 #include "shell/window_factory.h"
@@ -334,14 +331,12 @@ void TFormServEdit::LoadLookups() {
     ComboGis->clear();
     ComboPayPicker->clear();
     ComboMeterPicker->clear();
-    try {
-        for (const TChoice& kind : ReadGisServiceKinds(dm_)) ComboGis->addItem(kind.Name, kind.Id);
-        for (const TChoice& service : ReadChargedServices(dm_)) {
-            ComboPayPicker->addItem(service.Name, service.Id);
-            ComboMeterPicker->addItem(service.Name, service.Id);
-        }
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    const ModelResult<TServiceLookups> lookups = ReadServiceLookups(dm_);
+    ShowResult(nullptr, lookups);
+    for (const TChoice& kind : lookups->GisKinds) ComboGis->addItem(kind.Name, kind.Id);
+    for (const TChoice& service : lookups->Charged) {
+        ComboPayPicker->addItem(service.Name, service.Id);
+        ComboMeterPicker->addItem(service.Name, service.Id);
     }
     ComboGis->setCurrentIndex(-1);
     ComboPayPicker->setCurrentIndex(-1);
@@ -419,12 +414,9 @@ void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
     LoadLookups();
     Clear();
     TServiceRecord record;
-    bool found = false;
-    try {
-        found = ReadServiceRecord(dm_, id, record);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    const ModelResult<bool> read = ReadServiceRecord(dm_, id, record);
+    ShowResult(nullptr, read);
+    const bool found = read.Value();
     if (mode_ == editor::TRecordMode::Edit) {
         SpinCode->setReadOnly(true);
         if (found) Fill(record);
@@ -432,13 +424,9 @@ void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
         setWindowTitle(QStringLiteral("Правка услуги \"%1\"").arg(record.Name));
     } else {
         SpinCode->setReadOnly(false);
-        int next = 1;
-        try {
-            next = TRecords(dm_).GetMaxKey(QStringLiteral("services"), QStringLiteral("id"));
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-        }
-        SpinCode->setValue(next);
+        const ModelResult<int> next = NextServiceCode(dm_);
+        ShowResult(nullptr, next);
+        SpinCode->setValue(next.Value());
         chargedAtOpening_ = false;
         setWindowTitle(QStringLiteral("Новая услуга"));
     }
@@ -542,12 +530,9 @@ bool TFormServEdit::CheckCode(bool onSave) {
     // Leaving the field checks for a repeated code in a new service; a save checks it in every insert mode.
     bool exists = false;
     if (onSave || mode_ == editor::TRecordMode::New) {
-        try {
-            exists = TLookups(dm_).OkService(code);
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-            return false;
-        }
+        const ModelResult<bool> found = ServiceCodeExists(dm_, code);
+        if (!ShowResult(nullptr, found)) return false;
+        exists = found.Value();
     }
     const QString error = ServiceCodeError(code, exists);
     if (error.isEmpty()) return true;
@@ -610,26 +595,12 @@ bool TFormServEdit::SaveClick() {
         field->setFocus();
         return false;
     }
-    if (!SaveServiceRecord(dm_, mode_, record)) return false;
+    if (!ShowResult(nullptr, SaveServiceRecord(dm_, mode_, record))) return false;
     dm_.MarkChanged(QStringLiteral("services"), record.Id);
     // The charged services and their compiled formulas are read again; a formula that does not compile is
     // reported there, the service stays saved.
     if (auto* charges = dynamic_cast<TServiceCharges*>(charges_)) charges->InitServices();
-    if (!chargedAtOpening_ && record.FlagNac) {
-        try {
-            registers_.InitListNacService();
-            const QStringList missing = RegistersMissingColumns(dm_, record.Id);
-            for (const QString& table : missing)
-                if (table != QLatin1String("pay")) ShowInfo(nullptr, RegisterChangeText(table));
-            // The register structure routine offers to add the columns now (it asks before it changes a table).
-            TStructureUpgrade upgrade(dm_, registers_);
-            if (missing.contains(QLatin1String("pay"))) upgrade.UpgradePay();
-            if (missing.contains(QLatin1String("reg_accounts"))) upgrade.UpgradeRegAccounts();
-            if (missing.contains(QLatin1String("reg_houses"))) upgrade.UpgradeRegHouses();
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-        }
-    }
+    if (!chargedAtOpening_ && record.FlagNac) ShowResult(nullptr, AddChargedServiceColumns(dm_, registers_, record.Id));
     CloseWindow();
     return true;
 }

@@ -101,35 +101,45 @@ ModelResult<TStreetDelete> DeleteStreet(TDbSession& dm, qint64 id, const QString
     return hasHouses ? TStreetDelete::HasHouses : TStreetDelete::Deleted;
 }
 
-std::unique_ptr<sql::Dataset> ReadStreets(TDbSession& dm) { return dm.OpenRead(StreetsSql()); }
-
-QList<TStreetHouse> ReadStreetHouses(TDbSession& dm, const QString& street, bool forFinder) {
-    QList<TStreetHouse> houses;
-    auto ds = dm.OpenRead(forFinder ? FinderHousesSql() : StreetHousesSql(),
-                          {{QStringLiteral("street"), UpperText(street)}});
-    for (ds->First(); !ds->Eof(); ds->Next())
-        houses.append({static_cast<int>(ds->AsInteger("id")),
-                       HouseCaption(ds->AsInteger("home"), ds->AsString("home_alpha"), forFinder)});
-    return houses;
+ModelResult<std::unique_ptr<sql::Dataset>> ReadStreets(TDbSession& dm) {
+    return Attempt([&] { return dm.OpenRead(StreetsSql()); });
 }
 
-qint64 StreetHouseCount(TDbSession& dm, const QString& street) {
-    return dm.OpenRead(StreetHouseCountSql(), {{QStringLiteral("street"), UpperText(street)}})->AsInteger(0);
+ModelResult<QList<TStreetHouse>> ReadStreetHouses(TDbSession& dm, const QString& street, bool forFinder) {
+    return Attempt([&] {
+        QList<TStreetHouse> houses;
+        auto ds = dm.OpenRead(forFinder ? FinderHousesSql() : StreetHousesSql(),
+                              {{QStringLiteral("street"), UpperText(street)}});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            houses.append({static_cast<int>(ds->AsInteger("id")),
+                           HouseCaption(ds->AsInteger("home"), ds->AsString("home_alpha"), forFinder)});
+        return houses;
+    });
 }
 
-QStringList ReadFinderStreets(TDbSession& dm) {
-    QStringList streets;
-    auto ds = dm.OpenRead(FinderStreetsSql());
-    for (ds->First(); !ds->Eof(); ds->Next()) streets << ds->AsString("street");
-    return streets;
+ModelResult<qint64> StreetHouseCount(TDbSession& dm, const QString& street) {
+    return Attempt([&] {
+        return dm.OpenRead(StreetHouseCountSql(), {{QStringLiteral("street"), UpperText(street)}})->AsInteger(0);
+    });
 }
 
-int FindHouseAccount(TDbSession& dm, int houseId, const QString& flat) {
+ModelResult<QStringList> ReadFinderStreets(TDbSession& dm) {
+    return Attempt([&] {
+        QStringList streets;
+        auto ds = dm.OpenRead(FinderStreetsSql());
+        for (ds->First(); !ds->Eof(); ds->Next()) streets << ds->AsString("street");
+        return streets;
+    });
+}
+
+ModelResult<int> FindHouseAccount(TDbSession& dm, int houseId, const QString& flat) {
     const QString digits = LeadingDigitsPart(flat, 1);
     const QString rest = LeadingDigitsPart(flat, 2);
     QVariantMap params{{QStringLiteral("house"), houseId}};
     if (!digits.isEmpty()) params.insert(QStringLiteral("flat"), digits);
     if (!rest.isEmpty()) params.insert(QStringLiteral("flatAlpha"), rest);
-    auto ds = dm.OpenRead(FinderAccountSql(!digits.isEmpty(), !rest.isEmpty()), params);
-    return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger("id"));
+    return Attempt([&] {
+        auto ds = dm.OpenRead(FinderAccountSql(!digits.isEmpty(), !rest.isEmpty()), params);
+        return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger("id"));
+    });
 }

@@ -46,21 +46,21 @@ QStringList FinderHousesSql();
 // with a rest after them.
 QStringList FinderAccountSql(bool withDigits, bool withRest);
 
-// The reads of the windows; each raises sql::Error.
+// The reads of the windows; a failed read is refused with the server's text.
 // The streets of the streets book, in its order.
-std::unique_ptr<sql::Dataset> ReadStreets(TDbSession& dm);
+ModelResult<std::unique_ptr<sql::Dataset>> ReadStreets(TDbSession& dm);
 // A house of a street: its id and caption (HouseCaption; forFinder as numberOnlyWhenPositive), in list order.
 struct TStreetHouse {
     int Id = 0;
     QString Caption;
 };
-QList<TStreetHouse> ReadStreetHouses(TDbSession& dm, const QString& street, bool forFinder);
+ModelResult<QList<TStreetHouse>> ReadStreetHouses(TDbSession& dm, const QString& street, bool forFinder);
 // How many houses the street has.
-qint64 StreetHouseCount(TDbSession& dm, const QString& street);
+ModelResult<qint64> StreetHouseCount(TDbSession& dm, const QString& street);
 // The finder's streets.
-QStringList ReadFinderStreets(TDbSession& dm);
+ModelResult<QStringList> ReadFinderStreets(TDbSession& dm);
 // The account of a house and a typed flat (its leading digits and the rest after them); 0 when none.
-int FindHouseAccount(TDbSession& dm, int houseId, const QString& flat);
+ModelResult<int> FindHouseAccount(TDbSession& dm, int houseId, const QString& flat);
 
 // A character of the incremental search in the streets window: "-", ".", "/", "\", a digit or a Russian letter.
 bool IsStreetSearchChar(QChar c);

@@ -216,16 +216,11 @@ void TFormStreet::OnActivate() {
 void TFormStreet::RefreshStreets() {
     const QString keep = CurrentStreet();
     const int keepRow = streetsGrid_->currentIndex().row();
-    std::unique_ptr<sql::Dataset> fresh;
-    try {
-        fresh = ReadStreets(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(streetsGrid_, e.Message());
-        return;
-    }
+    ModelResult<std::unique_ptr<sql::Dataset>> fresh = ReadStreets(dm_);
+    if (!ShowResult(streetsGrid_, fresh)) return;
     filling_ = true;
-    model_->SetDataset(fresh.get());
-    streets_ = std::move(fresh);
+    model_->SetDataset(fresh.Value().get());
+    streets_ = std::move(fresh.Value());
     filling_ = false;
     int row = 0;
     if (!keep.isEmpty()) {
@@ -260,15 +255,11 @@ void TFormStreet::LoadHouses() {
     houseCaptions_.clear();
     const QString street = CurrentStreet();
     if (!street.isEmpty()) {
-        try {
-            for (const TStreetHouse& house : ReadStreetHouses(dm_, street, false)) {
-                houseIds_ << house.Id;
-                houseCaptions_ << house.Caption;
-            }
-        } catch (const sql::Error& e) {
-            houseIds_.clear();
-            houseCaptions_.clear();
-            ShowError(housesList_, e.Message());
+        const ModelResult<QList<TStreetHouse>> houses = ReadStreetHouses(dm_, street, false);
+        ShowResult(housesList_, houses);
+        for (const TStreetHouse& house : houses.Value()) {
+            houseIds_ << house.Id;
+            houseCaptions_ << house.Caption;
         }
     }
     houseRows_.Reset();
@@ -329,13 +320,10 @@ void TFormStreet::DeleteClick() {
     const int row = streetsGrid_->currentIndex().row();
     const qint64 id = streets_->AsIntegerAt(row, streets_->FieldIndex(QStringLiteral("id")));
     const auto refuse = [this] { ShowError(streetsGrid_, QStringLiteral("Нельзя удалять улицу, если по ней есть список домов!!!")); };
-    try {
-        if (StreetHouseCount(dm_, street) > 0) {
-            refuse();
-            return;
-        }
-    } catch (const sql::Error& e) {
-        ShowError(streetsGrid_, e.Message());
+    const ModelResult<qint64> houses = StreetHouseCount(dm_, street);
+    if (!ShowResult(streetsGrid_, houses)) return;
+    if (houses.Value() > 0) {
+        refuse();
         return;
     }
     if (!AskYesNo(streetsGrid_, QStringLiteral("Улица \"%1\" будет удалена !!!\nПодтвердите удаление !").arg(street))) return;
@@ -491,13 +479,9 @@ TFormFindHome::TFormFindHome(TDbSession& dm, QWidget* owner)
 }
 
 void TFormFindHome::Execute(const QString& street, int left, int top) {
-    QStringList streets;
-    try {
-        streets = ReadFinderStreets(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return;
-    }
+    const ModelResult<QStringList> read = ReadFinderStreets(dm_);
+    if (!ShowResult(nullptr, read)) return;
+    const QStringList& streets = read.Value();
     if (streets.isEmpty()) {
         ShowWarning(nullptr, QStringLiteral("Справочник улиц пуст !!!"));
         return;
@@ -523,13 +507,11 @@ void TFormFindHome::LoadHouses() {
     houseIds_.clear();
     const QString street = streetCombo_->currentText();
     if (street.isEmpty()) return;
-    try {
-        for (const TStreetHouse& house : ReadStreetHouses(dm_, street, true)) {
-            houseCombo_->addItem(house.Caption);
-            houseIds_ << house.Id;
-        }
-    } catch (const sql::Error& e) {
-        ShowError(houseCombo_, e.Message());
+    const ModelResult<QList<TStreetHouse>> houses = ReadStreetHouses(dm_, street, true);
+    ShowResult(houseCombo_, houses);
+    for (const TStreetHouse& house : houses.Value()) {
+        houseCombo_->addItem(house.Caption);
+        houseIds_ << house.Id;
     }
     if (houseCombo_->count() > 0) houseCombo_->setCurrentIndex(0);
 }
@@ -538,17 +520,15 @@ TFormFindHome* TFormFindHome::Of(const QWidget* owner) {
     return owner ? owner->findChild<TFormFindHome*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-int TFormFindHome::FindAccount(int houseId, const QString& flat) { return FindHouseAccount(dm_, houseId, flat); }
+ModelResult<int> TFormFindHome::FindAccount(int houseId, const QString& flat) {
+    return FindHouseAccount(dm_, houseId, flat);
+}
 
 void TFormFindHome::SearchClick() {
     const int index = houseCombo_->currentIndex();
     if (index < 0 || index >= houseIds_.size()) return;
-    try {
-        const int account = FindAccount(houseIds_[index], flatEdit_->text());
-        if (account > 0) dm_.MarkChanged(QStringLiteral("accounts"), account);
-    } catch (const sql::Error& e) {
-        ShowError(flatEdit_, e.Message());
-    }
+    const ModelResult<int> account = FindAccount(houseIds_[index], flatEdit_->text());
+    if (ShowResult(flatEdit_, account) && account.Value() > 0) dm_.MarkChanged(QStringLiteral("accounts"), account.Value());
     close();
 }
 

@@ -147,7 +147,7 @@ public:
     // closes in any case (but without a house nothing is searched).
     void SearchClick();
     // The account a search finds (0: none); the mark is set only for one found.
-    int FindAccount(int houseId, const QString& flat);
+    ModelResult<int> FindAccount(int houseId, const QString& flat);
     const QList<int>& HouseIds() const { return houseIds_; }
 
     // ---- for tests

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -56,9 +57,11 @@ void SetLastValue(sql::Connection& c, qint64 tariffId) {
 
 // The write error box: the caption of the operation, the table in double quotes, the error caption and the
 // server's message.
-void ShowWriteError(const QString& key, const QString& table, const QString& message) {
-    ShowError(nullptr, Lang(key) + QStringLiteral(" \"") + table + QStringLiteral("\" . ") + CapError +
-                           message);
+// A failed write: refused with the error text of its table, or shown already when there was no connection.
+WriteResult WriteFailure(const QString& key, const QString& table, const WriteResult& written) {
+    if (!written.Refused()) return written;
+    return WriteResult::Refusal(Lang(key) + QStringLiteral(" \"") + table + QStringLiteral("\" . ") + CapError +
+                                written.Message);
 }
 
 void Exec(sql::Connection& c, const QStringList& lines, const QVariantMap& params = {}) {
@@ -235,13 +238,13 @@ bool TTariffStore::ReadTariff(qint64 id, TTariffRecord& record) {
     return true;
 }
 
-TPriceValues TTariffStore::ReadValues(qint64 tariffId) {
+ModelResult<TPriceValues> TTariffStore::ReadValues(qint64 tariffId) {
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return {};
-    return ReadValuesOn(*c, tariffId);
+    if (!c) return TPriceValues();
+    return Attempt([&] { return ReadValuesOn(*c, tariffId); });
 }
 
-bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double value, qint64* newId) {
+ModelResult<qint64> TTariffStore::AddValue(qint64 tariffId, double start, double end, double value) {
     const double now = tdt::Now();
     const int user = dm_.AuthorId();
     const QString table = QStringLiteral("PriceVal");
@@ -263,26 +266,20 @@ bool TTariffStore::AddValue(qint64 tariffId, double start, double end, double va
         key = QStringLiteral("ErrCorTableEntries");
         SetLastValue(c, tariffId);
     });
-    if (!written.Ok()) {
-        if (written.Refused()) ShowWriteError(key, table, written.Message);
-        return false;
-    }
-    if (newId) *newId = id;
-    return true;
+    if (!written.Ok()) return WriteFailure(key, table, written);
+    return id;
 }
 
-bool TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value) {
+ModelResult<void> TTariffStore::ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value) {
     const double now = tdt::Now();
     const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         sql::Execute(c, UpdatePriceValueSql(rowId, start, end, value, now, dm_.AuthorId()));
         SetLastValue(c, tariffId);
     });
-    if (written.Refused())
-        ShowWriteError(QStringLiteral("ErrCorTableEntries"), QStringLiteral("PriceVal"), written.Message);
-    return written.Ok();
+    return WriteFailure(QStringLiteral("ErrCorTableEntries"), QStringLiteral("PriceVal"), written);
 }
 
-bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
+ModelResult<void> TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
     const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& c) {
         // The list as it stands now: the value the deleted one closed is given the deleted value's end.
         const TPriceValues values = ReadValuesOn(c, tariffId);
@@ -300,12 +297,12 @@ bool TTariffStore::DeleteValue(qint64 tariffId, qint64 rowId) {
         SetLastValue(c, tariffId);
     });
     if (written.Refused())
-        ShowError(nullptr, Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"priceval\".") +
-                               CapError + written.Message);
-    return written.Ok();
+        return ModelResult<void>::Refusal(Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) +
+                                          QStringLiteral(" \"priceval\".") + CapError + written.Message);
+    return written;
 }
 
-bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record) {
+ModelResult<void> TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record) {
     const double now = tdt::Now();
     const bool update = mode == editor::TRecordMode::Edit;
     qint64 newId = 0;
@@ -317,14 +314,19 @@ bool TTariffStore::SaveTariff(editor::TRecordMode mode, qint64& id, const TTarif
             newId = static_cast<qint64>(c.LastInsertId());
         }
     });
-    if (!written.Ok()) {
-        if (written.Refused())
-            ShowWriteError(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries"),
-                           QStringLiteral("Price"), written.Message);
-        return false;
-    }
+    if (!written.Ok())
+        return WriteFailure(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries"),
+                            QStringLiteral("Price"), written);
     if (!update) id = newId;
-    return true;
+    return {};
 }
 
 TChoices ReadMeasures(TDbSession& dm) { return ReadChoices(dm, {QStringLiteral("select * from `measure`")}); }
+
+ModelResult<TTariffLookups> ReadTariffLookups(TDbSession& dm) {
+    return Attempt([&] { return TTariffLookups{ReadChargedServices(dm), ReadMeasures(dm)}; });
+}
+
+ModelResult<void> RereadWorkingTariffs(TDbSession& dm) {
+    return Attempt([&] { TTariffs(dm).DefTarifs(WorkPeriodDate(QStringLiteral("min"))); });
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "billing/choice_lists.h"
+#include "database/model_result.h"
 #include "platform/sql.h"
 #include "windows/edit_model.h"
 
@@ -93,29 +94,37 @@ QString PriceNumberText(double value);
 
 // The measures a tariff is given in.
 TChoices ReadMeasures(TDbSession& dm);
+// The editor's pick lists: the charged services and the measures; a failed read is refused with the server's text.
+struct TTariffLookups {
+    TChoices Services;
+    TChoices Measures;
+};
+ModelResult<TTariffLookups> ReadTariffLookups(TDbSession& dm);
+// The working month's tariffs read again after a save, so charges see the change at once.
+ModelResult<void> RereadWorkingTariffs(TDbSession& dm);
 
-// ---- the writes. Each is one transaction; a failure rolls it back, shows the error box of its table and gives
-// false.
+// ---- the writes. Each is one transaction; a failure rolls it back and is refused with the error text of its
+// table (shown already when there is no connection).
 class TTariffStore {
 public:
     explicit TTariffStore(TDbSession& dm) : dm_(dm) {}
 
     // The tariff's properties; false when there is no such row.
     bool ReadTariff(qint64 id, TTariffRecord& record);
-    // The values in list order (start date, then id).
-    TPriceValues ReadValues(qint64 tariffId);
+    // The values in list order (start date, then id); a failed read is refused with the server's text.
+    ModelResult<TPriceValues> ReadValues(qint64 tariffId);
 
-    // A new value: closes the value ValueToClose names, inserts the new one and sets last value and start.
-    // NewId gets the new row's id.
-    bool AddValue(qint64 tariffId, double start, double end, double value, qint64* newId = nullptr);
+    // A new value: closes the value ValueToClose names, inserts the new one and sets last value and start. Done
+    // with the new row's id.
+    ModelResult<qint64> AddValue(qint64 tariffId, double start, double end, double value);
     // A changed value of row RowId, then last value and start.
-    bool ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value);
+    ModelResult<void> ChangeValue(qint64 tariffId, qint64 rowId, double start, double end, double value);
     // Deletes row RowId, gives the value it closed its end again (ValueToReopen), then last value and start from
     // what is left (0 and no date when nothing is); all in one transaction.
-    bool DeleteValue(qint64 tariffId, qint64 rowId);
+    ModelResult<void> DeleteValue(qint64 tariffId, qint64 rowId);
 
     // Mode Edit updates tariff Id; New and Copy insert a new tariff and set Id to the new row's id.
-    bool SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record);
+    ModelResult<void> SaveTariff(editor::TRecordMode mode, qint64& id, const TTariffRecord& record);
 
 private:
     TDbSession& dm_;

@@ -5,8 +5,6 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/tariffs.h"
-#include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "shell/field_access.h"
 #include "shell/window_factory.h"
@@ -265,23 +263,18 @@ void TFormTarEdit::Execute(const QString& callerName, qint64 id, const TAccess& 
 void TFormTarEdit::LoadLookups() {
     ComboService->clear();
     ComboMeasure->clear();
-    try {
-        for (const TChoice& service : ReadChargedServices(dm_)) ComboService->addItem(service.Name, service.Id);
-        for (const TChoice& measure : ReadMeasures(dm_)) ComboMeasure->addItem(measure.Name, measure.Id);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    const ModelResult<TTariffLookups> lookups = ReadTariffLookups(dm_);
+    ShowResult(nullptr, lookups);
+    for (const TChoice& service : lookups->Services) ComboService->addItem(service.Name, service.Id);
+    for (const TChoice& measure : lookups->Measures) ComboMeasure->addItem(measure.Name, measure.Id);
     ComboService->setCurrentIndex(-1);
     ComboMeasure->setCurrentIndex(-1);
 }
 
 void TFormTarEdit::ReloadValues(qint64 selectId) {
-    try {
-        values_ = store_.ReadValues(id_);
-    } catch (const sql::Error& e) {
-        values_.clear();
-        ShowError(nullptr, e.Message());
-    }
+    const ModelResult<TPriceValues> values = store_.ReadValues(id_);
+    ShowResult(nullptr, values);
+    values_ = values.Value();
     FillGrid();
     int row = static_cast<int>(values_.size()) - 1;  // the last value is the current row
     for (size_t i = 0; i < values_.size(); ++i)
@@ -469,12 +462,14 @@ bool TFormTarEdit::SaveValueClick() {
             EditDateStart->setFocus();
             return false;
         }
-        if (!store_.AddValue(id_, start, end, value, &selectId)) return false;
+        const ModelResult<qint64> added = store_.AddValue(id_, start, end, value);
+        if (!ShowResult(nullptr, added)) return false;
+        selectId = added.Value();
     } else {
         const int row = CurrentRow();
         if (row < 0) return true;
         selectId = values_[static_cast<size_t>(row)].Id;
-        if (!store_.ChangeValue(id_, selectId, start, end, value)) return false;
+        if (!ShowResult(nullptr, store_.ChangeValue(id_, selectId, start, end, value))) return false;
     }
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     if (newValue_) EditValueClick();
@@ -491,7 +486,7 @@ void TFormTarEdit::DeleteValueClick() {
     if (!AskYesNo(ButtonDeleteValue, QStringLiteral("Значение тарифа ") + FloatToStr(v.Value) +
                                           QStringLiteral("\nбудет удалено. Подтвердите удаление !")))
         return;
-    if (!store_.DeleteValue(id_, v.Id)) return;
+    if (!ShowResult(nullptr, store_.DeleteValue(id_, v.Id))) return;
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     ReloadValues(0);
     ValueButtons();
@@ -522,15 +517,11 @@ bool TFormTarEdit::SaveClick() {
         return false;
     }
     qint64 id = id_;
-    if (!store_.SaveTariff(mode_, id, record)) return false;
+    if (!ShowResult(nullptr, store_.SaveTariff(mode_, id, record))) return false;
     id_ = id;
     dm_.MarkChanged(QStringLiteral("price"), static_cast<int>(id_));
     // The working month's tariffs are read again, so charges see the change at once.
-    try {
-        TTariffs(dm_).DefTarifs(WorkPeriodDate(QStringLiteral("min")));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    ShowResult(nullptr, RereadWorkingTariffs(dm_));
     if (!callerName_.isEmpty()) Shell().ChildActive(callerName_.toUpper());
     CloseWindow();
     return true;

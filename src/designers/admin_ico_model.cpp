@@ -42,10 +42,10 @@ QImage FitIcon(const QImage& picture, int size) {
     return icon;
 }
 
-bool TAdminIcoModel::Load(TDbSession& dm, int choice, QString& error) {
-    error.clear();
+ModelResult<void> TAdminIcoModel::Load(TDbSession& dm, int choice) {
     const auto& choices = IconSetChoices();
-    if (choice < 0 || choice >= static_cast<int>(choices.size())) return false;
+    if (choice < 0 || choice >= static_cast<int>(choices.size()))
+        return ModelResult<void>::Refusal(QStringLiteral("Нет набора значков с номером %1").arg(choice));
     QByteArray bytes;
     bool missing = false;
     try {
@@ -54,8 +54,7 @@ bool TAdminIcoModel::Load(TDbSession& dm, int choice, QString& error) {
         missing = ds->IsEmpty();
         if (!missing) bytes = ds->AsBytes(0);
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
     choice_ = choice;
     alias_ = choices[choice].Alias;
@@ -65,7 +64,7 @@ bool TAdminIcoModel::Load(TDbSession& dm, int choice, QString& error) {
     foreign_ = icons_.isEmpty() && !bytes.isEmpty();
     if (icons_.isEmpty()) icons_ = BuiltInStrip(size_);
     changed_ = false;
-    return true;
+    return {};
 }
 
 QString TAdminIcoModel::SampleCaption(int index) const {
@@ -76,32 +75,29 @@ QString TAdminIcoModel::ForeignMessage() { return Lang("IconSetOldFormat"); }
 QString TAdminIcoModel::OverwriteQuestion() { return Lang("IconSetOverwriteOld"); }
 QString TAdminIcoModel::MoveNote() { return Lang("IconMoveRenumbers"); }
 
-QImage TAdminIcoModel::ReadPicture(const QString& file, int size, QString& error) {
+ModelResult<QImage> TAdminIcoModel::ReadPicture(const QString& file, int size) {
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     const QImage picture = reader.read();
-    if (picture.isNull()) {
-        error = Lang("NotPictureFile") + QStringLiteral(" \"") + file + u'"';
-        return {};
-    }
+    if (picture.isNull()) return ModelResult<QImage>::Refusal(Lang("NotPictureFile") + QStringLiteral(" \"") + file + u'"');
     return FitIcon(picture, size);
 }
 
-int TAdminIcoModel::AddPicture(const QString& file, QString& error) {
-    const QImage icon = ReadPicture(file, size_, error);
-    if (icon.isNull()) return -1;
-    icons_ << icon;
+ModelResult<int> TAdminIcoModel::AddPicture(const QString& file) {
+    const ModelResult<QImage> icon = ReadPicture(file, size_);
+    if (!icon.Ok()) return icon.Status();
+    icons_ << icon.Value();
     changed_ = true;
     return Count() - 1;
 }
 
-bool TAdminIcoModel::ReplacePicture(int index, const QString& file, QString& error) {
-    if (index < 0 || index >= Count()) return false;
-    const QImage icon = ReadPicture(file, size_, error);
-    if (icon.isNull()) return false;
-    icons_[index] = icon;
+ModelResult<int> TAdminIcoModel::ReplacePicture(int index, const QString& file) {
+    if (index < 0 || index >= Count()) return ModelResult<int>::Refusal(QStringLiteral("Нет значка с номером %1").arg(index));
+    const ModelResult<QImage> icon = ReadPicture(file, size_);
+    if (!icon.Ok()) return icon.Status();
+    icons_[index] = icon.Value();
     changed_ = true;
-    return true;
+    return index;
 }
 
 bool TAdminIcoModel::Move(int from, int to) {
@@ -111,8 +107,7 @@ bool TAdminIcoModel::Move(int from, int to) {
     return true;
 }
 
-bool TAdminIcoModel::Save(TDbSession& dm, QString& error) {
-    error.clear();
+ModelResult<void> TAdminIcoModel::Save(TDbSession& dm) {
     const QByteArray strip = JoinStrip(icons_, size_);
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
     const WriteResult written = ExecTransaction(
@@ -140,14 +135,14 @@ bool TAdminIcoModel::Save(TDbSession& dm, QString& error) {
             write.Bind(QStringLiteral("alias"), alias_);
             write.Exec();
         });
-    if (!written.Ok()) {
-        error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Ico\". ") + CapError + u' ' + written.Message;
-        return false;
-    }
+    if (written.Refused())
+        return ModelResult<void>::Refusal(Lang("ErrCorTableEntries") + QStringLiteral(" \"Ico\". ") + CapError +
+                                          u' ' + written.Message);
+    if (!written.Ok()) return written;  // the session has said why
     changed_ = false;
     rowMissing_ = false;
     foreign_ = false;
-    return true;
+    return {};
 }
 
 }  // namespace designers

@@ -2,6 +2,8 @@
 // cuts them (src/shell/icon_strip.h), pictures made into icons, moves, and the save of the strip.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -29,8 +31,9 @@ class TAdminIcoModel {
 public:
     // Reads the set of the choice (0 "Ico16", 1 "Ico24", 2 "Ico32"); unsaved changes are dropped. A set without
     // a row or with an empty blob shows the built-in icons, as the main window does; a blob of another format
-    // (Foreign) too. False with the server's message when the row cannot be read.
-    bool Load(TDbSession& dm, int choice, QString& error);
+    // (Foreign) too. Refused with the server's message when the row cannot be read (and for a choice out of
+    // range).
+    ModelResult<void> Load(TDbSession& dm, int choice);
 
     int Choice() const { return choice_; }
     const QString& Alias() const { return alias_; }
@@ -52,18 +55,20 @@ public:
     static QString MoveNote();
 
     // A picture file made into an icon added at the end (New) or put in place of icon index (Edit). A file that
-    // holds no picture the program reads is refused with a message in error, nothing changed. The new index.
-    int AddPicture(const QString& file, QString& error);
-    bool ReplacePicture(int index, const QString& file, QString& error);
+    // holds no picture the program reads is refused ("NotPictureFile"), nothing changed. Done with the icon's
+    // index.
+    ModelResult<int> AddPicture(const QString& file);
+    ModelResult<int> ReplacePicture(int index, const QString& file);
     // The icon at from taken out and inserted at to: the icons in between move up or down by one.
     bool Move(int from, int to);
 
     // Writes the strip with the time and the author: one statement (an update, or the insert of a missing row)
-    // in one transaction. False with the message to show in error; the changes and the mark stay then.
-    bool Save(TDbSession& dm, QString& error);
+    // in one transaction. Not done: refused with the message to show, or shown already when there is no
+    // connection; the changes and the mark stay then.
+    ModelResult<void> Save(TDbSession& dm);
 
 private:
-    static QImage ReadPicture(const QString& file, int size, QString& error);
+    static ModelResult<QImage> ReadPicture(const QString& file, int size);
 
     int choice_ = 0;
     QString alias_ = QStringLiteral("Ico16");

@@ -143,9 +143,7 @@ bool TFormAdminIco::Execute() {
 }
 
 bool TFormAdminIco::ChooseSize(int choice) {
-    QString error;
-    if (!model_.Load(dm_, choice, error)) {
-        if (!error.isEmpty()) ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Load(dm_, choice))) {
         if (sizeButtons_[model_.Choice()]) sizeButtons_[model_.Choice()]->setChecked(true);
         return false;
     }
@@ -197,13 +195,9 @@ QString TFormAdminIco::ChoosePicture() {
 bool TFormAdminIco::NewClick() {
     const QString file = ChoosePicture();
     if (file.isEmpty()) return false;
-    QString error;
-    const int index = model_.AddPicture(file, error);
-    if (index < 0) {
-        ShowError(nullptr, error);
-        return false;
-    }
-    Fill(index);
+    const ModelResult<int> index = model_.AddPicture(file);
+    if (!ShowResult(nullptr, index)) return false;
+    Fill(index.Value());
     return true;
 }
 
@@ -212,11 +206,7 @@ bool TFormAdminIco::EditClick() {
     if (index < 0) return false;
     const QString file = ChoosePicture();
     if (file.isEmpty()) return false;
-    QString error;
-    if (!model_.ReplacePicture(index, file, error)) {
-        if (!error.isEmpty()) ShowError(nullptr, error);
-        return false;
-    }
+    if (!ShowResult(nullptr, model_.ReplacePicture(index, file))) return false;
     Fill(index);
     return true;
 }
@@ -230,9 +220,7 @@ bool TFormAdminIco::MoveIcon(int from, int to) {
 bool TFormAdminIco::OkClick() {
     if (!model_.Changed()) return false;
     if (model_.Foreign() && !AskYesNo(this, designers::TAdminIcoModel::OverwriteQuestion())) return false;
-    QString error;
-    if (!model_.Save(dm_, error)) {
-        ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Save(dm_))) {
         UpdateButtons();
         return false;
     }

@@ -80,8 +80,7 @@ bool WriteWorkbookFile(const QByteArray& bytes, const QString& target, QString& 
 
 }  // namespace
 
-bool TAdminTemplateModel::Init(TDbSession& dm, editor::TRecordMode mode, int id, int folderId, QString& error) {
-    error.clear();
+ModelResult<void> TAdminTemplateModel::Init(TDbSession& dm, editor::TRecordMode mode, int id, int folderId) {
     mode_ = mode;
     folderId_ = folderId;
     opened_ = false;
@@ -99,10 +98,8 @@ bool TAdminTemplateModel::Init(TDbSession& dm, editor::TRecordMode mode, int id,
             auto ds = dm.OpenRead({QStringLiteral("select `alias`, `name`, `comment`, `format`, `template` from `template`"),
                                    QStringLiteral("where `id`=:id")},
                                   {{QStringLiteral("id"), id}});
-            if (ds->IsEmpty()) {
-                error = CapNotFound + QStringLiteral(": `template` ") + QString::number(id);
-                return false;
-            }
+            if (ds->IsEmpty())
+                return ModelResult<void>::Refusal(CapNotFound + QStringLiteral(": `template` ") + QString::number(id));
             if (mode_ == editor::TRecordMode::Edit) {
                 id_ = id;
                 alias_ = ds->AsString(0);
@@ -114,8 +111,7 @@ bool TAdminTemplateModel::Init(TDbSession& dm, editor::TRecordMode mode, int id,
             key_ = id;
         }
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return ModelResult<void>::Refusal(e.Message());
     }
     if (Format == u"rvf") {
         if (OldDocument()) {
@@ -126,7 +122,7 @@ bool TAdminTemplateModel::Init(TDbSession& dm, editor::TRecordMode mode, int id,
         }
     }
     doc_.Text().setModified(false);
-    return true;
+    return {};
 }
 
 QString TAdminTemplateModel::Caption(const QString& windowCaption) const {
@@ -141,87 +137,65 @@ QString TAdminTemplateModel::DocumentWorkFileName() const {
     return QStringLiteral("template_%1.rvf").arg(key_);
 }
 
-bool TAdminTemplateModel::OpenDocument(QString& error) {
-    if (OldDocument()) {
-        error = richdoc::OldFormatMessage();
-        return false;
-    }
+ModelResult<void> TAdminTemplateModel::OpenDocument() {
+    if (OldDocument()) return ModelResult<void>::Refusal(richdoc::OldFormatMessage());
     const richdoc::DocFormat stored = richdoc::DetectFormat(stored_);
-    if (stored == richdoc::DocFormat::Unknown) {
-        error = kUnsupported;
-        return false;
-    }
+    if (stored == richdoc::DocFormat::Unknown) return ModelResult<void>::Refusal(kUnsupported);
     opened_ = true;
-    return true;
+    return {};
 }
 
-bool TAdminTemplateModel::PrepareWorkbook(const QString& chosenFile, QString& error, QString& warning) {
-    error.clear();
-    warning.clear();
+ModelResult<QString> TAdminTemplateModel::PrepareWorkbook(const QString& chosenFile) {
+    QString error, warning;
     const QString folder = DatabaseWorkFolder() + QStringLiteral("/Txt");
-    if (!MakePrivateFolder(folder)) {
-        error = folder;
-        return false;
-    }
+    if (!MakePrivateFolder(folder)) return ModelResult<QString>::Refusal(folder);
     if (mode_ == editor::TRecordMode::New) {
-        if (chosenFile.isEmpty()) return false;
+        if (chosenFile.isEmpty()) return ModelResult<QString>::Refusal(QStringLiteral("Не выбран файл шаблона"));
         const QString name = FileNameOnly(chosenFile);
         const QString target = xlsx::Workbook::SavedName(TxtFilePath(name, QStringLiteral("xls"), 0));
-        if (QFileInfo(target).absoluteFilePath() == QFileInfo(chosenFile).absoluteFilePath()) {
-            error = kUnsupported;  // the chosen file is never the work file: it would be written over
-            return false;
-        }
+        // The chosen file is never the work file: it would be written over.
+        if (QFileInfo(target).absoluteFilePath() == QFileInfo(chosenFile).absoluteFilePath())
+            return ModelResult<QString>::Refusal(kUnsupported);
         const QByteArray bytes = ReadFile(chosenFile);
-        if (bytes.isEmpty() || !WriteWorkbookFile(bytes, target, error, warning)) {
-            if (error.isEmpty()) error = kUnsupported;
-            return false;
-        }
+        if (bytes.isEmpty() || !WriteWorkbookFile(bytes, target, error, warning))
+            return ModelResult<QString>::Refusal(error.isEmpty() ? kUnsupported : error);
         Name = name;
         workFile_ = target;
     } else {
         const QString target = xlsx::Workbook::SavedName(TxtFilePath(Name, QStringLiteral("xls"), 0));
-        if (!WriteWorkbookFile(stored_, target, error, warning)) return false;
+        if (!WriteWorkbookFile(stored_, target, error, warning))
+            return ModelResult<QString>::Refusal(error.isEmpty() ? kUnsupported : error);
         workFile_ = target;
     }
     opened_ = true;
-    return true;
+    return warning;
 }
 
-bool TAdminTemplateModel::BytesToStore(QByteArray& bytes, QString& error) {
-    error.clear();
-    if (!opened_ && mode_ != editor::TRecordMode::New) {
-        bytes = stored_;  // never rewritten without being opened
-        return true;
-    }
-    if (Format == u"rvf") {
-        bytes = richdoc::SaveContainer(doc_);
-        return true;
-    }
+ModelResult<QByteArray> TAdminTemplateModel::BytesToStore() {
+    // Never rewritten without being opened.
+    if (!opened_ && mode_ != editor::TRecordMode::New) return stored_;
+    if (Format == u"rvf") return richdoc::SaveContainer(doc_);
     QTemporaryDir dir;
     const QString file = workFile_.isEmpty() ? dir.filePath(QStringLiteral("empty.xlsx")) : workFile_;
     try {
         if (workFile_.isEmpty()) xlsx::Workbook::Create()->Save(file);
         xlsx::Workbook::Open(file);  // what the spreadsheet program left must still be a workbook
     } catch (const std::exception& e) {
-        error = kUnsupported + u' ' + QString::fromUtf8(e.what());
-        return false;
+        return ModelResult<QByteArray>::Refusal(kUnsupported + u' ' + QString::fromUtf8(e.what()));
     }
-    bytes = ReadFile(file);
-    return true;
+    return ReadFile(file);
 }
 
-bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
-    error.clear();
+ModelResult<void> TAdminTemplateModel::Save(TDbSession& dm) {
     // The name is needed; a name or comment past its column (255 characters) is refused, never cut.
-    if (Name.trimmed().isEmpty()) {
-        error = QStringLiteral("Не заполнено поле \"%1\"").arg(CapName);
-        return false;
-    }
-    error = TextFitRefusal(CapName, Name, 255);
+    if (Name.trimmed().isEmpty())
+        return ModelResult<void>::Refusal(QStringLiteral("Не заполнено поле \"%1\"").arg(CapName));
+    QString error = TextFitRefusal(CapName, Name, 255);
     if (error.isEmpty()) error = TextFitRefusal(CapComment, Comment, 255);
-    if (!error.isEmpty()) return false;
-    QByteArray bytes;
-    if (!BytesToStore(bytes, error)) return false;
+    if (!error.isEmpty()) return ModelResult<void>::Refusal(error);
+    const ModelResult<QByteArray> blob = BytesToStore();
+    if (!blob.Ok()) return blob.Status();
+    const QByteArray& bytes = blob.Value();
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
     if (mode_ == editor::TRecordMode::Edit) {
         QStringList lines{QStringLiteral("update `template` set "), QStringLiteral("`name`=:name"),
@@ -236,8 +210,9 @@ bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
         lines << QStringLiteral(",`date_upd`=:date_upd") << QStringLiteral(",`author`=:author")
               << QStringLiteral("where `id`=:id");
         if (const WriteResult r = ExecWrite(dm, lines, params); !r.Ok()) {
-            error = Lang("ErrCorTableEntries") + QStringLiteral(" \"Template\"!!!\n\r") + CapError + u' ' + r.Message;
-            return false;
+            if (!r.Refused()) return r;  // the session has said why
+            return ModelResult<void>::Refusal(Lang("ErrCorTableEntries") + QStringLiteral(" \"Template\"!!!\n\r") +
+                                              CapError + u' ' + r.Message);
         }
     } else {
         const TRowValues values{{QStringLiteral("parent"), folderId_},  {QStringLiteral("name"), Name},
@@ -247,10 +222,10 @@ bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
                                 {QStringLiteral("author"), dm.AuthorId()}};
         QString alias;
         int id = 0;
-        // InsertWithNewAlias says what failed itself; an empty error keeps the window from saying it again.
+        // InsertWithNewAlias says what failed itself.
         if (!InsertWithNewAlias(dm, QStringLiteral("template"), QStringLiteral("temp_"), values,
                                 QStringLiteral("ErrAddTableEntries"), alias, id))
-            return false;
+            return ModelResult<void>::AlreadyShown();
         id_ = id;
         key_ = id;
         alias_ = alias;
@@ -258,7 +233,7 @@ bool TAdminTemplateModel::Save(TDbSession& dm, QString& error) {
     }
     stored_ = bytes;
     dm.MarkChanged(QStringLiteral("template"), id_);
-    return true;
+    return {};
 }
 
 TOpenSource TemplateOpenSource() {

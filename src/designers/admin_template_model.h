@@ -5,6 +5,7 @@
 // copy carries the source's bytes.
 #pragma once
 
+#include "database/model_result.h"
 #include "designers/open_model.h"
 #include "platform/richdoc/document.h"
 #include "windows/record_mode.h"
@@ -21,9 +22,9 @@ namespace designers {
 class TAdminTemplateModel {
 public:
     // Prepares the editor: edit, copy or new; the row id (edit, copy) and the object browser's
-    // folder (insert). A new template is named CapNew, format "rvf". False with the message when the row cannot
+    // folder (insert). A new template is named CapNew, format "rvf". Refused with the message when the row cannot
     // be read.
-    bool Init(TDbSession& dm, editor::TRecordMode mode, int id, int folderId, QString& error);
+    ModelResult<void> Init(TDbSession& dm, editor::TRecordMode mode, int id, int folderId);
 
     QString Name;
     QString Comment;
@@ -48,26 +49,27 @@ public:
     // ---- opening
     // The work file of a document template: <work folder>/Txt/template_<key>.rvf (its name in that folder).
     QString DocumentWorkFileName() const;
-    // Document: marks the template opened; false with the older format's message when it cannot be opened.
-    bool OpenDocument(QString& error);
+    // Document: marks the template opened; refused with the older format's message when it cannot be opened.
+    ModelResult<void> OpenDocument();
     // Spreadsheet: writes the work file and marks the template opened. For a new template the chosen workbook
     // (.xlsx, or an old .xls through the xlsx engine) is copied into the work folder, never written itself, and
     // its name becomes the template's name. Edit and copy write the stored workbook under the template's name.
-    // False with the message when the chosen file or the stored bytes are no workbook; warning says what an old
-    // workbook read without conversion lost.
-    bool PrepareWorkbook(const QString& chosenFile, QString& error, QString& warning);
+    // Refused with the message when no file is chosen for a new template, or the chosen file or the stored bytes
+    // are no workbook; done with the warning of what an old workbook read without conversion lost (empty for none).
+    ModelResult<QString> PrepareWorkbook(const QString& chosenFile);
     // The file the spreadsheet program edits; empty until PrepareWorkbook.
     const QString& WorkFile() const { return workFile_; }
 
     // ---- saving
     // The blob to store: the edited document as our container, or the work file as the spreadsheet program left
-    // it; a template never opened in a new row is an empty document or an empty workbook. False with the message
+    // it; a template never opened in a new row is an empty document or an empty workbook. Refused with the message
     // when the work file is no workbook.
-    bool BytesToStore(QByteArray& bytes, QString& error);
+    ModelResult<QByteArray> BytesToStore();
     // One statement in one transaction: the update of the row (the blob only when the template was opened) or the
-    // insert under the next free "temp_" alias. After an insert the editor edits the new row. False with the
-    // message to show (an empty name, a name or comment longer than its column, a failed write); the input stays.
-    bool Save(TDbSession& dm, QString& error);
+    // insert under the next free "temp_" alias. After an insert the editor edits the new row. Refused (an empty
+    // name, a name or comment longer than its column, a failed write) or shown already (a failed insert); the
+    // input stays.
+    ModelResult<void> Save(TDbSession& dm);
 
 private:
     editor::TRecordMode mode_ = editor::TRecordMode::New;

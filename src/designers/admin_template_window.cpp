@@ -106,11 +106,7 @@ TFormAdminTemplate::~TFormAdminTemplate() {
 TPrintForm* TFormAdminTemplate::DocumentWindow() const { return docWindow_; }
 
 bool TFormAdminTemplate::Execute(editor::TRecordMode mode, int id, int folderId) {
-    QString error;
-    if (!model_.Init(dm_, mode, id, folderId, error)) {
-        if (!error.isEmpty()) ShowError(nullptr, error);
-        return false;
-    }
+    if (!ShowResult(nullptr, model_.Init(dm_, mode, id, folderId))) return false;
     ShowModel();
     ShowInMain();
     return true;
@@ -156,16 +152,12 @@ void TFormAdminTemplate::UpdateButtons() {
 
 bool TFormAdminTemplate::OpenTemplateClick() {
     TakeInput();
-    QString error;
     if (model_.Format == u"rvf") {
         if (docWindow_) {
             docWindow_->ShowInMain();
             return true;
         }
-        if (!model_.OpenDocument(error)) {
-            ShowError(nullptr, error);
-            return false;
-        }
+        if (!ShowResult(nullptr, model_.OpenDocument())) return false;
         docWindow_ = OpenWorkFileDocument(model_.Doc(), model_.DocumentWorkFileName(), nameEdit_->text(), true, this,
                                           editor_);
         return docWindow_ != nullptr;
@@ -178,12 +170,9 @@ bool TFormAdminTemplate::OpenTemplateClick() {
         chosen = FileDialogs().Choose(request);
         if (chosen.isEmpty()) return false;
     }
-    QString warning;
-    if (!model_.PrepareWorkbook(chosen, error, warning)) {
-        if (!error.isEmpty()) ShowError(nullptr, error);
-        return false;
-    }
-    if (!warning.isEmpty()) ShowWarning(nullptr, warning);
+    const ModelResult<QString> warning = model_.PrepareWorkbook(chosen);
+    if (!ShowResult(nullptr, warning)) return false;
+    if (!warning->isEmpty()) ShowWarning(nullptr, warning.Value());
     nameEdit_->setText(model_.Name);
     formatBox_->setEnabled(false);  // the work file is a workbook now
     UpdateButtons();
@@ -194,9 +183,7 @@ bool TFormAdminTemplate::OpenTemplateClick() {
 bool TFormAdminTemplate::OkClick() {
     if (!okButton_->isEnabled()) return false;
     TakeInput();
-    QString error;
-    if (!model_.Save(dm_, error)) {
-        if (!error.isEmpty()) ShowError(nullptr, error);
+    if (!ShowResult(nullptr, model_.Save(dm_))) {
         ShowModel();
         return false;
     }

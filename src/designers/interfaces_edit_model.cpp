@@ -29,8 +29,7 @@ void TInterfacesEditModel::SetTranslate(const std::function<QString(const QStrin
     panel_.Translate = translate;
 }
 
-bool TInterfacesEditModel::Load(TDbSession& dm, int id, editor::TRecordMode mode, QString& error) {
-    error.clear();
+ModelResult<void> TInterfacesEditModel::Load(TDbSession& dm, int id, editor::TRecordMode mode) {
     id_ = id;
     mode_ = mode;
     alias_.clear();
@@ -44,19 +43,16 @@ bool TInterfacesEditModel::Load(TDbSession& dm, int id, editor::TRecordMode mode
             auto ds = dm.OpenRead({QStringLiteral("select `id`, `alias`, `name`, `comment`, `menu`, `panel`"),
                                    QStringLiteral("from `interface`"), QStringLiteral("where `id`=:id")},
                                   {{QStringLiteral("id"), id}});
-            if (ds->IsEmpty()) {
-                error = QStringLiteral("%1 \"interface\" id=%2").arg(Lang(QStringLiteral("NotFound")))
-                            .arg(id);
-                return false;
-            }
+            if (ds->IsEmpty())
+                return ModelResult<void>::Refusal(
+                    QStringLiteral("%1 \"interface\" id=%2").arg(Lang(QStringLiteral("NotFound"))).arg(id));
             alias_ = ds->AsString(1);
             Name = ds->AsString(2);
             Comment = ds->AsString(3);
             storedMenu_ = ds->AsString(4);
             storedPanel_ = ds->AsString(5);
         } catch (const sql::Error& e) {
-            error = e.Message();
-            return false;
+            return ModelResult<void>::Refusal(e.Message());
         }
     }
     if (mode_ != editor::TRecordMode::Edit) alias_.clear();
@@ -67,7 +63,7 @@ bool TInterfacesEditModel::Load(TDbSession& dm, int id, editor::TRecordMode mode
     menu_.Load(items);
     ReadInterfaceList(SplitPropLines(storedPanel_), items);
     panel_.Load(items);
-    return true;
+    return {};
 }
 
 ItemTreeKind TInterfacesEditModel::KindOf(const TItemTree& tree) const { return tree.Kind(); }
@@ -148,10 +144,8 @@ QString TInterfacesEditModel::NameRefusal() const {
     return refusal.isEmpty() ? TextFitRefusal(Lang(QStringLiteral("Comment")), Comment, 255) : refusal;
 }
 
-bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
-    error.clear();
-    error = NameRefusal();
-    if (!error.isEmpty()) return false;
+ModelResult<void> TInterfacesEditModel::Save(TDbSession& dm) {
+    if (const QString refusal = NameRefusal(); !refusal.isEmpty()) return ModelResult<void>::Refusal(refusal);
     const QString menu = MenuText();
     const QString panel = PanelText();
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
@@ -163,9 +157,9 @@ bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
         if (panelChanged_) params.insert(QStringLiteral("panel"), panel);
         if (const WriteResult r = ExecWrite(dm, UpdateLines(), params); !r.Ok()) {
             if (r.Refused())
-                error = Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"Interface\"!!!\n\r") +
-                        CapError + u' ' + r.Message;
-            return false;
+                return ModelResult<void>::Refusal(Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) +
+                                                  QStringLiteral(" \"Interface\"!!!\n\r") + CapError + u' ' + r.Message);
+            return r;
         }
         dm.MarkChanged(QStringLiteral("interface"), id_);
     } else {
@@ -177,7 +171,7 @@ bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
         // InsertWithNewAlias says what failed itself.
         if (!InsertWithNewAlias(dm, QStringLiteral("interface"), QStringLiteral("Interface-"), values,
                                 QStringLiteral("ErrAddTableEntries"), alias, id))
-            return false;
+            return ModelResult<void>::AlreadyShown();
         id_ = id;
         alias_ = alias;
         mode_ = editor::TRecordMode::Edit;
@@ -188,7 +182,7 @@ bool TInterfacesEditModel::Save(TDbSession& dm, QString& error) {
     loadedName_ = Name;
     loadedComment_ = Comment;
     saved_ = true;
-    return true;
+    return {};
 }
 
 TTreeButtons TInterfacesEditModel::TreeButtons(ItemTreeKind kind, int selected, bool expanded) const {

@@ -6,6 +6,7 @@
 
 #include "designers/item_tree_model.h"
 #include "designers/open_model.h"
+#include "database/model_result.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,9 +33,9 @@ public:
     TInterfacesEditModel(const TInterfacesEditModel&) = delete;
     TInterfacesEditModel& operator=(const TInterfacesEditModel&) = delete;
 
-    // Reads row Id (none for mode New or Id 0) into the name, comment and both trees. False with the reason in
-    // error when the row cannot be read or does not exist.
-    bool Load(TDbSession& dm, int id, editor::TRecordMode mode, QString& error);
+    // Reads row Id (none for mode New or Id 0) into the name, comment and both trees. Refused with the reason
+    // when the row cannot be read or does not exist.
+    ModelResult<void> Load(TDbSession& dm, int id, editor::TRecordMode mode);
     // The language lookup of the new nodes' captions, for both trees.
     void SetTranslate(const std::function<QString(const QString&)>& translate);
 
@@ -78,9 +79,9 @@ public:
     QStringList UpdateLines() const;
     // Saves: mode Edit one update, otherwise one insert under a new "Interface-<n>" alias, each one statement
     // committed on its own. On success the set is saved, its texts are the stored ones and, after an insert, the
-    // window edits the new row. False with the message to show in error (empty when it was shown already).
-    // Refused before any write: NameRefusal.
-    bool Save(TDbSession& dm, QString& error);
+    // window edits the new row. Refused before any write: NameRefusal; a failed write is refused with its message
+    // or, when it said what failed itself, shown already.
+    ModelResult<void> Save(TDbSession& dm);
     // Why the set may not be saved: no name, or a name or comment longer than its column (100, 255 characters);
     // empty when it may. (A copy keeps its source's name, so names are not unique.)
     QString NameRefusal() const;

@@ -208,11 +208,7 @@ void TFormAdminInterfacesEdit::BuildPane(ItemTreeKind kind, QWidget* parent) {
 }
 
 bool TFormAdminInterfacesEdit::Execute(int id, editor::TRecordMode mode) {
-    QString error;
-    if (!model_.Load(dm_, id, mode, error)) {
-        ShowError(nullptr, error);
-        return false;
-    }
+    if (!ShowResult(nullptr, model_.Load(dm_, id, mode))) return false;
     nameEdit_->setText(model_.Name);
     commentEdit_->setText(model_.Comment);
     Rebuild(ItemTreeKind::Menu, -1);
@@ -439,11 +435,7 @@ void TFormAdminInterfacesEdit::NameOrCommentEdited() {
 bool TFormAdminInterfacesEdit::OkClick() {
     model_.Name = nameEdit_->text();
     model_.Comment = commentEdit_->text();
-    QString error;
-    if (!model_.Save(dm_, error)) {
-        if (!error.isEmpty()) ShowError(nullptr, error);
-        return false;  // the window stays with everything entered
-    }
+    if (!ShowResult(nullptr, model_.Save(dm_))) return false;  // the window stays with everything entered
     nameEdit_->setFocus();
     CloseWindow();
     return true;
@@ -502,9 +494,7 @@ void TFormAdminInterfacesEdit::closeEvent(QCloseEvent* event) {
     // An untouched set closes without the question.
     if (!model_.Saved() && !closing_ && model_.HasChanges()) {
         if (AskYesNo(this, model_.CloseQuestion())) {
-            QString error;
-            if (!model_.Save(dm_, error)) {
-                if (!error.isEmpty()) ShowError(nullptr, error);
+            if (!ShowResult(nullptr, model_.Save(dm_))) {
                 event->ignore();
                 return;
             }

@@ -105,7 +105,12 @@ int ButtonTypeIndex(const QString& kind) {
 
 // ---- the model
 
-bool TViewDesignerModel::Load(TDbSession& dm, const QString& table, const QString& view, const QString& mode,
+ModelResult<bool> TViewDesignerModel::Load(TDbSession& dm, const QString& table, const QString& view,
+                                           const QString& mode, const QString& caller, qint64 currentId) {
+    return Attempt([&] { return Read(dm, table, view, mode, caller, currentId); });
+}
+
+bool TViewDesignerModel::Read(TDbSession& dm, const QString& table, const QString& view, const QString& mode,
                               const QString& caller, qint64 currentId) {
     Table = table;
     View = view;
@@ -306,8 +311,7 @@ QStringList TViewDesignerModel::UpdateLines(QVariantMap& params, const QString& 
     return l;
 }
 
-bool TViewDesignerModel::Save(TDbSession& dm, QString& error) {
-    error.clear();
+ModelResult<void> TViewDesignerModel::Save(TDbSession& dm) {
     // A reference to an enumeration table is stored as "listings" with the enumeration's alias.
     const TArrInfoGrid before = Columns;
     ResolveEnumReferences(dm, Columns);
@@ -315,8 +319,7 @@ bool TViewDesignerModel::Save(TDbSession& dm, QString& error) {
     const QStringList lines = UpdateLines(params, DateTimeToKey(2, QStringLiteral("-"), tdt::Now()), dm.AuthorId());
     if (const WriteResult r = ExecWrite(dm, lines, params); !r.Ok()) {
         Columns = before;
-        error = r.Shown() ? QStringLiteral("no connection") : r.Message;
-        return false;
+        return r;
     }
     // What is stored now is what the next save compares with.
     const TListFormTexts written = TextsToSave();
@@ -328,7 +331,7 @@ bool TViewDesignerModel::Save(TDbSession& dm, QString& error) {
     if (FromList) {
         dm.MarkViewChanged(Table, View, static_cast<int>(CurrentId));
     }
-    return true;
+    return {};
 }
 
 }  // namespace designers

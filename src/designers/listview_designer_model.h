@@ -6,6 +6,7 @@
 #include "common/field_types.h"
 #include "common/listview_desc.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "designers/toolbar_tree_model.h"
 
 #include <QString>
@@ -70,10 +71,11 @@ public:
     TViewDesignerModel& operator=(const TViewDesignerModel&) = delete;
 
     // Reads the view: header, texts (with the defaults of editing), the table's fields, the reference tables,
-    // and rule 1 when the view has no rules. False when the view row is missing (the reader has said so); the
-    // model then holds no columns or rules. Mode "l" counts as "e" and marks a call from a list window.
-    bool Load(TDbSession& dm, const QString& table, const QString& view, const QString& mode, const QString& caller,
-              qint64 currentId);
+    // and rule 1 when the view has no rules. Done with false when the view row is missing (the reader has said
+    // so); the model then holds no columns or rules. Refused with the server's message when a read fails. Mode "l"
+    // counts as "e" and marks a call from a list window.
+    ModelResult<bool> Load(TDbSession& dm, const QString& table, const QString& view, const QString& mode,
+                           const QString& caller, qint64 currentId);
 
     QString Table;
     QString View;
@@ -152,11 +154,13 @@ public:
     // and properties each when changed, date_upd and author); table and view bound.
     QStringList UpdateLines(QVariantMap& params, const QString& now, int author) const;
     // One UPDATE in one change. On success the changed marks are cleared and, when opened from a list window,
-    // the data module's data-changed and view-changed marks, row and table are set. On failure the error holds
-    // the server's message and nothing is marked.
-    bool Save(TDbSession& dm, QString& error);
+    // the data module's data-changed and view-changed marks, row and table are set. On failure nothing is marked:
+    // refused with the server's message, or shown already when there is no connection.
+    ModelResult<void> Save(TDbSession& dm);
 
 private:
+    bool Read(TDbSession& dm, const QString& table, const QString& view, const QString& mode, const QString& caller,
+              qint64 currentId);
     std::vector<int> addFields_;  // the add panel's entries: indexes into Fields
     std::vector<bool> addTicked_;
     TRowsModel columnRows_;

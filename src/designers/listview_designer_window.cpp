@@ -44,6 +44,10 @@ using designers::TViewDesignerModel;
 namespace {
 
 QString Or(const QString& caption, const char* key) { return caption.isEmpty() ? Lang(key) : caption; }
+// The words before the server's message when a save is refused.
+QString SaveFailedLead() {
+    return Lang("ErrCorTableEntries") + QStringLiteral(" \"FormL\". ") + Or(CapError, "Error") + QLatin1Char(' ');
+}
 
 constexpr int kClickIcon = 104;
 
@@ -521,10 +525,7 @@ QWidget* TFormAdminViews::BuildGridPage() {
 bool TFormAdminViews::Execute(const QString& table, const QString& view, const QString& mode, const QString& caller,
                               qint64 currentId) {
     Shell().HelpTopic = HelpTopic();
-    try {
-        model_.Load(dm_, table, view, mode, caller, currentId);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    if (!ShowResult(nullptr, model_.Load(dm_, table, view, mode, caller, currentId))) {
         deleteLater();
         return false;
     }
@@ -841,12 +842,7 @@ bool TFormAdminViews::SaveClick() {
     if (!model_.Found) return false;
     ScriptLeft();
     if (!ButtonNameLeft()) return false;
-    QString error;
-    if (!model_.Save(dm_, error)) {
-        ShowError(nullptr, Lang("ErrCorTableEntries") + QStringLiteral(" \"FormL\". ") + Or(CapError, "Error") +
-                               QLatin1Char(' ') + error);
-        return false;
-    }
+    if (!ShowResult(nullptr, model_.Save(dm_), SaveFailedLead())) return false;
     CloseWindow();
     return true;
 }
@@ -856,10 +852,7 @@ void TFormAdminViews::closeEvent(QCloseEvent* event) {
     if (model_.Found && model_.AsksOnClose()) {
         const int answer = AskYesNoCancel(nullptr, Lang("SaveChangesFormList?"));
         if (answer == mrYes) {
-            QString error;
-            if (!model_.Save(dm_, error)) {
-                ShowError(nullptr, Lang("ErrCorTableEntries") + QStringLiteral(" \"FormL\". ") +
-                                       Or(CapError, "Error") + QLatin1Char(' ') + error);
+            if (!ShowResult(nullptr, model_.Save(dm_), SaveFailedLead())) {
                 event->ignore();
                 return;
             }

@@ -91,13 +91,9 @@ namespace designers {
 
 void RegisterOpenCommand(WindowFactory& factory, TDbSession& dm, const QString& name, TOpenSource source) {
     factory.Register(name, [&factory, &dm, source](const QVariantMap&) {
-        std::vector<TOpenRow> rows;
-        QString error;
-        if (!ReadOpenRows(dm, source, rows, error)) {
-            ShowError(nullptr, error);
-            return false;
-        }
-        TDesignerOpenDialog dialog(source, std::move(rows), QApplication::activeWindow());
+        ModelResult<std::vector<TOpenRow>> rows = ReadOpenRows(dm, source);
+        if (!ShowResult(nullptr, rows)) return false;
+        TDesignerOpenDialog dialog(source, std::move(rows.Value()), QApplication::activeWindow());
         if (dialog.exec() != QDialog::Accepted) return false;
         const TOpenRow row = source.NewFromRow && dialog.Mode() == editor::TRecordMode::New ? dialog.SelectedRow() : dialog.Row();
         const QVariantMap args = source.Args ? source.Args(dialog.Mode(), row) : QVariantMap{};

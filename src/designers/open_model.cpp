@@ -5,18 +5,14 @@
 
 namespace designers {
 
-bool ReadOpenRows(TDbSession& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error) {
-    rows.clear();
-    error.clear();
-    try {
+ModelResult<std::vector<TOpenRow>> ReadOpenRows(TDbSession& dm, const TOpenSource& source) {
+    return Attempt([&] {
+        std::vector<TOpenRow> rows;
         auto ds = dm.OpenRead(source.Sql);
         for (ds->First(); !ds->Eof(); ds->Next())
             rows.push_back({static_cast<int>(ds->AsInteger(0)), ds->AsString(1), ds->AsString(2), ds->AsString(3)});
-    } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
-    }
-    return true;
+        return rows;
+    });
 }
 
 TOpenButtons OpenButtonsFor(bool rowSelected) { return {rowSelected, rowSelected, true}; }

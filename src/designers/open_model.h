@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -37,8 +38,8 @@ struct TOpenSource {
     bool NewFromRow = false;
 };
 
-// The rows of the source's statement; false with the server's message in error when it fails.
-bool ReadOpenRows(TDbSession& dm, const TOpenSource& source, std::vector<TOpenRow>& rows, QString& error);
+// The rows of the source's statement; refused with the server's message when it fails.
+ModelResult<std::vector<TOpenRow>> ReadOpenRows(TDbSession& dm, const TOpenSource& source);
 
 // Which buttons of the dialog act for a selection: open and copy need a row, new never does.
 struct TOpenButtons {

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
+#include "script/builtins.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,24 @@ QStringList EditReportSelectSql() {
             QStringLiteral("where `reports`.`alias`=:alias")};
 }
 
-bool ReadEditReport(TDbSession& dm, const QString& alias, TEditReportDef& def) {
+static bool ReadEditReportRow(TDbSession& dm, const QString& alias, TEditReportDef& def);
+
+ModelResult<bool> ReadEditReport(TDbSession& dm, const QString& alias, TEditReportDef& def) {
+    ModelResult<bool> read = Attempt([&] { return ReadEditReportRow(dm, alias, def); });
+    if (read.Refused()) dm.SetLastError(read.Message());
+    return read;
+}
+
+ModelResult<void> AttemptScript(const std::function<void()>& body) {
+    try {
+        body();
+        return {};
+    } catch (const std::exception& e) {
+        return ModelResult<void>::Refusal(ScriptErrorMessage(e));
+    }
+}
+
+static bool ReadEditReportRow(TDbSession& dm, const QString& alias, TEditReportDef& def) {
     def = TEditReportDef();
     auto ds = dm.OpenRead(EditReportSelectSql(), {{QStringLiteral("alias"), alias}});
     if (ds->IsEmpty()) return false;

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "common/report_desc.h"
+#include "database/model_result.h"
 #include "platform/value.h"
 #include "reports/reestr_model.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class TDbSession;
 
@@ -34,8 +37,12 @@ struct TEditReportDef {
 
 // The statement that reads a report with its main table's type and owner; the alias bound as :alias.
 QStringList EditReportSelectSql();
-// Reads the report of that alias into def (template names looked up for the mask); false when there is none.
-bool ReadEditReport(TDbSession& dm, const QString& alias, TEditReportDef& def);
+// Reads the report of that alias into def (template names looked up for the mask); false when there is none. A
+// failed read is refused with the server's text, which is also the session's last error.
+ModelResult<bool> ReadEditReport(TDbSession& dm, const QString& alias, TEditReportDef& def);
+// Runs Body, a step of the dialog's scripts (compiling its procedures, its "on active" script); what it throws is
+// refused with the message of a failed script run (ScriptErrorMessage).
+ModelResult<void> AttemptScript(const std::function<void()>& body);
 
 // ---- the statement over the main table
 

@@ -118,15 +118,11 @@ TFormEditReport::~TFormEditReport() = default;
 
 bool TFormEditReport::ReadFormDescription() {
     const QString alias = model_.Exec.ObjectAlias;
-    try {
-        if (!ReadEditReport(dm_, alias, def_)) {
-            ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")) + QStringLiteral(" \"") + alias +
-                                   QStringLiteral("\"!!!"));
-            return false;
-        }
-    } catch (const sql::Error& e) {
-        dm_.SetLastError(e.Message());
-        ShowError(nullptr, e.Message());
+    const ModelResult<bool> read = ReadEditReport(dm_, alias, def_);
+    if (!ShowResult(nullptr, read)) return false;
+    if (!read.Value()) {
+        ShowError(nullptr, Lang(QStringLiteral("NotFoundDescReport")) + QStringLiteral(" \"") + alias +
+                               QStringLiteral("\"!!!"));
         return false;
     }
     model_.FormCaption = def_.Name;
@@ -155,11 +151,8 @@ QStringList TFormEditReport::ProcedureText() {
 void TFormEditReport::DeclareVariables() {
     TFormEditN::DeclareVariables();
     // The element scripts may call the report's procedures.
-    try {
-        model_.Procs = CompileProcFile(ProcedureText(), *model_.Vars, *model_.Arrays);
-    } catch (const std::exception& e) {
-        ShowError(nullptr, ScriptErrorMessage(e));
-    }
+    ShowResult(nullptr,
+               AttemptScript([this] { model_.Procs = CompileProcFile(ProcedureText(), *model_.Vars, *model_.Arrays); }));
 }
 
 // ---- filling
@@ -228,7 +221,7 @@ void TFormEditReport::FillControls() {
     model_.Analyzer->DM = &dm_;
     SetScriptEditor(*model_.Analyzer, this);
     model_.Analyzer->Period = TDateRange{date1_, date2_, DateTimeToKey(0, QString(), date1_), DateTimeToKey(0, QString(), date2_)};
-    try {
+    ShowResult(nullptr, Attempt([this] {
         TScriptTables& tables = ScriptTables(*model_.Analyzer);
         if (def_.IdTable == u"accounts") {
             tables.AccountId = QString::number(std::max(0, dm_.Registry().CurrentId(QStringLiteral("accounts"), 0)));
@@ -236,29 +229,19 @@ void TFormEditReport::FillControls() {
         if (!def_.IdTable.isEmpty()) {
             tables.LoadTables(def_.IdTable, dm_.Registry().CurrentId(def_.IdTable, 0));
         }
-    } catch (const std::exception& err) {
-        ShowError(nullptr, QString::fromUtf8(err.what()));
-    }
+    }));
     if (Pages()->count() > 0) Pages()->setCurrentIndex(0);
     dm_.SetRussian();
 
     for (int i = 0; i < model_.Items.size(); ++i) {
         if (!IsKind(model_.Items[i], "COMBOBOX") || model_.Items[i].Sprav.isEmpty() || !ElementControl(i)) continue;
-        try {
-            FillLookup(i);
-        } catch (const std::exception& err) {
-            ShowError(nullptr, QString::fromUtf8(err.what()));
-        }
+        ShowResult(nullptr, Attempt([this, i] { FillLookup(i); }));
     }
     RestoreValues();
     StartingValues();
     if (TFrameDate* frame = PeriodFrame()) frame->SetDates(date1_, date2_);
     if (TFrameKey* key = KeyFrame()) key->BaseTable = def_.IdTable;
-    try {
-        RunOnActive();
-    } catch (const std::exception& e) {
-        ShowError(nullptr, ScriptErrorMessage(e));
-    }
+    ShowResult(nullptr, AttemptScript([this] { RunOnActive(); }));
     for (int i = 0; i < model_.Items.size(); ++i)
         if (ElementControl(i)) RunEvent(i, TEditEvent::Activate);
     formSize_ = size();
@@ -448,12 +431,12 @@ bool TFormEditReport::RunReport() {
     UpdateOutputMenu();
     // The main table is read again on the current record for the element scripts.
     if (model_.Analyzer && !def_.IdTable.isEmpty()) {
-        try {
+        // A failed read leaves the element scripts on the record the run left; the run itself has reported its
+        // faults.
+        static_cast<void>(Attempt([this] {
             if (dm_.FindTableSet(def_.IdTable) >= 0)
                 ScriptTables(*model_.Analyzer).OpenTableById(def_.IdTable, dm_.Registry().CurrentId(def_.IdTable));
-        } catch (const std::exception&) {
-            // The element scripts then see the record the run left; the run itself has reported its faults.
-        }
+        }));
     }
     // The stop button takes the focus, unless a window the run opened (its result) has taken it.
     QWidget* focus = QApplication::focusWidget();

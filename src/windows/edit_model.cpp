@@ -893,15 +893,25 @@ void TEditModel::WritePictures(sql::Connection& c, const std::vector<TPictureWri
     }
 }
 
-bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
-                      const QString& idText, QString& error) {
-    error.clear();
+ModelResult<void> TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
+                                   const QString& idText) {
+    try {
+        return Write(values, pictures, idText);
+    } catch (const sql::Error& e) {
+        return ModelResult<void>::Refusal(SaveErrorText(e.Message()));
+    } catch (const std::exception& e) {
+        return ModelResult<void>::Refusal(Lang(QStringLiteral("ErrorWrite")) + u'(' + QString::fromUtf8(e.what()) + u')');
+    }
+}
+
+ModelResult<void> TEditModel::Write(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
+                                    const QString& idText) {
     lastValues_ = values;
     const bool insert = Inserting();
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     if (!insert && values.empty() && pictures.empty()) {
         savedId_ = 0;
-        return true;  // nothing changed: nothing is written
+        return {};  // nothing changed: nothing is written
     }
     qint64 id = id_;
     bool fiscal = false;
@@ -927,16 +937,12 @@ bool TEditModel::Save(const std::vector<TWrittenValue>& values, const std::vecto
     });
     if (!written.Ok()) {
         // Without a connection the data module holds the reason.
-        error = written.Shown() ? dm_.LastError() : written.Message;
-        return false;
+        return ModelResult<void>::Refusal(SaveErrorText(written.Shown() ? dm_.LastError() : written.Message));
     }
-    if (fiscal) {
-        error = kFiscalRowText;
-        return false;
-    }
+    if (fiscal) return ModelResult<void>::Refusal(kFiscalRowText);
     savedId_ = id;
     dm_.MarkChanged(table_, static_cast<int>(savedId_));
-    return true;
+    return {};
 }
 
 QString TEditModel::SaveErrorText(const QString& error) const {

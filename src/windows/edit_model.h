@@ -10,6 +10,7 @@
 #include "common/field_types.h"
 #include "common/form_desc.h"
 #include "common/interface_items.h"
+#include "database/model_result.h"
 #include "platform/value.h"
 #include "windows/record_mode.h"
 
@@ -310,10 +311,10 @@ public:
     // Writes the record in one transaction: the INSERT of Values (new and copied records) or the UPDATE of the
     // changed ones, the pictures and the journal row (4 insert, 5 update); then the data-changed mark. An edited
     // record with nothing changed writes nothing (SavedId 0). IdText: the value of the "id" element of a new
-    // record. False with the server's message in Error (the data module's last error when the connection is
-    // gone) when nothing was written.
-    bool Save(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
-              const QString& idText, QString& error);
+    // record. Refused when nothing was written, with SaveErrorText of the server's message (of the data module's
+    // last error when the connection is gone); any other failure with "ErrorWrite" and its text.
+    ModelResult<void> Save(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
+                           const QString& idText);
     // The first value of a save that may not be written (ValueRefusal), with its message; -1 when every value
     // may. Values: every bound element's value.
     int RefusedValue(const std::vector<TWrittenValue>& values, QString& message) const;
@@ -329,6 +330,9 @@ public:
     QString Lang(const QString& key) const;
 
 private:
+    // Save without its last word: what it throws besides the write's own failure goes on to Save.
+    ModelResult<void> Write(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
+                            const QString& idText);
     void WritePictures(sql::Connection& c, const std::vector<TPictureWrite>& pictures, qint64 id);
 
     TDMform& dm_;

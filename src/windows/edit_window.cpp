@@ -961,23 +961,11 @@ bool TFormEditN::Save() {
         }
     }
     saving_ = true;
-    QString error;
-    bool saved = false;
-    try {
-        const std::vector<TWrittenValue> values = ChangedValues(model_.Inserting());
-        const std::vector<TPictureWrite> pictures = Pictures();
-        const int idElement = model_.IdElement();
-        saved = model_.Save(values, pictures, idElement >= 0 ? ElementValue(idElement) : QString(), error);
-    } catch (const sql::Error& e) {
-        error = e.Message();
-    } catch (const std::exception& e) {
+    const std::vector<TWrittenValue> values = ChangedValues(model_.Inserting());
+    const std::vector<TPictureWrite> pictures = Pictures();
+    const int idElement = model_.IdElement();
+    if (!ShowResult(nullptr, model_.Save(values, pictures, idElement >= 0 ? ElementValue(idElement) : QString()))) {
         saving_ = false;
-        ShowError(nullptr, Lang(QStringLiteral("ErrorWrite")) + u'(' + QString::fromUtf8(e.what()) + u')');
-        return false;
-    }
-    if (!saved) {
-        saving_ = false;
-        ShowError(nullptr, model_.SaveErrorText(error));
         return false;
     }
     const int button = saveButton_ ? saveButton_->property("Tag").toInt() : -1;

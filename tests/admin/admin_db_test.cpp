@@ -188,7 +188,6 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
     UserTable("gone");
     Sql({"update `files` set `structure`='\"Name\"=\"x\",\"Ref\"=\"used\";' where `alias`='full'",
          "drop table `gone`"});
-    QString question, error;
     // Built-in tables, a table with rows, a table a structure names: refused, nothing written.
     const struct {
         const char* alias;
@@ -202,8 +201,9 @@ TEST_F(AdminDb, DeleteTakesOnlyAnEmptyUnusedUserTableWithItsRows) {
         {"x y", "Нельзя удалить \"x y\": это не имя таблицы"},
     };
     for (const auto& r : refused) {
-        EXPECT_FALSE(TAdminDbModel::CheckDelete(dm, kTabReference, r.alias, question, error)) << r.alias;
-        EXPECT_EQ(error, r.reason);
+        const ModelResult<QString> check = TAdminDbModel::CheckDelete(dm, kTabReference, r.alias);
+        EXPECT_TRUE(check.Refused()) << r.alias;
+        EXPECT_EQ(check.Message(), r.reason);
     }
     EXPECT_FALSE(TAdminDbModel::Delete(dm, kTabReference, "used").Ok());
     EXPECT_TRUE(dm.IsTable("used"));

@@ -210,25 +210,26 @@ TEST_F(ConstantEditor, BadInputIsRefusedAtItsBoxAndNothingIsWritten) {
     EXPECT_EQ(Count("select count(*) from `constant` where `alias`='fits_not'"), 0);
     // An empty name, and a length past the type's largest, refused by the model the window relies on.
     TConstantEditModel m;
-    QString error;
-    ASSERT_TRUE(m.Open(dm, 0, editor::TRecordMode::New, 0, error));
+    ASSERT_TRUE(m.Open(dm, 0, editor::TRecordMode::New, 0).Ok());
     m.Alias = "fine";
-    TConstantEditModel::Field field;
-    EXPECT_FALSE(m.Save(dm, error, field));
-    EXPECT_EQ(field, TConstantEditModel::Field::Name);
+    ModelResult<TConstantEditModel::Field> saved = m.Save(dm);
+    EXPECT_TRUE(saved.Refused());
+    EXPECT_EQ(saved.Value(), TConstantEditModel::Field::Name);
     m.Name = "fine";
     m.SetType(kCharacter);
     m.Length = 256;
-    EXPECT_FALSE(m.Save(dm, error, field));
-    EXPECT_EQ(field, TConstantEditModel::Field::Length);
-    EXPECT_TRUE(error.startsWith(form.GetLangItem("InvalidLength"))) << error.toStdString();
+    saved = m.Save(dm);
+    EXPECT_TRUE(saved.Refused());
+    EXPECT_EQ(saved.Value(), TConstantEditModel::Field::Length);
+    EXPECT_TRUE(saved.Message().startsWith(form.GetLangItem("InvalidLength"))) << saved.Message().toStdString();
     EXPECT_EQ(Count("select count(*) from `constant`"), before);
     // The alias taken by another workstation between the check and the write: the server's key refuses it.
     m.Length = 10;
     m.BeforeWrite = [this] { Sql({"insert into `constant` (`alias`, `name`) values ('FINE', 'other')"}); };
-    EXPECT_FALSE(m.Save(dm, error, field));
-    EXPECT_EQ(field, TConstantEditModel::Field::Alias);
-    EXPECT_EQ(error, form.GetLangItem("RepeatNameId!!!"));
+    saved = m.Save(dm);
+    EXPECT_TRUE(saved.Refused());
+    EXPECT_EQ(saved.Value(), TConstantEditModel::Field::Alias);
+    EXPECT_EQ(saved.Message(), form.GetLangItem("RepeatNameId!!!"));
     EXPECT_EQ(Count("select count(*) from `constant` where `alias`='fine'"), 1);
 
     // Leaving the alias box checks it at once, the balloon at the box.
@@ -350,12 +351,15 @@ TEST_F(ConstantEditor, TheDetailsOfReceiptsAreNotSavedEmpty) {
     const auto emptied = [this](const char* alias, QString& error) {
         TConstantEditModel m;
         const int id = Count(QStringLiteral("select `id` from `constant` where `alias`='%1'").arg(alias));
-        EXPECT_TRUE(m.Open(dm, id, editor::TRecordMode::Edit, 0, error)) << error.toStdString();
+        const ModelResult<void> opened = m.Open(dm, id, editor::TRecordMode::Edit, 0);
+        EXPECT_TRUE(opened.Ok()) << opened.Message().toStdString();
         m.Input.Text.clear();
-        TConstantEditModel::Field field;
-        const bool saved = m.Save(dm, error, field);
-        if (!saved) EXPECT_EQ(field, TConstantEditModel::Field::Value);
-        return saved;
+        const ModelResult<TConstantEditModel::Field> saved = m.Save(dm);
+        error = saved.Message();
+        if (!saved.Ok()) {
+            EXPECT_EQ(saved.Value(), TConstantEditModel::Field::Value);
+        }
+        return saved.Ok();
     };
     QString error;
     EXPECT_FALSE(emptied("name", error));

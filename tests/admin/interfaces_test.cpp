@@ -130,11 +130,11 @@ TEST_F(InterfacesList, OnlyASetNobodyWorksWithIsDeletedAfterAConfirmation) {
     // A user given the set between the question and the delete keeps it.
     TInterfacesModel m;
     Sql({"insert into `interface` (`id`, `alias`, `name`) values (4, 'Interface-4', 'Четвертый')"});
-    QString question, error;
-    ASSERT_TRUE(m.CheckDelete(dm, 4, question, error));
+    ASSERT_TRUE(m.CheckDelete(dm, 4).Ok());
     Sql({"update `users` set `interface`=4 where `id`=7"});
-    EXPECT_FALSE(m.Delete(dm, 4, error));
-    EXPECT_EQ(error, form.GetLangItem("InterfaceInUse") + ": 1");
+    const ModelResult<void> deleted = m.Delete(dm, 4);
+    EXPECT_TRUE(deleted.Refused());
+    EXPECT_EQ(deleted.Message(), form.GetLangItem("InterfaceInUse") + ": 1");
     EXPECT_EQ(Count("select count(*) from `interface` where `id`=4"), 1);
 }
 

@@ -570,10 +570,9 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     ASSERT_TRUE(editor.ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
     editor.ReadRecord();
     editor.PrepareElements();
-    QString error;
-    ASSERT_TRUE(editor.Save({{"code", "CODE", "A1"}, {"name", "NAME", "Чай"}, {"price", "PRICE", "12.50"}}, {}, QString(),
-                            error))
-        << error.toStdString();
+    const ModelResult<void> saved =
+        editor.Save({{"code", "CODE", "A1"}, {"name", "NAME", "Чай"}, {"price", "PRICE", "12.50"}}, {}, QString());
+    ASSERT_TRUE(saved.Ok()) << saved.Message().toStdString();
     EXPECT_EQ(Value("select concat(`code`, '|', `name`, '|', `price`, '|', `author`) from `goods`"), "A1|Чай|12.50|7");
 
     // The list window's query lists it.

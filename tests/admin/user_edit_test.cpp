@@ -30,9 +30,9 @@ protected:
         return m;
     }
     QString Save(TUserEditModel& m, Field& field) {
-        QString error;
-        m.Save(dm, error, field);
-        return error;
+        const ModelResult<Field> saved = m.Save(dm);
+        field = saved.Value();
+        return saved.Message();
     }
     QString Lang(const char* key) { return form.GetLangItem(key); }
 };

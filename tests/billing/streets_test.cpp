@@ -248,7 +248,7 @@ TEST_F(StreetsTest, TheFinderSplitsTheFlatIntoNumberAndLetter) {
         int account;
     };
     const Case cases[] = {{5, "12", 20}, {5, "", 19}, {5, " 3 ", 19}, {5, "12б", 0}, {5, "99", 0}, {6, "", 0}};
-    for (const Case& c : cases) EXPECT_EQ(finder->FindAccount(c.house, c.flat), c.account) << c.flat;
+    for (const Case& c : cases) EXPECT_EQ(finder->FindAccount(c.house, c.flat).Value(), c.account) << c.flat;
 
     // Shown again for the next search, the same finder; a street matching none starts at the first street.
     dm.TakeChange();

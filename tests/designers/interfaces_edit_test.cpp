@@ -118,10 +118,11 @@ TEST_F(MenuSetDesigner, ACopyInsertsANewAliasWithBothTextsAndIsThenEdited) {
     const QString menu = Value("select `menu` from `interface` where `id`=1");
     const QString panel = Value("select `panel` from `interface` where `id`=1");
     designers::TInterfacesEditModel model;
-    QString error;
-    ASSERT_TRUE(model.Load(dm, 1, editor::TRecordMode::Copy, error)) << error.toStdString();
+    const ModelResult<void> loaded = model.Load(dm, 1, editor::TRecordMode::Copy);
+    ASSERT_TRUE(loaded.Ok()) << loaded.Message().toStdString();
     model.Name = "Копия";
-    ASSERT_TRUE(model.Save(dm, error)) << error.toStdString();
+    const ModelResult<void> saved = model.Save(dm);
+    ASSERT_TRUE(saved.Ok()) << saved.Message().toStdString();
     EXPECT_EQ(model.Mode(), editor::TRecordMode::Edit);
     EXPECT_EQ(model.Alias(), "Interface-3");
     const QString id = QString::number(model.Id());
@@ -131,7 +132,7 @@ TEST_F(MenuSetDesigner, ACopyInsertsANewAliasWithBothTextsAndIsThenEdited) {
     EXPECT_EQ(Value("select `author` from `interface` where `id`=" + id), "7");
     // A second save updates the row it inserted.
     model.Name = "Копия 2";
-    ASSERT_TRUE(model.Save(dm, error));
+    ASSERT_TRUE(model.Save(dm).Ok());
     EXPECT_EQ(Count("select count(*) from `interface`"), 3);
     EXPECT_EQ(Value("select `name` from `interface` where `id`=" + id), "Копия 2");
 

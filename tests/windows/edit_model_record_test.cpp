@@ -74,8 +74,8 @@ TEST_F(EditModelRecord, AnEditedRecordIsBoundAndSavesWhatItIsGiven) {
     EXPECT_EQ(m->NewKey(m->ElementIndex("CODE")), "");
     EXPECT_EQ(m->RowText("last_name"), "Федоров");
 
-    QString error;
-    ASSERT_TRUE(m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString(), error)) << error.toStdString();
+    const ModelResult<void> saved = m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString());
+    ASSERT_TRUE(saved.Ok()) << saved.Message().toStdString();
     EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Сидоров");
     EXPECT_EQ(Value("select concat(`func`, ' ', `table`, ' ', `idowner`, ' ', `info`) from `jurop`"),
               "5 accounts 1 last_name=Сидоров");
@@ -83,7 +83,7 @@ TEST_F(EditModelRecord, AnEditedRecordIsBoundAndSavesWhatItIsGiven) {
     EXPECT_EQ(dm.Mark().Id, 1);
 
     // Nothing changed: nothing is written, not even a journal row.
-    ASSERT_TRUE(m->Save({}, {}, QString(), error));
+    ASSERT_TRUE(m->Save({}, {}, QString()).Ok());
     EXPECT_EQ(m->SavedId(), 0);
     EXPECT_EQ(Value("select count(*) from `jurop`"), "1");
 }
@@ -97,10 +97,9 @@ TEST_F(EditModelRecord, NewRecordTakesTheNextCodeAndTheIdOfItsIdElement) {
     EXPECT_EQ(m->NewKey(m->ElementIndex("ID")), "4");
     EXPECT_EQ(m->IdElement(), m->ElementIndex("ID"));
 
-    QString error;
-    ASSERT_TRUE(m->Save({{"id", "ID", "4"}, {"code", "CODE", "0000000042"}, {"last_name", "LAST_NAME", "Орлов"}}, {},
-                        "4", error))
-        << error.toStdString();
+    const ModelResult<void> saved =
+        m->Save({{"id", "ID", "4"}, {"code", "CODE", "0000000042"}, {"last_name", "LAST_NAME", "Орлов"}}, {}, "4");
+    ASSERT_TRUE(saved.Ok()) << saved.Message().toStdString();
     EXPECT_EQ(m->SavedId(), 4);
     EXPECT_EQ(Value("select concat(`code`, ' ', `last_name`, ' ', `date_ins`) from `accounts` where `id`=4"),
               "0000000042 Орлов 2024-03-05 10:20:30");
@@ -120,10 +119,10 @@ TEST_F(EditModelRecord, ARefusedJournalRowLeavesTheRecordAsItWas) {
     Sql({"create trigger `refuse_jurop` before insert on `jurop` for each row "
          "signal sqlstate '45000' set message_text = 'journal refused'"});
     auto m = Open(1, "e");
-    QString error;
-    EXPECT_FALSE(m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString(), error));
-    EXPECT_TRUE(error.contains("journal refused")) << error.toStdString();
-    EXPECT_EQ(m->SaveErrorText(error), "ErrCorTableEntries \"accounts\". Error " + error);
+    const ModelResult<void> saved = m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString());
+    EXPECT_TRUE(saved.Refused());
+    EXPECT_TRUE(saved.Message().startsWith("ErrCorTableEntries \"accounts\". Error ")) << saved.Message().toStdString();
+    EXPECT_TRUE(saved.Message().contains("journal refused")) << saved.Message().toStdString();
     EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
     EXPECT_FALSE(dm.ChangePending());
 }
@@ -145,8 +144,9 @@ TEST_F(EditModelRecord, ASaveEndedOnALockIsRunWholeAgain) {
             "end if; end").arg(lockedAttempts));
         db.Conn().Commit();
         auto m = Open(1, "e");
-        QString error;
-        const bool saved = m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString(), error);
+        const ModelResult<void> result = m->Save({{"last_name", "LAST_NAME", "Сидоров"}}, {}, QString());
+        const bool saved = result.Ok();
+        const QString error = result.Message();
         EXPECT_EQ(Value("select `n` from `attempts`"), QString::number(std::min(lockedAttempts + 1, sql::kTransactionAttempts)));
         if (lockedAttempts < sql::kTransactionAttempts) {
             EXPECT_TRUE(saved) << error.toStdString();
@@ -154,7 +154,7 @@ TEST_F(EditModelRecord, ASaveEndedOnALockIsRunWholeAgain) {
             EXPECT_EQ(Value("select concat(count(*), ' ', max(`info`)) from `jurop`"), "1 last_name=Сидоров");
         } else {
             EXPECT_FALSE(saved);
-            EXPECT_TRUE(error.startsWith(kRowsBusyText)) << error.toStdString();
+            EXPECT_TRUE(error.startsWith("ErrCorTableEntries \"accounts\". Error " + kRowsBusyText)) << error.toStdString();
             EXPECT_EQ(Value("select `last_name` from `accounts` where `id`=1"), "Федоров");
             EXPECT_EQ(Value("select count(*) from `jurop`"), "0");
         }
