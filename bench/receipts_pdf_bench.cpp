@@ -11,7 +11,6 @@
 #include "platform/richdoc/writers.h"
 #include "platform/tdatetime.h"
 #include "shell/rve_work.h"
-#include "../tests/reports/zint_codes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,7 +53,11 @@ int main(int argc, char** argv) {
                                              "order by count(*) desc limit 1")});
     const qint64 houseId = house->AsInteger(0);
 
-    FormRveWork().DrawBarCode = DrawShippedCode;
+    // The codes are drawn as the program draws them: from the base's own code definitions.
+    dm.InitBarCodes();
+    FormRveWork().DrawBarCode = [&dm](int number, const QString& value, richdoc::Document& into, int paraNo) {
+        dm.CreateBarCode(number, value, into, paraNo);
+    };
     TReportRunner runner(dm);
     runner.Pump = nullptr;
     runner.Progress = nullptr;

@@ -13,7 +13,9 @@
 #include "database/db_session.h"
 #include "database/open_month.h"
 #include "database/dmform.h"
+#include "database/journal_rows.h"
 #include "database/lookups.h"
+#include "database/split_reads.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
@@ -332,18 +334,30 @@ TPayInsert PayInsert(const TPaymentRequest& request, const TPaymentLine& line, c
     return ins;
 }
 
-qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
-                    const QString& now, int author) {
+namespace {
+
+// The `pay` row of a line, its split made with what the posting's earlier lines read (reads).
+qint64 InsertPayRowWith(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
+                        const QString& now, int author, billing::TSplitReads& reads) {
     const billing::TSplitRecords split =
-        TTariffs(dm).KvService(line.Service) ? billing::SplitPayment(dm, dm.Registers(), request.AccountId, QString(), line.Amount,
-                                                           line.Service, true, request.Division)
-                                   : billing::TSplitRecords();
+        billing::SplitsPayment(reads.Flags(dm, line.Service))
+            ? billing::SplitPayment(dm, dm.Registers(), request.AccountId, QString(), line.Amount, line.Service, true,
+                                    request.Division, reads)
+            : billing::TSplitRecords();
     const TPayInsert ins = PayInsert(request, line, split, now, author);
     sql::Query q(c);
     for (const QString& l : ins.Lines) q.Add(l);
     for (auto it = ins.Params.constBegin(); it != ins.Params.constEnd(); ++it) q.Bind(it.key(), it.value());
     q.Exec();
     return static_cast<qint64>(c.LastInsertId());
+}
+
+}  // namespace
+
+qint64 InsertPayRow(TDMform& dm, sql::Connection& c, const TPaymentRequest& request, const TPaymentLine& line,
+                    const QString& now, int author) {
+    billing::TSplitReads reads;
+    return InsertPayRowWith(dm, c, request, line, now, author, reads);
 }
 
 QString JournalInfo(const QString& accountCode, Money amount, int serviceId) {
@@ -384,19 +398,24 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             CheckMonthOpen(dm, conn, request.Date, lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             const QString now = tdt::ToSqlDateTime(tdt::Now());
             const int author = dm.AuthorId();
+            // The services' flags and the account's rows are read at the first line and serve the others; the
+            // journal rows of all lines go in one statement after the `pay` rows (the same rows, in line order).
+            billing::TSplitReads reads;
+            std::vector<TJurOp> journal;
             for (const TPaymentLine& line : request.Lines) {
                 failedLine = &line;
                 failedTable = QStringLiteral("Pay");
-                const qint64 id = InsertPayRow(dm, conn, request, line, now, author);
-                failedTable = QStringLiteral("jurop");
+                const qint64 id = InsertPayRowWith(dm, conn, request, line, now, author, reads);
                 TDMform::TJurOp op;
                 TDMform::InitJurOp(4, QStringLiteral("pay"), static_cast<int>(id), JournalInfo(request.AccountCode, line.Amount, line.Service), op);
-                dm.WriteJurOp(op);
+                journal.push_back(op);
                 r.PayIds << id;
                 r.Receipt.Lines.push_back({line.Name, line.Amount});
                 r.Total += line.Amount;
             }
             failedLine = nullptr;
+            failedTable = QStringLiteral("jurop");
+            WriteJournalRows(dm, journal);
             failedTable = QStringLiteral("Pay");
             rowsWritten = true;
         }, options);

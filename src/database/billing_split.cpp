@@ -3,6 +3,8 @@
 // charges for it.
 #include "database/billing_split.h"
 
+#include "database/split_reads.h"
+
 #include "common/dates.h"
 #include "common/money.h"
 #include "common/numbers.h"
@@ -33,6 +35,8 @@ bool TakesWholeAmount(int serviceId, const TPayServiceFlags& flags) {
     return serviceId > 0 && ((flags.Charged && flags.TakesPay) || (!flags.InBalance && flags.TakesPay) ||
                              flags.Penalty);
 }
+
+bool SplitsPayment(const TPayServiceFlags& flags) { return flags.TakesPay && (flags.InBalance || flags.Charged); }
 
 bool TDivisionSet::Contains(int serviceId) const { return !InForce || InNumberRanges(serviceId, List); }
 
@@ -148,8 +152,48 @@ QString ListOfService(const TMonthState& month, const QString& division) {
     return ListOfServiceText(division, month.ServiceFlags.Charged);
 }
 
+TSplitReads::TSplitReads() = default;
+TSplitReads::~TSplitReads() = default;
+
+const TSplitReads::TService* TSplitReads::Service(TDbSession& db, int serviceId) {
+    if (!servicesRead_) {
+        auto ds = db.OpenRead({QStringLiteral("select `id`, `flag_nac`, `flag_pay`, `flag_sum`, `flag_all`, `flag_pen`,"),
+                               QStringLiteral("`vardel`, `list_pay` from `services`")});
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            TService s;
+            s.sum = ds->AsInteger(QStringLiteral("flag_sum")) == 1;
+            s.flags.Charged = ds->AsInteger(QStringLiteral("flag_nac")) == 1;
+            s.flags.TakesPay = ds->AsInteger(QStringLiteral("flag_pay")) == 1 || s.sum;
+            s.flags.InBalance = ds->AsInteger(QStringLiteral("flag_all")) == 1;
+            s.flags.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
+            s.flags.VarDel = std::max<int>(0, static_cast<int>(ds->AsInteger(QStringLiteral("vardel"))));
+            s.flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
+            services_[static_cast<int>(ds->AsInteger(QStringLiteral("id")))] = s;
+        }
+        servicesRead_ = true;
+    }
+    const auto it = services_.find(serviceId);
+    return it == services_.end() ? nullptr : &it->second;
+}
+
+TPayServiceFlags TSplitReads::Flags(TDbSession& db, int serviceId) {
+    const TService* s = Service(db, serviceId);
+    return s ? s->flags : TPayServiceFlags();
+}
+
+bool TSplitReads::FlagSum(TDbSession& db, int serviceId) {
+    const TService* s = Service(db, serviceId);
+    return s && s->sum;
+}
+
 TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
                            Money amount, int serviceId, bool force, const QString& division) {
+    TSplitReads reads;
+    return SplitPayment(db, registers, accountId, payId, amount, serviceId, force, division, reads);
+}
+
+TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString& accountId, const QString& payId,
+                           Money amount, int serviceId, bool force, const QString& division, TSplitReads& r) {
     // One month state for the whole split, whatever replaces the session's meanwhile.
     const std::shared_ptr<const TMonthState> month = db.MonthValue();
     const QString workMonth = DateTimeToKey(1, QString(), month->WorkDate);
@@ -160,69 +204,58 @@ TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString&
     const int sign = amount.Kopecks() < 0 ? -1 : 1;
     const qint64 whole = amount.Abs().Kopecks();
 
-    TPayServiceFlags flags;
-    {
-        auto ds = db.OpenRead({QStringLiteral("select * from `services` WHERE `id`=:id")},
-                              {{QStringLiteral("id"), serviceId}});
-        if (ds->RecordCount() == 1) {
-            flags.Charged = ds->AsInteger(QStringLiteral("flag_nac")) == 1;
-            flags.TakesPay = ds->AsInteger(QStringLiteral("flag_pay")) == 1 || ds->AsInteger(QStringLiteral("flag_sum")) == 1;
-            flags.InBalance = ds->AsInteger(QStringLiteral("flag_all")) == 1;
-            flags.Penalty = ds->AsInteger(QStringLiteral("flag_pen")) == 1;
-            flags.VarDel = std::max<int>(0, static_cast<int>(ds->AsInteger(QStringLiteral("vardel"))));
-            flags.ListPay = ds->AsString(QStringLiteral("list_pay"));
-        }
-    }
+    // The service's flags and the charged services' exclusion flags: every service's row, in one statement.
+    const TPayServiceFlags flags = r.Flags(db, serviceId);
     const TServiceFlags& lists = month->ServiceFlags;
     const TDivisionSet set =
         DivisionSetOf(flags, division, {lists.Housing, lists.Communal, lists.Heating, lists.Charged});
     TTariffs tariffs(db);
-    const QString suppliers = tariffs.HouseSuppliers(accountId);
+    const std::vector<int>& nac = registers.NacServices();
+    // The account's suppliers, then (for a split over services) its row with its house (read for the split
+    // alone: a script's account cursor stays as it is) and the working month's balance and last month's charge
+    // of each charged service: each read once for the account and month, a statement each.
+    if (r.account != accountId || r.month != workMonth || accountId.isEmpty()) {
+        r.account = accountId;
+        r.month = workMonth;
+        r.suppliers = tariffs.HouseSuppliers(accountId);
+        r.sumsRead = false;
+    }
+    const QString& suppliers = r.suppliers;
     const auto orgOf = [&](int service) { return tariffs.DefiPostIn(suppliers, service); };
 
     if (TakesWholeAmount(serviceId, flags)) return SplitRecords({{serviceId, whole}}, sign, orgOf);
 
-    // The charged services' exclusion flags, the working month's balance and last month's charge of each are
-    // read in one statement each (a split runs at every posted amount).
-    std::map<int, bool> excluded;
-    QStringList ids;
-    QVariantMap serviceIds;
-    for (const int n : registers.NacServices()) {
-        const QString name = QStringLiteral("service%1").arg(ids.size());
-        ids << QStringLiteral(":") + name;
-        serviceIds.insert(name, n);
+    if (!r.sumsRead) {
+        r.sumsRead = true;
+        const std::unique_ptr<sql::Dataset> account = TRecords(db).AccountWithHouse(accountId);
+        r.haveAccount = account && !account->IsEmpty();
+        r.sums.reset();
+        if (!nac.empty()) {
+            QStringList columns;
+            for (const int n : nac) {
+                const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
+                columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") +
+                               column("b") + QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") +
+                               QStringLiteral(", 0)) as ") + column("c");
+            }
+            r.sums = db.OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
+                                   QStringLiteral("from `reg_accounts`"),
+                                   QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},
+                                  {{QStringLiteral("account"), accountId},
+                                   {QStringLiteral("work"), workMonth},
+                                   {QStringLiteral("prev"), prevMonth}});
+        }
     }
-    if (!ids.isEmpty()) {
-        auto ds = db.OpenRead(
-            {QStringLiteral("select `id`, `flag_sum` from `services` where `id` in (") + ids.join(u',') + u')'}, serviceIds);
-        for (ds->First(); !ds->Eof(); ds->Next()) excluded[static_cast<int>(ds->AsInteger(0))] = ds->AsInteger(1) == 1;
-    }
+
     TSplitParts debts;
     TSplitParts charges;
-    // The account with its house, read for this split alone (a script's account cursor stays as it is).
-    const std::unique_ptr<sql::Dataset> account = TRecords(db).AccountWithHouse(accountId);
-    const bool haveAccount = account && !account->IsEmpty();
-    std::unique_ptr<sql::Dataset> sums;
-    if (!ids.isEmpty()) {
-        QStringList columns;
-        for (const int n : registers.NacServices()) {
-            const auto column = [n](const char* prefix) { return sql::QuoteName(QLatin1String(prefix) + QString::number(n)); };
-            columns << QStringLiteral("sum(if(`date`=:work, ") + column("balance") + QStringLiteral(", 0)) as ") + column("b") +
-                           QStringLiteral(", sum(if(`date`=:prev, ") + column("sum") + QStringLiteral(", 0)) as ") + column("c");
-        }
-        sums = db.OpenRead({QStringLiteral("select ") + columns.join(QStringLiteral(", ")),
-                            QStringLiteral("from `reg_accounts`"),
-                            QStringLiteral("where `idowner`=:account and `date` in (:work, :prev)")},
-                           {{QStringLiteral("account"), accountId},
-                            {QStringLiteral("work"), workMonth},
-                            {QStringLiteral("prev"), prevMonth}});
-    }
-    for (const int n : registers.NacServices()) {
-        if (excluded[n]) continue;
+    const bool haveAccount = r.haveAccount;
+    for (const int n : nac) {
+        if (r.FlagSum(db, n)) continue;  // excluded from splits
         const QString id = QString::number(n);
-        const qint64 b = KopecksOf(*sums, QStringLiteral("b") + id);
+        const qint64 b = KopecksOf(*r.sums, QStringLiteral("b") + id);
         if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
-        const qint64 c = haveAccount ? KopecksOf(*sums, QStringLiteral("c") + id) : 0;
+        const qint64 c = haveAccount ? KopecksOf(*r.sums, QStringLiteral("c") + id) : 0;
         if (c > 0 && set.Contains(n)) charges.push_back({n, c});
     }
 

@@ -1,5 +1,7 @@
 #include "database/journal.h"
 
+#include "database/journal_rows.h"
+
 #include "common/dates.h"
 #include "common/messages.h"
 #include "database/db_session.h"
@@ -52,6 +54,35 @@ void TJournal::Write(const TJurOp& op) {
     sql::RunWrite(db_.Conn(), [&](sql::Connection& c) {
         sql::Query q(c);
         PrepareJurOp(q, op, author_());
+        q.Exec();
+    });
+}
+
+void WriteJournalRows(TDbSession& db, const std::vector<TJurOp>& ops) {
+    if (!db.Journal().On() || ops.empty()) return;
+    if (ops.size() == 1) {
+        db.Journal().Write(ops.front());
+        return;
+    }
+    sql::RunWrite(db.Conn(), [&](sql::Connection& c) {
+        sql::Query q(c);
+        q.Add(QStringLiteral("insert into `jurop` (`func`, `date_month`, `table`, `idowner`, `info`, `comment`, "
+                             "`date_ins`, `author`) values"));
+        // An empty info or comment is the column's default, as Write leaves it.
+        for (size_t i = 0; i < ops.size(); ++i) {
+            const QString n = QString::number(i);
+            q.Add((i > 0 ? QStringLiteral(",(") : QStringLiteral("(")) + QStringLiteral(":func") + n +
+                  QStringLiteral(",:date_month,:table") + n + QStringLiteral(",:idowner") + n + QStringLiteral(",:info") +
+                  n + QStringLiteral(",:comment") + n + QStringLiteral(",:date_ins,:author)"));
+            q.Bind(QStringLiteral("func") + n, ops[i].Func)
+                .Bind(QStringLiteral("table") + n, ops[i].Table)
+                .Bind(QStringLiteral("idowner") + n, ops[i].IdOwner)
+                .Bind(QStringLiteral("info") + n, ops[i].Info.isEmpty() ? QStringLiteral("") : ops[i].Info)
+                .Bind(QStringLiteral("comment") + n, ops[i].Comment.isEmpty() ? QStringLiteral("") : ops[i].Comment);
+        }
+        q.Bind(QStringLiteral("date_month"), FormatWorkDate(QStringLiteral("yyyymm")))
+            .Bind(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
+            .Bind(QStringLiteral("author"), db.AuthorId());
         q.Exec();
     });
 }

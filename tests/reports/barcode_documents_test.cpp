@@ -194,6 +194,10 @@ TEST_F(BarCodeDocumentsTest, CodesStaySharpDrawingsThroughTheFormatsTheyAreSaved
         dm.CreateBarCode(number, text, one, 0);
         richdoc::AppendDocument(one, codes);
     }
+    // As built, each code's picture is held as its drawing: no raster is made until a format asks for one.
+    const QMap<QString, QVariant> held = richdoc::PictureResources(codes.Text());
+    ASSERT_EQ(held.size(), 2);
+    for (const QVariant& picture : held) EXPECT_EQ(picture.typeId(), QMetaType::QByteArray);
     struct Trip {
         const char* name;
         std::function<bool(const richdoc::Document&, richdoc::Document&)> go;

@@ -265,7 +265,7 @@ TEST(LinearPicture, SizeMarginsRatioAndTurning) {
     // Height = bar height + top margin, width = quiet zone of 10 modules + bars + quiet zone; the raster has 4
     // pixels a picture pixel (8 a module of 2 pixels).
     EXPECT_EQ(plain.drawing.PictureSize(), QSizeF(20 + plain.barWidth + 20, 50));
-    EXPECT_EQ(plain.image.size(), QSize(4 * (40 + plain.barWidth), 4 * 50));
+    EXPECT_EQ(plain.Image().size(), QSize(4 * (40 + plain.barWidth), 4 * 50));
     // A left margin smaller than the quiet zone gives the quiet zone; a larger one is kept.
     d.Top = 7;
     d.Left = 11;
@@ -273,9 +273,9 @@ TEST(LinearPicture, SizeMarginsRatioAndTurning) {
     d.Left = 31;
     const barcode::LinearPicture moved = DrawLinear(d, QStringLiteral("LS-0123"));
     EXPECT_EQ(moved.drawing.PictureSize(), QSizeF(31 + plain.barWidth + 20, 57));
-    EXPECT_EQ(moved.image.pixel(4 * 30, 4 * 30), qRgb(255, 255, 255));  // the margin is white
-    EXPECT_EQ(moved.image.pixel(4 * 31, 4 * 30), qRgb(0, 0, 0));       // the first bar starts after it
-    EXPECT_EQ(moved.image.pixel(4 * 31, 4 * 6), qRgb(255, 255, 255));  // the top margin is white
+    EXPECT_EQ(moved.Image().pixel(4 * 30, 4 * 30), qRgb(255, 255, 255));  // the margin is white
+    EXPECT_EQ(moved.Image().pixel(4 * 31, 4 * 30), qRgb(0, 0, 0));       // the first bar starts after it
+    EXPECT_EQ(moved.Image().pixel(4 * 31, 4 * 6), qRgb(255, 255, 255));  // the top margin is white
 
     // Wide elements follow the ratio: Code 39 has 3 wide of 9 elements a character.
     d = Linear(QStringLiteral("Code39"), 2, 50);
@@ -283,7 +283,7 @@ TEST(LinearPicture, SizeMarginsRatioAndTurning) {
     const barcode::LinearPicture wider = DrawLinear(d, QStringLiteral("LS-0123"));
     EXPECT_GT(wider.barWidth, plain.barWidth);
     QString log;
-    EXPECT_EQ(DecodeSymbol(wider.image, &log), "LS-0123") << log.toStdString();
+    EXPECT_EQ(DecodeSymbol(wider.Image(), &log), "LS-0123") << log.toStdString();
 
     // The module width multiplies every element.
     EXPECT_EQ(DrawLinear(Linear(QStringLiteral("Code128B"), 3), QStringLiteral("A1")).barWidth,
@@ -294,13 +294,13 @@ TEST(LinearPicture, SizeMarginsRatioAndTurning) {
     d.Angle = 90;
     const barcode::LinearPicture turned = DrawLinear(d, QStringLiteral("Acc 123"));
     EXPECT_EQ(turned.drawing.PictureSize(), QSizeF(50, 40 + turned.barWidth));
-    EXPECT_EQ(turned.image.size(), QSize(4 * 50, 4 * (40 + turned.barWidth)));
-    EXPECT_EQ(DecodeSymbol(turned.image, &log), "Acc 123") << log.toStdString();
+    EXPECT_EQ(turned.Image().size(), QSize(4 * 50, 4 * (40 + turned.barWidth)));
+    EXPECT_EQ(DecodeSymbol(turned.Image(), &log), "Acc 123") << log.toStdString();
 
     // The text under the bars covers their foot, and the code still reads above it.
     d = Linear(QStringLiteral("EAN13"), 2, 80);
     d.ShowText = QStringLiteral("bcoBoth");
-    EXPECT_EQ(DecodeSymbol(DrawLinear(d, QStringLiteral("460123456789")).image, &log), "4601234567893")
+    EXPECT_EQ(DecodeSymbol(DrawLinear(d, QStringLiteral("460123456789")).Image(), &log), "4601234567893")
         << log.toStdString();
 }
 

@@ -439,7 +439,6 @@ LinearPicture DrawLinear(const TInfoBarCode& def, const QString& text) {
         }
         d.dark = cut;
     }
-    out.image = d.Raster();
     return out;
 }
 

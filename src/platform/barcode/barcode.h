@@ -111,10 +111,11 @@ LinearPattern EncodeLinear(Symbology symbology, const QString& text, bool checkD
 // times as wide), Height pixels tall, moved down by Top; left of the bars the larger of Left and the quiet zone
 // of 10 modules, right of them the quiet zone; the text under the bars as the definition asks; rotated by Angle.
 // Its size before rotation is (left margin + bar width + quiet zone) x (Height + Top), in pixels at 96 per inch
-// (one unit of the drawing a pixel); image is the drawing's raster.
+// (one unit of the drawing a pixel). The drawing's raster is made only when asked for (Image): a document puts
+// the drawing in and paints it as rectangles.
 struct LinearPicture {
     richdoc::CodeDrawing drawing;  // null on failure
-    QImage image;
+    QImage Image() const { return drawing.Raster(); }
     int barWidth = 0;
     int left = 0;  // the margin left of the bars
     QString error;

@@ -213,9 +213,15 @@ QByteArray CodeDrawing::ToBytes() const {
     return bytes;
 }
 
+bool IsCodeDrawing(const QByteArray& bytes) {
+    if (bytes.size() < 4) return false;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    return (quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3])) == kDrawingMagic;
+}
+
 CodeDrawing CodeDrawing::FromBytes(const QByteArray& bytes) {
     CodeDrawing d;
-    if (bytes.isEmpty()) return d;
+    if (!IsCodeDrawing(bytes)) return d;
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, version = 0;
@@ -238,11 +244,16 @@ CodeDrawing CodeDrawing::FromBytes(const QByteArray& bytes) {
 QString InsertCode(Document& doc, QTextCursor& cursor, const CodeDrawing& drawing) {
     const QSizeF shown = drawing.PictureSize();
     const QString name =
-        doc.InsertPicture(cursor, drawing.Raster(), qMax(1, qRound(shown.width())), qMax(1, qRound(shown.height())));
+        doc.InsertPicture(cursor, QImage(), qMax(1, qRound(shown.width())), qMax(1, qRound(shown.height())));
+    // The picture resource is the drawing itself (the same bytes the item's format carries): its raster, a
+    // megabyte or more, is made only when a writer of another format asks for the picture (Picture), not for
+    // every code a run of many documents puts in.
+    const QByteArray bytes = drawing.ToBytes();
+    doc.Text().addResource(QTextDocument::ImageResource, QUrl(name), bytes);
     QTextCursor item = cursor;
     item.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     QTextCharFormat code;
-    code.setProperty(CodeDrawingProperty, drawing.ToBytes());
+    code.setProperty(CodeDrawingProperty, bytes);
     item.mergeCharFormat(code);
     return name;
 }

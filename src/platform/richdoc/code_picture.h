@@ -2,7 +2,8 @@
 // bars and modules) and text lines on white, in units of its own. It is painted as rectangles on every paint
 // device (PDF, paper, the screen), so it is sharp at any resolution, and it is stored in files as a lossless
 // picture whose modules are whole pixels (Raster). In a document the code is a picture item whose format carries
-// the drawing (CodeDrawingProperty); the picture resource holds its raster for the writers of other formats.
+// the drawing (CodeDrawingProperty); the picture resource holds the same drawing, and its raster is made when a
+// writer of another format asks for the picture (Picture, pictures.h).
 #pragma once
 
 #include "platform/richdoc/document.h"
@@ -55,8 +56,10 @@ struct CodeDrawing {
     static CodeDrawing FromBytes(const QByteArray& bytes);  // null for bytes that are no drawing
 };
 
-// Puts a code at a cursor as a picture item of the drawing's size: its raster as the picture resource, the
-// drawing in the item's format. Returns the resource name.
+// Whether bytes are those of a code drawing (ToBytes), without reading the drawing.
+bool IsCodeDrawing(const QByteArray& bytes);
+// Puts a code at a cursor as a picture item of the drawing's size: the drawing in the item's format and as its
+// picture resource. Returns the resource name.
 QString InsertCode(Document& doc, QTextCursor& cursor, const CodeDrawing& drawing);
 // The drawing a picture item's format carries; null for other pictures.
 CodeDrawing CodeOf(const QTextFormat& format);

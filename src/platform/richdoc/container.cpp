@@ -286,7 +286,7 @@ void DropForeignPictures(QTextDocument& text) {
             const QTextFragment frag = it.fragment();
             if (!frag.charFormat().isImageFormat()) continue;
             QTextImageFormat image = frag.charFormat().toImageFormat();
-            if (image.name().isEmpty() || !Picture(text, image.name()).isNull()) continue;
+            if (image.name().isEmpty() || HoldsPicture(text, image.name())) continue;
             image.setName(QString());
             QTextCursor c(&text);
             c.setPosition(frag.position());

@@ -151,7 +151,7 @@ void Document::CopyFrom(const Document& other) {
     text_.reset(other.text_->clone(pictureGuard_.get()));
     text_->setUndoRedoEnabled(false);
     InstallCodePainterOnLayout(*text_);
-    const auto pictures = Pictures(other.Text());
+    const auto pictures = PictureResources(other.Text());
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
         text_->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
     textStyles = other.textStyles;
@@ -204,7 +204,7 @@ QTextCursor Document::End() const {
 }
 
 bool Document::IsEmpty() const {
-    return text_->characterCount() <= 1 && Tables().isEmpty() && Pictures(*text_).isEmpty();
+    return text_->characterCount() <= 1 && Tables().isEmpty() && PictureResources(*text_).isEmpty();
 }
 
 void Document::AddParagraph(const QString& text, int styleNo, int paraNo) {
@@ -270,7 +270,7 @@ QTextTable* Document::AddTable(int rows, int cols) {
 }
 
 QString Document::InsertPicture(QTextCursor& cursor, const QImage& image, int width, int height) {
-    const QStringList used = Pictures(*text_).keys();
+    const QStringList used = PictureResources(*text_).keys();
     QString name;
     do {
         name = QStringLiteral("picture%1.png").arg(nextPicture_++);
@@ -597,14 +597,14 @@ namespace {
 // A copy of a document whose pictures carry names not yet used in the target, with those pictures added there.
 std::unique_ptr<QTextDocument> CloneForInsert(const Document& source, Document& target) {
     std::unique_ptr<QTextDocument> copy(source.Text().clone());
-    const auto pictures = Pictures(source.Text());
+    const auto pictures = PictureResources(source.Text());
     if (pictures.isEmpty()) return copy;
     // A name is taken when the target holds a picture of that name. The number tried first goes on from
     // the last insert into this target, so that many inserts of pictures with the same names (a report's passes)
     // do not try every number used before.
     QTextDocument& text = target.Text();
     const auto taken = [&text](const QString& name) {
-        return !Picture(text, name).isNull();
+        return HoldsPicture(text, name);
     };
     static const char* const kNextInsert = "richdocNextInsertedPicture";
     int next = text.property(kNextInsert).toInt();

@@ -26,7 +26,7 @@ constexpr int kSliceUnits = 1200;
 // Makes a text ready for a paint device at its resolution: the printable area (in device pixels, from 0) as its
 // page, no frame margin of its own (the page margins are the margins) and nothing shown for editing only (tabs,
 // blanks and paragraph ends).
-void PreparePaged(QTextDocument& text, const QMap<QString, QImage>& pictures, QPagedPaintDevice& device,
+void PreparePaged(QTextDocument& text, const QMap<QString, QVariant>& pictures, QPagedPaintDevice& device,
                   const QRectF& body) {
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
         text.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
@@ -228,7 +228,7 @@ QRectF BodyOf(QPagedPaintDevice& device) {
 Paged LayOut(const Document& doc, QPagedPaintDevice& device, int sliceUnits = 0) {
     Paged paged;
     paged.body = BodyOf(device);
-    const QMap<QString, QImage> pictures = Pictures(doc.Text());
+    const QMap<QString, QVariant> pictures = PictureResources(doc.Text());
     const std::vector<Part> parts = PartsOf(doc.Text());
     const std::size_t step = std::size_t(sliceUnits > 0 ? sliceUnits : kSliceUnits);
     if (parts.size() <= step) {
