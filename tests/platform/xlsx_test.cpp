@@ -734,6 +734,9 @@ TEST_F(XlsxTest, ValuesReadInTheReaderAreThoseOfTheWholeRead) {
     EXPECT_GT(expected.size(), 2) << name;
     EXPECT_EQ(Cells(*values), expected) << name;
     EXPECT_EQ(values->Warning(), whole->Warning()) << name;
+    // As a script's OPENXLS reads it, and as a template is opened after the reader checked it.
+    EXPECT_EQ(Cells(*Workbook::OpenInReader(Path(name), true)), expected) << name;
+    EXPECT_EQ(Cells(*Workbook::OpenChecked(Path(name))), expected) << name;
   }
   EXPECT_EQ(Workbook::OpenValues(Path("many.xlsx"))->Sheet(0)->Value("C30000").text, "строка 30000");
 
@@ -776,5 +779,7 @@ TEST_F(XlsxTest, ReaderFailuresAreThoseOfTheWholeRead) {
     });
     EXPECT_NE(whole, "opened") << name;
     EXPECT_EQ(outcome([&] { Workbook::OpenValues(Path(name)); }), whole) << name;
+    EXPECT_EQ(outcome([&] { Workbook::OpenInReader(Path(name), true); }), whole) << name;
+    EXPECT_EQ(outcome([&] { Workbook::OpenChecked(Path(name)); }), whole) << name;
   }
 }
