@@ -525,7 +525,7 @@ TEST_F(HostileFiles, AReaderPastItsAddressSpaceEndsInAMessage) {
         return [path, readOnly] {
             ScriptRunner r;
             r.an.ReadOnly = readOnly;
-            const Value v = r.Run(QStringLiteral("m = OPENXLS(\"%1\")\nRETURN STR(m + 100)").arg(path));
+            const Value v = r.Run(QStringLiteral("m = OPENXLS(\"%1\")\nRETURN m + 100").arg(path));
             return r.rec.Texts().join(QLatin1Char('|')) + QStringLiteral(" -> ") + v.ToText().trimmed();
         };
     };

@@ -528,8 +528,8 @@ std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool f
             if (!forScript) BrokenFrames();
             SheetSizes& sizes = current().sizes;
             while (!in.AtEnd()) {
-              // A width or a height is kept as a cell is: taken from the budget first.
-              d.budget.TakeCells(1);
+              // A width or a height is taken from the budget first, as the node of markup it came from.
+              d.budget.TakeNodes(1);
               switch (in.Get<quint8>()) {
                 case 'd':
                   sizes.known = true;
