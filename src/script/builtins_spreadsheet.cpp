@@ -112,7 +112,7 @@ xlsx::Workbook* WholeBook(TLexicalAnalyzer& an, int index) {
     if (!book || !book->ReadInReader()) return book;
     TXlsBooks::Entry& e = books.list[static_cast<std::size_t>(index)];
     try {
-        e.own = xlsx::Workbook::OpenWhole(std::move(e.own));
+        xlsx::Workbook::OpenWhole(e.own);
         e.book = e.own.get();
     } catch (...) {
         ShowReadFailure(e.file);

@@ -569,6 +569,10 @@ TEST_F(XlsxTest, LibreOfficeReadsTheSameValues) {
   EXPECT_EQ(round->DefinedName("Choices"), "Lists!$A$1:$A$3");
 }
 
+namespace {
+QStringList Cells(Workbook& book);
+}  // namespace
+
 TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {
   if (!LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed: no old workbook can be made for the test";
   auto book = Workbook::Create();
@@ -607,6 +611,11 @@ TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {
   EXPECT_EQ(r->Value(6, 1).text, "Счёт-1");
   EXPECT_EQ(r->Value(7, 0).text, longText);
   EXPECT_EQ(old->Sheet(1)->Value("D3").text, "D3");
+
+  // Read for a script in the reader when no program may be started: its values, as the program reads them.
+  auto values = Workbook::OpenInReader(xls, false);
+  EXPECT_EQ(Cells(*values), Cells(*old));
+  EXPECT_EQ(values->Warning(), old->Warning());
 }
 
 TEST_F(XlsxTest, SheetCopiedFromAnotherWorkbookKeepsValuesFormatsAndSizes) {

@@ -459,6 +459,17 @@ TEST_F(SpreadsheetBuiltins, AWorkbookOpenedByAScriptReadsAsTheWholeWorkbookDoes)
     EXPECT_TRUE(saved->IsHidden(1));
     EXPECT_EQ(Run("RETURN GETVALUECELLXLS(1, 0, 6, 0)"), Value("новое"));
     EXPECT_EQ(Run("RETURN GETVALUECELLXLS(1, 0, 0, 2)"), Value("31.12.2023"));
+
+    // A file that no longer reads when a change needs it whole: the change is not made, the user is told, the
+    // values read stay for the script.
+    ASSERT_EQ(Run("RETURN OPENXLS(\"{dir}/sized.xlsx\")"), Value(2));
+    QFile broken(Path("sized.xlsx"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("PK\x03\x04 broken");
+    broken.close();
+    EXPECT_EQ(Run("RETURN SETVALUECELLXLS(2, 0, 0, 0, 1)"), Value(false));
+    EXPECT_EQ(r.rec.Texts(), QStringList{"Error opening the file!"});
+    EXPECT_EQ(Run("RETURN GETVALUECELLXLS(2, 0, 0, 0)"), Value("Лицевой счёт"));
 }
 
 TEST_F(SpreadsheetBuiltins, OpenFailuresShowTheirMessageAndLeaveAnEmptySlot) {

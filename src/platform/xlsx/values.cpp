@@ -572,15 +572,15 @@ std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool f
 
 bool Workbook::ReadInReader() const { return data_->valuesOnly; }
 
-std::unique_ptr<Workbook> Workbook::OpenWhole(std::unique_ptr<Workbook> book) {
+void Workbook::OpenWhole(std::unique_ptr<Workbook>& book) {
   WorkbookData& d = *book->data_;
-  if (!d.valuesOnly) return book;
+  if (!d.valuesOnly) return;
   if (d.source.isEmpty()) throw Error(QStringLiteral("The workbook was opened for its values only"));
   std::unique_ptr<Workbook> whole = d.sourceOldValues ? OpenOldValues(d.source) : Open(d.source);
+  for (int i = 0; i < whole->SheetCount(); ++i) whole->Sheet(i);
   whole->data_->converted = std::move(d.converted);
   whole->data_->warning = d.warning;
-  for (int i = 0; i < whole->SheetCount(); ++i) whole->Sheet(i);
-  return whole;
+  book = std::move(whole);
 }
 
 std::unique_ptr<Workbook> Workbook::OpenChecked(const QString& fileName) {

@@ -226,10 +226,11 @@ class Workbook {
   static std::unique_ptr<Workbook> OpenInReader(const QString& fileName, bool mayConvert);
   // Whether the workbook holds only what the reader sent (OpenValues, OpenInReader).
   bool ReadInReader() const;
-  // The workbook whole, to be changed and saved: a workbook read in the reader by OpenInReader is opened again
-  // from the file it was read from (after the reader read it without harm), in the program, under the read's
-  // budget, every sheet read; any other workbook is given back as it is. Throws as Open does.
-  static std::unique_ptr<Workbook> OpenWhole(std::unique_ptr<Workbook> book);
+  // The workbook whole, to be changed and saved: a workbook read in the reader by OpenInReader is replaced by
+  // the workbook opened again from the file it was read from (after the reader read it without harm), in the
+  // program, under the read's budget, every sheet read; any other workbook stays as it is. Throws as Open does,
+  // the workbook then left as it was.
+  static void OpenWhole(std::unique_ptr<Workbook>& book);
   // Opens a workbook as Open does, after the reader has read it whole behind the system's limits and its counts
   // (sheets, cells, strings, parsed markup) have passed the read's budget: for templates and other workbooks
   // from outside that are changed and saved. Throws readlimits::Refusal for a file refused by the budget or whose
