@@ -1,9 +1,10 @@
 // Reading an honest large workbook: 200,000 rows by 30 columns (an account number and an address as shared
 // strings, a date, numbers with and without decimals, a text written inline), opened with every sheet read and
 // every cell's value taken, either in the program (Workbook::Open) or in the reader, the child process behind the
-// system's limits (Workbook::OpenValues). One way a run, so that each run's peak memory is its own; prints the
-// time, the program's peak memory and the child's. bench/xlsx_read_timing.sh drives it.
-//   bench_xlsx_read make FILE | inprocess FILE | reader FILE
+// system's limits, as the exchange's import reads it (Workbook::OpenValues) or as a script's OPENXLS reads it
+// (Workbook::OpenInReader, with the sheets' sizes). One way a run, so that each run's peak memory is its own;
+// prints the time, the program's peak memory and the child's. bench/xlsx_read_timing.sh drives it.
+//   bench_xlsx_read make FILE | inprocess FILE | reader FILE | openxls FILE
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
 
@@ -79,7 +80,7 @@ double CpuSeconds(int who) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_xlsx_read make|inprocess|reader FILE\n");
+    std::fprintf(stderr, "usage: bench_xlsx_read make|inprocess|reader|openxls FILE\n");
     return 2;
   }
   const std::string way = argv[1];
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
-    auto book = way == "reader" ? xlsx::Workbook::OpenValues(file) : xlsx::Workbook::Open(file);
+    auto book = way == "reader"    ? xlsx::Workbook::OpenValues(file)
+                : way == "openxls" ? xlsx::Workbook::OpenInReader(file, true)
+                                   : xlsx::Workbook::Open(file);
     qint64 cells = 0;
     double sum = 0;
     qint64 chars = 0;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times reading an honest large workbook (200,000 rows by 30 columns) in the program and in the reader, the child
 # process behind the system's limits, alternately for a number of rounds; prints each run and the ratio of the
-# medians (the reader should take at most 1.3 times the program's time). Not part of the test command.
-#   bench/xlsx_read_timing.sh [build folder] [rounds]
+# medians (the reader should take at most 1.3 times the program's time). The reader reads as the exchange's import
+# does ("reader", the default) or as a script's OPENXLS does ("openxls"). Not part of the test command.
+#   bench/xlsx_read_timing.sh [build folder] [rounds] [reader|openxls]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 rounds=${2:-3}
+child=${3:-reader}
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target bench_xlsx_read >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 echo "file: $(du -m "$work/large.xlsx" | cut -f1) MB"
 declare -a inprocess reader
 for ((k = 0; k < rounds; k++)); do
-  for way in inprocess reader; do
+  for way in inprocess "$child"; do
     line=$("$build/bin/bench_xlsx_read" "$way" "$work/large.xlsx")
     echo "$line"
     seconds=$(sed -n 's/^[a-z]*: \([0-9.]*\) s.*/\1/p' <<<"$line")

@@ -26,10 +26,11 @@ bool ConvertExcelFile(const QString& fileName, const QString& newExt, bool delet
     QString result;
     if (ext == xls) {
       // Workbooks are written as XLSX: the source already is the result.
-      xlsx::Workbook::Open(fileName);
+      xlsx::Workbook::OpenChecked(fileName);
       result = fileName;
     } else {
-      result = xlsx::Workbook::Open(fileName)->Save(fileName.left(dot) + ext);
+      // The source comes from outside: the reader reads it whole before the program does.
+      result = xlsx::Workbook::OpenChecked(fileName)->Save(fileName.left(dot) + ext);
       xlsx::Workbook::Open(result);  // read back before the source may go
     }
     if (deleteSource && QFileInfo(result).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath() &&

@@ -67,7 +67,7 @@ bool WriteWorkbookFile(const QByteArray& bytes, const QString& target, QString& 
     const QString probe = dir.filePath(IsZip(bytes) ? QStringLiteral("template.xlsx") : QStringLiteral("template.xls"));
     if (!WriteFile(probe, bytes, error)) return false;
     try {
-        auto book = xlsx::Workbook::Open(probe);  // refuses what is no workbook
+        auto book = xlsx::Workbook::OpenChecked(probe);  // refuses what is no workbook, read in the reader first
         if (IsZip(bytes)) return WriteFile(target, bytes, error);
         warning = book->Warning();
         book->Save(target);
@@ -179,7 +179,7 @@ ModelResult<QByteArray> TAdminTemplateModel::BytesToStore() {
     const QString file = workFile_.isEmpty() ? dir.filePath(QStringLiteral("empty.xlsx")) : workFile_;
     try {
         if (workFile_.isEmpty()) xlsx::Workbook::Create()->Save(file);
-        xlsx::Workbook::Open(file);  // what the spreadsheet program left must still be a workbook
+        xlsx::Workbook::OpenChecked(file);  // what the spreadsheet program left must still be a workbook
     } catch (const std::exception& e) {
         return ModelResult<QByteArray>::Refusal(kUnsupported + u' ' + QString::fromUtf8(e.what()));
     }

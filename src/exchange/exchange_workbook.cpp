@@ -74,7 +74,8 @@ namespace {
 std::unique_ptr<xlsx::Workbook> OpenBook(const QString& path, bool valuesOnly, QString& error) {
     error.clear();
     try {
-        auto book = valuesOnly ? xlsx::Workbook::OpenValues(path) : xlsx::Workbook::Open(path);
+        // A template is read whole by the reader before the program opens it; an import's workbook only there.
+        auto book = valuesOnly ? xlsx::Workbook::OpenValues(path) : xlsx::Workbook::OpenChecked(path);
         if (!book || book->SheetCount() == 0) {
             error = QStringLiteral("Файл \"%1\" не является книгой Excel!").arg(QDir::toNativeSeparators(path));
             return nullptr;

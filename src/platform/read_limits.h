@@ -78,6 +78,7 @@ class Budget {
   void TakeRuns(qint64 n);
   void TakePictureBytes(qint64 bytes);
   qint64 Cells() const { return cells_; }
+  qint64 NodeBytes() const { return nodeBytes_; }
   qint64 PictureBytes() const { return pictureBytes_; }
 
  private:

@@ -467,7 +467,8 @@ void OpenTemplateBook(TDbSession& dm, const QString& alias, const QString& capti
         if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
             f.close();
             try {
-                tb.book = xlsx::Workbook::Open(file);
+                // A template is a file from outside: the reader reads it whole before the program does.
+                tb.book = xlsx::Workbook::OpenChecked(file);
             } catch (const std::exception&) {
                 tb.book.reset();  // a template that cannot be read leaves an empty workbook
             }

@@ -39,6 +39,7 @@ struct TXlsBooks : TAnalyzerState {
         std::unique_ptr<xlsx::Workbook> own;
         xlsx::Workbook* book = nullptr;  // own.get(), the lent workbook, or null for the slot of a failed open
         bool lent = false;
+        QString file;  // the file OPENXLS read
     };
     std::vector<Entry> list;
     // Absolute names a script saved under -> the files written (a ".xls" name is written as ".xlsx").
@@ -87,11 +88,47 @@ int ColumnArg(const TCall& c, int k) {
     return column;
 }
 
-xlsx::Workbook* BookArg(TCall& c) { return Books(c.An).At(c.I(0)); }
+// The message of a workbook file that could not be read, shown to the script's user.
+void ShowReadFailure(const QString& file) {
+    try {
+        throw;
+    } catch (const readlimits::Refusal& refusal) {
+        // The partial workbook is freed by the unwinding; the message is built after it.
+        ShowMessage(readlimits::RefusalMessage(QDir::toNativeSeparators(file), refusal));
+    } catch (const std::bad_alloc&) {
+        ShowMessage(readlimits::OutOfMemoryMessage(QDir::toNativeSeparators(file)));
+    } catch (const std::exception&) {
+        // A password-protected workbook is an encrypted compound file that the reader cannot open either.
+        ShowMessage(QStringLiteral("Error opening the file!"));
+    }
+}
+
+// The workbook at a position to be changed: one OPENXLS read in the reader is opened whole now (the reader read
+// it first without harm). Null when the position addresses nothing or the whole workbook cannot be read (the
+// user is told why, and the read workbook stays for the script's reads).
+xlsx::Workbook* WholeBook(TLexicalAnalyzer& an, int index) {
+    TXlsBooks& books = Books(an);
+    xlsx::Workbook* book = books.At(index);
+    if (!book || !book->ReadInReader()) return book;
+    TXlsBooks::Entry& e = books.list[static_cast<std::size_t>(index)];
+    try {
+        xlsx::Workbook::OpenWhole(e.own);
+        e.book = e.own.get();
+    } catch (...) {
+        ShowReadFailure(e.file);
+        return nullptr;
+    }
+    return e.book;
+}
+
+// The workbook of argument NumXLS: whole for the routines that change it, as read for those that only read it.
+xlsx::Workbook* BookArg(TCall& c, bool whole = true) {
+    return whole ? WholeBook(c.An, c.I(0)) : Books(c.An).At(c.I(0));
+}
 
 // The sheet of arguments NumXLS, NumSheet; null when either addresses nothing.
-xlsx::Worksheet* SheetArg(TCall& c) {
-    xlsx::Workbook* book = BookArg(c);
+xlsx::Worksheet* SheetArg(TCall& c, bool whole = true) {
+    xlsx::Workbook* book = BookArg(c, whole);
     if (!book) return nullptr;
     const int index = c.I(1);
     return index >= 0 && index < book->SheetCount() ? book->Sheet(index) : nullptr;
@@ -327,27 +364,18 @@ Value OpenXls(TCall& c) {
         return Value(-1);
     }
     try {
-        // The old binary format is converted by the desktop's office program; a read-only run starts no program
-        // and reads the workbook's values itself.
-        auto book = c.An.ReadOnly && !head.startsWith("PK") ? xlsx::Workbook::OpenOldValues(file)
-                                                             : xlsx::Workbook::Open(file);
-        // Every sheet is read now, under the one budget of the file, so that a damaged or oversized sheet is
-        // refused here and not by a later call that reads a cell.
-        for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i);
+        // The workbook is read in the program's reader, behind the system's limits: the script's reads take its
+        // cells, sheets and sizes from what the reader sent; a routine that changes it opens it whole then. The
+        // old binary format is converted by the desktop's office program; a read-only run starts no program and
+        // has the workbook's values read.
+        auto book = xlsx::Workbook::OpenInReader(file, !c.An.ReadOnly);
         if (!book->Warning().isEmpty()) ShowWarning(nullptr, book->Warning());
         TXlsBooks::Entry& e = books.list[static_cast<std::size_t>(slot)];
         e.book = book.get();
         e.own = std::move(book);
-    } catch (const readlimits::Refusal& refusal) {
-        // The partial workbook is freed by the unwinding; the message is built after it.
-        ShowMessage(readlimits::RefusalMessage(QDir::toNativeSeparators(file), refusal));
-        return Value(-1);
-    } catch (const std::bad_alloc&) {
-        ShowMessage(readlimits::OutOfMemoryMessage(QDir::toNativeSeparators(file)));
-        return Value(-1);
-    } catch (const std::exception&) {
-        // A password-protected workbook is an encrypted compound file that the reader cannot open either.
-        ShowMessage(QStringLiteral("Error opening the file!"));
+        e.file = file;
+    } catch (...) {
+        ShowReadFailure(file);
         return Value(-1);
     }
     return Value(slot);
@@ -386,7 +414,7 @@ Value ShowXls(TCall& c) {
 }
 
 Value CountSheetsXls(TCall& c) {
-    xlsx::Workbook* book = BookArg(c);
+    xlsx::Workbook* book = BookArg(c, false);
     return Value(book ? book->SheetCount() : 0);
 }
 
@@ -429,7 +457,7 @@ Value SetFormulaCellXls(TCall& c) {
 }
 
 Value GetValueCellXls(TCall& c) {
-    xlsx::Worksheet* sheet = SheetArg(c);
+    xlsx::Worksheet* sheet = SheetArg(c, false);
     if (!sheet) return Value(QString());
     return Value(sheet->Value(RowArg(c, 2), ColumnArg(c, 3)).ToText());
 }
@@ -505,17 +533,17 @@ Value SetWidthColumnXls(TCall& c) {
 }
 
 Value GetHeightRowXls(TCall& c) {
-    xlsx::Worksheet* sheet = SheetArg(c);
+    xlsx::Worksheet* sheet = SheetArg(c, false);
     return Value(sheet ? qRound(sheet->RowHeight(RowArg(c, 2))) : 0);
 }
 
 Value GetWidthColumnXls(TCall& c) {
-    xlsx::Worksheet* sheet = SheetArg(c);
+    xlsx::Worksheet* sheet = SheetArg(c, false);
     return Value(sheet ? qRound(sheet->ColumnWidth(ColumnArg(c, 2))) : 0);
 }
 
 Value GetMaxRowXls(TCall& c) {
-    xlsx::Worksheet* sheet = SheetArg(c);
+    xlsx::Worksheet* sheet = SheetArg(c, false);
     if (!sheet) return Value(0);
     const xlsx::Range used = sheet->UsedRange();
     return Value(used.IsEmpty() ? 0 : used.lastRow);
@@ -724,7 +752,7 @@ void AttachWorkbook(TLexicalAnalyzer& an, xlsx::Workbook* book) {
         books.list.insert(books.list.begin(), std::move(e));
 }
 
-xlsx::Workbook* ScriptWorkbook(TLexicalAnalyzer& an, int index) { return Books(an).At(index); }
+xlsx::Workbook* ScriptWorkbook(TLexicalAnalyzer& an, int index) { return WholeBook(an, index); }
 
 int ScriptWorkbookCount(TLexicalAnalyzer& an) { return static_cast<int>(Books(an).list.size()); }
 

@@ -17,8 +17,8 @@ class Workbook;
 // Lends a workbook to the analyzer as entry 0 of its list (the lender keeps it and must outlive the runs).
 // Entry 0 is replaced when it is already a lent workbook; otherwise the lent workbook goes in front of the list.
 void AttachWorkbook(TLexicalAnalyzer& an, xlsx::Workbook* book);
-// The workbook at position index of the analyzer's list; nullptr when there is none (or the slot of a failed
-// open). The list keeps ownership.
+// The workbook at position index of the analyzer's list, whole (one OPENXLS read in the program's reader is
+// opened whole first); nullptr when there is none (or the slot of a failed open). The list keeps ownership.
 xlsx::Workbook* ScriptWorkbook(TLexicalAnalyzer& an, int index);
 int ScriptWorkbookCount(TLexicalAnalyzer& an);
 

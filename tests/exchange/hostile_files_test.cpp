@@ -84,7 +84,8 @@ struct Outcome {
     QString message;
     double seconds = 0;  // processor time
     qint64 inflated = 0;  // bytes the zip readers inflated
-    long peakMb = 0;
+    long peakMb = 0;      // of the read's process or of a reader it started, whichever grew larger
+    long ownPeakMb = 0;   // of the read's process alone: the program's own memory
     bool exited = false;
 };
 
@@ -104,7 +105,10 @@ Outcome RunApart(const std::function<QString()>& reader, unsigned hangSeconds = 
         } catch (const std::exception& e) {
             text = QByteArray("escaped: ") + e.what();
         }
-        text.prepend(QByteArray::number(readlimits::InflatedBytes() - inflatedBefore) + '\n');
+        struct rusage own {};
+        getrusage(RUSAGE_SELF, &own);
+        text.prepend(QByteArray::number(readlimits::InflatedBytes() - inflatedBefore) + '\n' +
+                     QByteArray::number(qint64(own.ru_maxrss / 1024)) + '\n');
         for (qsizetype at = 0; at < text.size();) {
             const ssize_t n = ::write(fds[1], text.constData() + at, size_t(text.size() - at));
             if (n <= 0) break;
@@ -124,8 +128,10 @@ Outcome RunApart(const std::function<QString()>& reader, unsigned hangSeconds = 
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     o.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     const qsizetype line = text.indexOf('\n');
+    const qsizetype second = text.indexOf('\n', line + 1);
     o.inflated = text.left(line).toLongLong();
-    o.message = QString::fromUtf8(text.mid(line + 1));
+    o.ownPeakMb = long(text.mid(line + 1, second - line - 1).toLongLong());
+    o.message = QString::fromUtf8(text.mid(second + 1));
     o.peakMb = usage.ru_maxrss / 1024;
     o.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return o;
@@ -402,6 +408,13 @@ QString ImportBook(const QString& path) {
     return book ? QStringLiteral("opened") : error;
 }
 
+// A workbook opened whole after the reader read it, as templates are (the exchange's here).
+QString TemplateBook(const QString& path) {
+    QString error;
+    auto book = exchange::ExchangeWorkbook::Open(path, QLatin1Char(','), error);
+    return book ? QStringLiteral("opened") : error;
+}
+
 QString CalculatorLine(const QString& path) {
     ScriptRunner r;
     r.an.ReadOnly = true;
@@ -499,14 +512,42 @@ TEST_F(HostileFiles, FilesThatBuildTooMuchAreRefusedByTheReadsBudgetWithinTimeAn
 // plain form the reader takes in pieces (a comment names the rows' element), so it is parsed whole, and 20
 // million elements outgrow the reader's address space. The import ends in a message; the program is not the one
 // that grew.
+// The same through every way an outside workbook is read: the exchange's import, OPENXLS of a script (which goes
+// on, OPENXLS giving -1 as for any unreadable file) with and without the right to start a program, and a
+// template (the exchange's, as reports and the template designer read theirs). The program stays small.
 TEST_F(HostileFiles, AReaderPastItsAddressSpaceEndsInAMessage) {
     WriteAll(d + "/tree.xlsx",
              WithEntry(sound, sheetPart,
                        "<worksheet><!-- <sheetData> --><sheetData><row><c><v>1</v></c></row>" +
                            QByteArray("<x/>").repeated(20000000) + "</sheetData></worksheet>"));
-    const Outcome o = RunApart([path = d + "/tree.xlsx"] { return ImportBook(path); });
-    ExpectRefused(o, "tree.xlsx", QStringLiteral("tree.xlsx"));
-    EXPECT_TRUE(o.message.contains(QStringLiteral("слишком велик или повреждён"))) << o.message.toStdString();
+    const QString path = d + "/tree.xlsx";
+    auto script = [path](bool readOnly) {
+        return [path, readOnly] {
+            ScriptRunner r;
+            r.an.ReadOnly = readOnly;
+            const Value v = r.Run(QStringLiteral("m = OPENXLS(\"%1\")\nRETURN m + 100").arg(path));
+            return r.rec.Texts().join(QLatin1Char('|')) + QStringLiteral(" -> ") + v.ToText().trimmed();
+        };
+    };
+    const struct {
+        const char* way;
+        std::function<QString()> read;
+    } cases[] = {
+        {"import", [path] { return ImportBook(path); }},
+        {"OPENXLS", script(false)},
+        {"OPENXLS read-only", script(true)},
+        {"template", [path] { return TemplateBook(path); }},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunApart(c.read);
+        ExpectRefused(o, c.way, QStringLiteral("tree.xlsx"));
+        EXPECT_TRUE(o.message.contains(QStringLiteral("слишком велик или повреждён"))) << c.way << ": " << o.message.toStdString();
+        if (QString(c.way).startsWith("OPENXLS")) EXPECT_TRUE(o.message.endsWith(" -> 99")) << o.message.toStdString();
+        EXPECT_LT(o.ownPeakMb, 300) << c.way;
+        EXPECT_LT(o.seconds, 20.0) << c.way;
+        std::printf("%s: %.1f s, program %ld MB, reader %ld MB: %s\n", c.way, o.seconds, o.ownPeakMb, o.peakMb,
+                    qPrintable(o.message.left(200)));
+    }
 }
 
 // Honest files as large as the budget is meant for still read: a workbook of 200,000 rows by 30 columns, and an
@@ -680,6 +721,7 @@ TEST_F(HostileFiles, WhatReallyCostsIsCountedBeforeItIsBuilt) {
     QList<Case> cases = {
         {"nodes.xlsx", "import", bind(ImportBook, d + "/nodes.xlsx")},
         {"nodes.xlsx", "OPENXLS", bind(CalculatorLine, d + "/nodes.xlsx")},
+        {"nodes.xlsx", "template", bind(TemplateBook, d + "/nodes.xlsx")},
     };
     for (const char* name : {"paragraphs.rvf", "paragraphs.htm", "paragraphs.rtf", "icons.rtf", "scans.rtf"}) {
         cases.append({name, "file", fromFile(d + '/' + name)});
@@ -691,6 +733,7 @@ TEST_F(HostileFiles, WhatReallyCostsIsCountedBeforeItIsBuilt) {
         ExpectRefused(o, what, c.namesFile ? c.file : QString());
         EXPECT_LT(o.seconds, 10.0) << what;
         EXPECT_LT(o.peakMb, 300) << what;
+        EXPECT_LT(o.ownPeakMb, 300) << what;
         std::printf("%s: %.1f s, %ld MB: %s\n", what.c_str(), o.seconds, o.peakMb, qPrintable(o.message.left(160)));
     }
 

@@ -569,6 +569,10 @@ TEST_F(XlsxTest, LibreOfficeReadsTheSameValues) {
   EXPECT_EQ(round->DefinedName("Choices"), "Lists!$A$1:$A$3");
 }
 
+namespace {
+QStringList Cells(Workbook& book);
+}  // namespace
+
 TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {
   if (!LibreOfficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed: no old workbook can be made for the test";
   auto book = Workbook::Create();
@@ -607,6 +611,11 @@ TEST_F(XlsxTest, OldBinaryWorkbookValuesReadWithoutLibreOffice) {
   EXPECT_EQ(r->Value(6, 1).text, "Счёт-1");
   EXPECT_EQ(r->Value(7, 0).text, longText);
   EXPECT_EQ(old->Sheet(1)->Value("D3").text, "D3");
+
+  // Read for a script in the reader when no program may be started: its values, as the program reads them.
+  auto values = Workbook::OpenInReader(xls, false);
+  EXPECT_EQ(Cells(*values), Cells(*old));
+  EXPECT_EQ(values->Warning(), old->Warning());
 }
 
 TEST_F(XlsxTest, SheetCopiedFromAnotherWorkbookKeepsValuesFormatsAndSizes) {
@@ -734,6 +743,9 @@ TEST_F(XlsxTest, ValuesReadInTheReaderAreThoseOfTheWholeRead) {
     EXPECT_GT(expected.size(), 2) << name;
     EXPECT_EQ(Cells(*values), expected) << name;
     EXPECT_EQ(values->Warning(), whole->Warning()) << name;
+    // As a script's OPENXLS reads it, and as a template is opened after the reader checked it.
+    EXPECT_EQ(Cells(*Workbook::OpenInReader(Path(name), true)), expected) << name;
+    EXPECT_EQ(Cells(*Workbook::OpenChecked(Path(name))), expected) << name;
   }
   EXPECT_EQ(Workbook::OpenValues(Path("many.xlsx"))->Sheet(0)->Value("C30000").text, "строка 30000");
 
@@ -776,5 +788,7 @@ TEST_F(XlsxTest, ReaderFailuresAreThoseOfTheWholeRead) {
     });
     EXPECT_NE(whole, "opened") << name;
     EXPECT_EQ(outcome([&] { Workbook::OpenValues(Path(name)); }), whole) << name;
+    EXPECT_EQ(outcome([&] { Workbook::OpenInReader(Path(name), true); }), whole) << name;
+    EXPECT_EQ(outcome([&] { Workbook::OpenChecked(Path(name)); }), whole) << name;
   }
 }

@@ -360,6 +360,118 @@ TEST_F(SpreadsheetBuiltins, CommentsPicturesAndLinks) {
     EXPECT_FALSE(r.RunError(Script("SETIMAGECELLXLS(0, 0, 0, 0, \"file\", \"{dir}/none.png\")")).isEmpty());
 }
 
+namespace {
+
+// A workbook written part by part, so that its sheets' markup is exactly as given: shared strings, a date style,
+// and the sheets' XML.
+void WriteRawWorkbook(const QString& path, const std::vector<std::string>& sheets) {
+    const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    xlsx::Package p;
+    std::string types = R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)";
+    std::string book = R"(<?xml version="1.0" encoding="UTF-8"?><workbook )" + ns + " xmlns:r=\"" + rel + "\"><sheets>";
+    std::string rels = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rS" Type=")" +
+                       rel + R"(/styles" Target="styles.xml"/><Relationship Id="rT" Type=")" + rel +
+                       R"(/sharedStrings" Target="sharedStrings.xml"/>)";
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const std::string n = std::to_string(k + 1);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        book += "<sheet name=\"Лист " + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"" +
+                (k == 1 ? " state=\"hidden\"" : "") + "/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        p.Write("xl/worksheets/sheet" + n + ".xml", R"(<?xml version="1.0" encoding="UTF-8"?><worksheet )" + ns + ">" + sheets[k] + "</worksheet>");
+    }
+    p.Write("[Content_Types].xml", types + "</Types>");
+    p.Write("_rels/.rels", R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type=")" +
+                               rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+    p.Write("xl/workbook.xml", book + "</sheets></workbook>");
+    p.Write("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
+    p.Write("xl/styles.xml", R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet )" + ns +
+                                 R"(><fonts count="1"><font/></fonts><fills count="1"><fill/></fills><borders count="1"><border/></borders><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>)");
+    p.Write("xl/sharedStrings.xml", R"(<?xml version="1.0" encoding="UTF-8"?><sst )" + ns +
+                                        R"(><si><t>Лицевой счёт</t></si><si><r><t>Ул. </t></r><r><t>Мира</t></r></si></sst>)");
+    p.Save(path);
+}
+
+// What a script reads of a workbook through every routine that only reads, over a grid a little larger than its
+// cells: the sheets, each sheet's last row, every cell's text, the columns' widths and the rows' heights.
+QStringList ScriptReads(ScriptRunner& r, int book, int sheets, int rows, int columns) {
+    QStringList out;
+    auto run = [&](const QString& expression) {
+        out << expression + " = " + r.Run(QStringLiteral("RETURN ") + expression).ToText();
+    };
+    run(QStringLiteral("COUNTSHEETSXLS(%1)").arg(book));
+    for (int s = 0; s < sheets; ++s) {
+        run(QStringLiteral("GETMAXROWXLS(%1, %2)").arg(book).arg(s));
+        for (int row = 0; row < rows; ++row) {
+            run(QStringLiteral("GETHEIGHTROWXLS(%1, %2, %3)").arg(book).arg(s).arg(row));
+            for (int column = 0; column < columns; ++column)
+                run(QStringLiteral("GETVALUECELLXLS(%1, %2, %3, %4)").arg(book).arg(s).arg(row).arg(column));
+        }
+        for (int column = 0; column < columns; ++column)
+            run(QStringLiteral("GETWIDTHCOLUMNXLS(%1, %2, %3)").arg(book).arg(s).arg(column));
+    }
+    return out;
+}
+
+}  // namespace
+
+// OPENXLS reads a workbook in the program's reader; what every reading routine gives of it is what it gives of
+// the same workbook opened whole in the program (a lent workbook, as a report lends one): values of each kind,
+// shared and rich texts, formulas, dates, rows and cells without numbers, a row given twice (its last height
+// counts), column ranges that overlap or give no width, the sheet's own defaults, a hidden sheet, and a sheet
+// whose markup is not of the plain form the reader takes in pieces. A routine that changes the workbook opens it
+// whole: what it wrote is saved with what it did not touch.
+TEST_F(SpreadsheetBuiltins, AWorkbookOpenedByAScriptReadsAsTheWholeWorkbookDoes) {
+    const std::vector<std::string> plain = {
+        R"(<sheetFormatPr defaultRowHeight="13.5" defaultColWidth="11.7"/><cols><col min="1" max="2" width="21.25" customWidth="1"/><col min="2" max="4" width="40"/><col min="5" max="5" style="1"/></cols><sheetData>)"
+        R"(<row r="1" ht="30.5" customHeight="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" s="1"><v>45291</v></c><c r="D1" t="b"><v>1</v></c></row>)"
+        R"(<row r="2"><c t="str"><f>A1&amp;"!"</f><v>Лицевой счёт!</v></c><c><v>0.1</v></c><c t="inlineStr"><is><t>строка</t></is></c><c t="e"><v>#DIV/0!</v></c></row>)"
+        R"(<row r="4" ht="44"><c r="B4"><v>-12.5</v></c></row><row r="4"><c r="C4"><v>7</v></c></row><row ht="18"><c r="F5"><v>1e+20</v></c></row>)"
+        R"(</sheetData>)",
+        R"(<sheetData><row r="3" ht="9.75"><c r="B3"><v>3</v></c></row></sheetData>)",
+        R"(<!-- <sheetData> --><cols><col min="3" max="3" width="5.5"/></cols><sheetData><row r="1" ht="20"><c><v>1</v></c></row><!-- </row> --><row r="2"><c r="B2" t="s"><v>0</v></c></row></sheetData>)",
+        R"(<sheetData/>)"};
+    WriteRawWorkbook(Path("sized.xlsx"), plain);
+    constexpr int kRows = 7, kColumns = 7;
+
+    auto lent = xlsx::Workbook::Open(Path("sized.xlsx"));
+    AttachWorkbook(r.an, lent.get());
+    ASSERT_EQ(Run("RETURN OPENXLS(\"{dir}/sized.xlsx\")"), Value(1));
+    const QStringList whole = ScriptReads(r, 0, 4, kRows, kColumns);
+    QStringList read = ScriptReads(r, 1, 4, kRows, kColumns);
+    ASSERT_EQ(read.size(), whole.size());
+    for (qsizetype k = 0; k < whole.size(); ++k) read[k].replace(QStringLiteral("XLS(1"), QStringLiteral("XLS(0"));
+    EXPECT_EQ(read, whole);
+    EXPECT_TRUE(whole.contains(QStringLiteral("GETWIDTHCOLUMNXLS(0, 0, 1) = 21")));  // the first range decides
+    EXPECT_TRUE(whole.contains(QStringLiteral("GETHEIGHTROWXLS(0, 0, 3) = 14")));    // the last row 4: default
+    EXPECT_TRUE(whole.contains(QStringLiteral("GETVALUECELLXLS(0, 0, 0, 1) = Ул. Мира")));
+    EXPECT_TRUE(r.rec.Texts().isEmpty()) << r.rec.Texts().join('|').toStdString();
+
+    // A change opens it whole; the save keeps the sizes and values the script did not touch.
+    Run("SETVALUECELLXLS(1, 0, 6, 0, \"новое\")\nSAVEXLS(1, \"{dir}/changed.xlsx\")");
+    auto saved = xlsx::Workbook::Open(Path("changed.xlsx"));
+    EXPECT_EQ(saved->Sheet(0)->Value(6, 0).text, "новое");
+    EXPECT_EQ(saved->Sheet(0)->Value(0, 0).text, "Лицевой счёт");
+    EXPECT_DOUBLE_EQ(saved->Sheet(0)->ColumnWidth(0), 21.25);
+    EXPECT_DOUBLE_EQ(saved->Sheet(2)->RowHeight(0), 20);
+    EXPECT_TRUE(saved->IsHidden(1));
+    EXPECT_EQ(Run("RETURN GETVALUECELLXLS(1, 0, 6, 0)"), Value("новое"));
+    EXPECT_EQ(Run("RETURN GETVALUECELLXLS(1, 0, 0, 2)"), Value("31.12.2023"));
+
+    // A file that no longer reads when a change needs it whole: the change is not made, the user is told, the
+    // values read stay for the script.
+    ASSERT_EQ(Run("RETURN OPENXLS(\"{dir}/sized.xlsx\")"), Value(2));
+    QFile broken(Path("sized.xlsx"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("PK\x03\x04 broken");
+    broken.close();
+    EXPECT_EQ(Run("RETURN SETVALUECELLXLS(2, 0, 0, 0, 1)"), Value(false));
+    EXPECT_EQ(r.rec.Texts(), QStringList{"Error opening the file!"});
+    EXPECT_EQ(Run("RETURN GETVALUECELLXLS(2, 0, 0, 0)"), Value("Лицевой счёт"));
+}
+
 TEST_F(SpreadsheetBuiltins, OpenFailuresShowTheirMessageAndLeaveAnEmptySlot) {
     QFile text(Path("notes.xlsx"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));

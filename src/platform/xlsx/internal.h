@@ -73,6 +73,24 @@ struct StoredCell {
   StoredCell() : number(0) {}
 };
 
+// The sizes of a sheet of a workbook read in the reader (Workbook::OpenInReader), as ColumnWidth and RowHeight
+// read them from its markup: the widths its column ranges give in the file's order, the heights its rows give
+// (by row, the last row of a number taken as the sheet index takes it) and the sheet's defaults.
+struct SheetSizes {
+  struct Columns {
+    int first = 0, last = 0;
+    double width = 0;
+  };
+  bool known = false;
+  double defaultWidth = 0, defaultHeight = 0;
+  std::vector<Columns> columns;
+  std::vector<std::pair<int, double>> rows;
+  // The defaults and column widths of a worksheet's root element.
+  void ReadColumns(pugi::xml_node root);
+  double ColumnWidth(int column) const;
+  double RowHeight(int row) const;
+};
+
 struct RowEntry {
   pugi::xml_node node;
   std::map<int, pugi::xml_node> cells;
@@ -99,6 +117,7 @@ struct SheetData {
   XmlPart comments, vml, drawing, drawingRels;
   bool vmlUnreadable = false;
   std::vector<StoredCell> values;  // the cells of a workbook opened for its values, by row and column
+  SheetSizes sizes;                // its sizes when it was read in the reader for a script
 };
 
 struct WorkbookData {
@@ -115,6 +134,10 @@ struct WorkbookData {
   // package and no parsed parts, and every other use of a sheet throws Error.
   bool valuesOnly = false;
   std::vector<QString> texts;
+  // The file a workbook read in the reader is opened from again when it is to be used whole (the converted copy
+  // of an old workbook, in `converted`), and whether that is an old workbook read for its values alone.
+  QString source;
+  bool sourceOldValues = false;
   CellValue StoredValue(const SheetData& sheet, int row, int column) const;
 
   std::vector<QString> sharedStrings;

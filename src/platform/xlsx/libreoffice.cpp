@@ -3,6 +3,7 @@
 #include "platform/xlsx/workbook.h"
 
 #include "platform/process_env.h"
+#include "platform/read_child.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -11,8 +12,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 namespace xlsx {
 
@@ -26,20 +25,12 @@ QString OfficeProgram() {
 }
 
 // The limits LibreOffice runs under, set in the child before it starts: the file it converts comes from outside.
-// It maps far more address space than it uses (a small workbook needs between 300 and 600 MB), so its address
-// space is bound at 4 GB; 120 s of processor time (the clock's bound is the caller's timeout); files it writes
-// at most 1 GB; 1024 open files; no core file. A conversion past a limit ends as one that failed.
-void LimitOffice() {
-  auto limit = [](auto resource, rlim_t value) {
-    const rlimit r{value, value};
-    setrlimit(resource, &r);
-  };
-  limit(RLIMIT_AS, rlim_t(4) << 30);
-  limit(RLIMIT_CPU, 120);
-  limit(RLIMIT_FSIZE, rlim_t(1) << 30);
-  limit(RLIMIT_NOFILE, 1024);
-  limit(RLIMIT_CORE, 0);
-}
+// It maps far more address space than it uses (a small workbook converts within 512 MB of address space; an old
+// workbook of 60,000 rows by 20 columns, 18 MB, within 1 GB but not 640 MB, 390 MB resident at its peak; the
+// format allows 65,536 rows by 256 columns), so its address space is bound at 4 GB; 120 s of processor time (the
+// clock's bound is the caller's timeout); files it writes at most 1 GB; 1024 open files; no core file. A
+// conversion past a limit ends as one that failed.
+void LimitOffice() { readchild::ApplyLimits({quint64(4) << 30, 120, quint64(1) << 30, 1024}); }
 
 }  // namespace
 

@@ -5,10 +5,15 @@
 // they are read (readchild::WriteFrame): the shared strings once, then each sheet and its cells, each cell a few
 // bytes and a number into the strings where it shows one. The parent (OpenValues) keeps them as StoredCell.
 //
-// Frames: 'S' shared strings; 'H' a sheet (name, hidden); 'C' cells of the current sheet; 'R' the current sheet's
-// cells so far are void (its rows are read again whole); 'W' the warning; 'E' the read failed (kind, text); 'Z'
-// the end. Numbers are in the machine's order (parent and child are one program); a text is its length in UTF-16
-// units and its units.
+// Frames: 'S' shared strings; 'H' a sheet (name, hidden, the most cells it holds, counted before they are read);
+// 'C' cells of the current sheet; 'R' the current sheet's cells so far are void (its rows are read again whole);
+// 'D' sizes of the current sheet (for a workbook read for a script: its defaults, column widths and row heights);
+// 'W' the warning; 'E' the read failed (kind, text); 'Z' the end. Numbers are in the machine's order (parent and
+// child are one program); a text is its length in UTF-16 units and its units.
+//
+// A workbook checked in the reader (Workbook::OpenChecked) is read whole there, as Open reads it with every sheet
+// and its styles, and only its counts come back: 'N' (sheets, cells, strings, characters, styles, bytes of parsed
+// markup), then 'Z'.
 #include "platform/xlsx/internal.h"
 
 #include "platform/read_child.h"
@@ -17,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -111,10 +117,44 @@ void PutNodeCell(WorkbookData& d, Out& out, int row, int column, pugi::xml_node 
   PutCell(out, row, column, value, shared);
 }
 
+// A row's height as the sheet index keeps it: every row is noted (NaN without a height), so that the last row of
+// a number decides, as it does in the index.
+void TakeRowHeight(SheetSizes* sizes, int row, pugi::xml_node node) {
+  if (!sizes) return;
+  const auto ht = node.attribute("ht");
+  sizes->rows.emplace_back(row, ht ? ht.as_double() : std::nan(""));
+}
+
+// Sends a sheet's sizes: its defaults, its column ranges with a width, and the rows with a height, each row's last
+// note taken.
+void PutSizes(SheetSizes& sizes) {
+  Out out('D');
+  out.Put(quint8('d'));
+  out.Put(sizes.defaultWidth);
+  out.Put(sizes.defaultHeight);
+  for (const SheetSizes::Columns& c : sizes.columns) {
+    out.Put(quint8('c'));
+    out.Put(qint32(c.first));
+    out.Put(qint32(c.last));
+    out.Put(c.width);
+    out.FlushIfFull();
+  }
+  auto& rows = sizes.rows;
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if ((i + 1 < rows.size() && rows[i + 1].first == rows[i].first) || std::isnan(rows[i].second)) continue;
+    out.Put(quint8('r'));
+    out.Put(qint32(rows[i].first));
+    out.Put(rows[i].second);
+    out.FlushIfFull();
+  }
+  out.Flush();
+}
+
 // The rows of a sheet read in pieces: the part without its rows parsed to check it is a worksheet, then the rows
 // a megabyte at a time, each piece cut after a row's end. False when the markup is not of the plain form this
 // takes (one sheetData, rows that parse on their own): the caller then parses the part whole, as Open does.
-bool PutRowsInPieces(WorkbookData& d, const std::string& data, Out& out) {
+bool PutRowsInPieces(WorkbookData& d, const std::string& data, Out& out, SheetSizes* sizes) {
   const size_t open = data.find("<sheetData");
   if (open == std::string::npos || data.find("<sheetData", open + 1) != std::string::npos) return false;
   const size_t tagEnd = data.find('>', open);
@@ -141,6 +181,7 @@ bool PutRowsInPieces(WorkbookData& d, const std::string& data, Out& out) {
     if (!root || std::string_view(root.name()) != "worksheet" || !root.child("sheetData") ||
         root.child("sheetData").first_child())
       return false;
+    if (sizes) sizes->ReadColumns(root);
   }
   int lastRow = -1;
   for (size_t at = inner; at < innerEnd;) {
@@ -152,31 +193,40 @@ bool PutRowsInPieces(WorkbookData& d, const std::string& data, Out& out) {
     pugi::xml_document piece;
     if (!ParseFragment(piece, data.data() + at, end - at)) return false;
     WorkbookData::NumberRows(
-        piece, lastRow, [](int, pugi::xml_node) {},
+        piece, lastRow, [&](int row, pugi::xml_node node) { TakeRowHeight(sizes, row, node); },
         [&](int row, int column, pugi::xml_node cell) { PutNodeCell(d, out, row, column, cell); });
     at = end;
   }
   return true;
 }
 
-void PutSheet(WorkbookData& d, SheetData& sheet) {
+void PutHead(const QString& name, bool hidden, qint64 cells) {
   Out head('H');
-  head.Text(sheet.name);
-  head.Put(quint8(sheet.hidden));
+  head.Text(name);
+  head.Put(quint8(hidden));
+  head.Put(cells);
   head.Flush(true);
+}
+
+void PutSheet(WorkbookData& d, SheetData& sheet, bool withSizes) {
   if (sheet.part.empty() || !d.pkg.Exists(sheet.part))
     throw Error(QStringLiteral("The sheet \"%1\" has no worksheet part").arg(sheet.name));
   std::string data = d.pkg.Read(sheet.part);
   const readlimits::Budget before = d.budget;
   readlimits::CountXml(data, true, d.budget);
+  // The cells the part can hold, counted before one is read: the parent takes them from its budget first.
+  PutHead(sheet.name, sheet.hidden, d.budget.Cells() - before.Cells());
+  SheetSizes* sizes = withSizes ? &sheet.sizes : nullptr;
   Out cells('C');
-  if (PutRowsInPieces(d, data, cells)) {
+  if (PutRowsInPieces(d, data, cells, sizes)) {
     cells.Flush();
+    if (sizes) PutSizes(*sizes);
     return;
   }
   // Not of the plain form: the cells sent so far are void, and the part is parsed whole as Open parses it.
   cells.bytes.clear();
   Out('R').Flush(true);
+  sheet.sizes = SheetSizes();
   d.budget = before;
   readlimits::CountXml(data, true, d.budget);
   auto doc = std::make_unique<pugi::xml_document>();
@@ -190,44 +240,19 @@ void PutSheet(WorkbookData& d, SheetData& sheet) {
   for (const auto& [row, entry] : sheet.rows)
     for (const auto& [column, cell] : entry.cells) PutNodeCell(d, cells, row, column, cell);
   cells.Flush();
+  if (sizes) {
+    sizes->ReadColumns(root);
+    for (const auto& [row, entry] : sheet.rows) TakeRowHeight(sizes, row, entry.node);
+    PutSizes(*sizes);
+  }
   sheet.rows.clear();
   sheet.xml.doc.reset();
 }
 
-}  // namespace
-
-int Workbook::WriteValues(const QString& fileName, bool oldBinary) {
+// The reader's answer to a read that failed.
+void PutFailure() {
   try {
-    if (oldBinary) {
-      auto book = OpenOldValues(fileName);
-      for (int i = 0; i < book->SheetCount(); ++i) {
-        Worksheet* sheet = book->Sheet(i);
-        Out head('H');
-        head.Text(sheet->Name());
-        head.Put(quint8(book->IsHidden(i)));
-        head.Flush(true);
-        Out cells('C');
-        sheet->VisitCells([&](int row, int column) { PutCell(cells, row, column, sheet->Value(row, column), {}); });
-        cells.Flush();
-      }
-      Out warning('W');
-      warning.Text(book->Warning());
-      warning.Flush(true);
-    } else {
-      WorkbookData d;
-      d.pkg.Open(fileName);
-      d.Load();
-      Out strings('S');
-      for (const QString& text : d.sharedStrings) {
-        strings.Text(text);
-        strings.FlushIfFull();
-      }
-      strings.Flush();
-      d.StylesRoot();
-      for (auto& sheet : d.sheets) PutSheet(d, *sheet);
-    }
-    Out('Z').Flush(true);
-    return 0;
+    throw;
   } catch (const readlimits::Refusal& refusal) {
     Out error('E');
     error.Put(quint8(refusal.kind() == readlimits::Refusal::Damaged ? kDamaged : kTooLarge));
@@ -243,6 +268,73 @@ int Workbook::WriteValues(const QString& fileName, bool oldBinary) {
     error.Put(quint8(kError));
     error.Text(QString::fromUtf8(e.what()));
     error.Flush(true);
+  }
+}
+
+}  // namespace
+
+int Workbook::WriteValues(const QString& fileName, bool oldBinary, bool withSizes) {
+  try {
+    if (oldBinary) {
+      auto book = OpenOldValues(fileName);
+      for (int i = 0; i < book->SheetCount(); ++i) {
+        Worksheet* sheet = book->Sheet(i);
+        qint64 count = 0;
+        sheet->VisitCells([&](int, int) { ++count; });
+        PutHead(sheet->Name(), book->IsHidden(i), count);
+        Out cells('C');
+        sheet->VisitCells([&](int row, int column) { PutCell(cells, row, column, sheet->Value(row, column), {}); });
+        cells.Flush();
+        if (withSizes) {
+          SheetData& data = *book->data_->sheets[size_t(i)];
+          data.sizes.ReadColumns(data.xml.doc->document_element());
+          for (const auto& [row, entry] : data.rows) TakeRowHeight(&data.sizes, row, entry.node);
+          PutSizes(data.sizes);
+        }
+      }
+      Out warning('W');
+      warning.Text(book->Warning());
+      warning.Flush(true);
+    } else {
+      WorkbookData d;
+      d.pkg.Open(fileName);
+      d.Load();
+      Out strings('S');
+      for (const QString& text : d.sharedStrings) {
+        strings.Text(text);
+        strings.FlushIfFull();
+      }
+      strings.Flush();
+      d.StylesRoot();
+      for (auto& sheet : d.sheets) PutSheet(d, *sheet, withSizes);
+    }
+    Out('Z').Flush(true);
+  } catch (...) {
+    PutFailure();
+  }
+  return 0;
+}
+
+int Workbook::WriteCounts(const QString& fileName, bool oldBinary) {
+  try {
+    auto book = oldBinary ? OpenOldValues(fileName) : Open(fileName);
+    WorkbookData& d = *book->data_;
+    qint64 chars = 0;
+    for (const QString& text : d.sharedStrings) chars += text.size();
+    qint64 cells = 0;
+    for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i)->VisitCells([&](int, int) { ++cells; });
+    const auto xfs = d.StylesRoot().child("cellXfs").children("xf");
+    Out counts('N');
+    counts.Put(qint64(book->SheetCount()));
+    counts.Put(cells);
+    counts.Put(qint64(d.sharedStrings.size()));
+    counts.Put(chars);
+    counts.Put(qint64(std::distance(xfs.begin(), xfs.end())));
+    counts.Put(d.budget.NodeBytes());
+    counts.Flush(true);
+    Out('Z').Flush(true);
+  } catch (...) {
+    PutFailure();
   }
   return 0;
 }
@@ -292,41 +384,91 @@ void Settle(std::vector<StoredCell>& cells) {
 
 }  // namespace
 
-std::unique_ptr<Workbook> Workbook::OpenValues(const QString& fileName) {
-  if (!QFileInfo(fileName).isFile()) throw Error(QStringLiteral("The file \"%1\" does not exist").arg(fileName));
-  QString path = fileName;
+// The file the reader reads for a workbook: the file itself, or for an old binary workbook (one named .xls that
+// is no zip package) its conversion by LibreOffice when that may be started and is installed (LibreOffice runs
+// under limits of its own; its result is read in the reader as any workbook), else the old file read for its
+// values (oldBinary). When no conversion may be started, any file that is no zip package is an old workbook.
+struct ReaderSource {
+  QString path;
   bool oldBinary = false;
   std::unique_ptr<QTemporaryDir> converted;
-  if (QFileInfo(fileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0) {
-    QFile file(fileName);
-    QByteArray head;
-    if (file.open(QIODevice::ReadOnly)) head = file.read(4);
-    if (!head.startsWith("PK")) {
-      if (LibreOfficeAvailable()) {
-        // LibreOffice converts under limits of its own; its result is read in the reader as any workbook.
-        converted = std::make_unique<QTemporaryDir>();
-        if (!converted->isValid())
-          throw Error(QStringLiteral("No temporary folder for converting \"%1\"").arg(fileName));
-        path = ConvertWithLibreOffice(fileName, QStringLiteral("xlsx"), converted->path());
-      } else {
-        oldBinary = true;
-      }
-    }
+};
+
+ReaderSource SourceOf(const QString& fileName, bool mayConvert) {
+  if (!QFileInfo(fileName).isFile()) throw Error(QStringLiteral("The file \"%1\" does not exist").arg(fileName));
+  ReaderSource source;
+  source.path = fileName;
+  // Without a conversion any file that is no zip package is read as an old workbook, whatever its name.
+  const bool named = QFileInfo(fileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+  if (!named && mayConvert) return source;
+  QFile file(fileName);
+  QByteArray head;
+  if (file.open(QIODevice::ReadOnly)) head = file.read(4);
+  if (head.startsWith("PK")) return source;
+  if (named && mayConvert && LibreOfficeAvailable()) {
+    source.converted = std::make_unique<QTemporaryDir>();
+    if (!source.converted->isValid())
+      throw Error(QStringLiteral("No temporary folder for converting \"%1\"").arg(fileName));
+    source.path = ConvertWithLibreOffice(fileName, QStringLiteral("xlsx"), source.converted->path());
+  } else {
+    source.oldBinary = true;
   }
+  return source;
+}
+
+namespace {
+
+// The reader's failure as the program would have met it: a refusal of the budget, memory that ran out, an
+// error of the file.
+[[noreturn]] void ThrowFailure(In& in) {
+  const quint8 kind = in.Get<quint8>();
+  const QString text = in.Text();
+  if (kind == kDamaged || kind == kTooLarge)
+    throw readlimits::Refusal::WithText(kind == kDamaged ? readlimits::Refusal::Damaged : readlimits::Refusal::TooLarge,
+                                        text.toUtf8());
+  if (kind == kOutOfMemory)
+    throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "чтению не хватило отведённой ему памяти");
+  throw Error(text);
+}
+
+// What the parent takes from the reader at most: a frame as long as one text the budget lets be, all frames
+// together a few times what a file may inflate to.
+qint64 MostFrame() { return readlimits::MaxBytes() * 2 + 64; }
+qint64 MostTotal() { return readlimits::MaxBytes() * 16; }
+
+}  // namespace
+
+std::unique_ptr<Workbook> Workbook::OpenValues(const QString& fileName) {
+  return ReadValuesFrom(SourceOf(fileName, true), false);
+}
+
+std::unique_ptr<Workbook> Workbook::OpenInReader(const QString& fileName, bool mayConvert) {
+  return ReadValuesFrom(SourceOf(fileName, mayConvert), true);
+}
+
+std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool forScript) {
   auto book = std::make_unique<Workbook>();
   WorkbookData& d = *book->data_;
   d.valuesOnly = true;
+  d.source = source.path;
+  d.sourceOldValues = source.oldBinary;
+  d.converted = std::move(source.converted);
   size_t sharedCount = 0;
+  qint64 sheetCells = 0;  // what the current sheet's head said it holds at most
   bool ended = false;
   auto addText = [&](QString text) {
     d.budget.TakeStrings(1, text.size());
     d.texts.push_back(std::move(text));
     return quint32(d.texts.size() - 1);
   };
-  const qint64 most = readlimits::MaxBytes();
+  auto current = [&]() -> SheetData& {
+    if (d.sheets.empty()) BrokenFrames();
+    return *d.sheets.back();
+  };
+  const QString kind = QLatin1String(source.oldBinary ? "old" : "") + QLatin1String(forScript ? "sheetbook" : "workbook");
   readchild::Run(
-      {oldBinary ? QStringLiteral("oldworkbook") : QStringLiteral("workbook"), path, QString::number(most)},
-      most * 2 + 64, most * 16, [&](char type, const QByteArray& payload) {
+      {kind, source.path, QString::number(readlimits::MaxBytes())}, MostFrame(), MostTotal(),
+      [&](char type, const QByteArray& payload) {
         In in{payload};
         if (ended) BrokenFrames();
         switch (type) {
@@ -341,17 +483,19 @@ std::unique_ptr<Workbook> Workbook::OpenValues(const QString& fileName) {
             auto sheet = std::make_unique<SheetData>();
             sheet->name = in.Text();
             sheet->hidden = in.Get<quint8>() != 0;
+            // The sheet's cells are taken from the budget before one is kept, and room made for them at once.
+            sheetCells = in.Get<qint64>();
+            if (sheetCells < 0) BrokenFrames();
+            d.budget.TakeCells(sheetCells);
+            sheet->values.reserve(size_t(sheetCells));
             d.sheets.push_back(std::move(sheet));
             break;
           }
-          case 'R':
-            if (d.sheets.empty()) BrokenFrames();
-            d.sheets.back()->values.clear();
-            break;
+          case 'R': current().values.clear(); break;
           case 'C': {
-            if (d.sheets.empty()) BrokenFrames();
-            auto& cells = d.sheets.back()->values;
+            auto& cells = current().values;
             while (!in.AtEnd()) {
+              if (qint64(cells.size()) >= sheetCells) BrokenFrames();
               StoredCell cell;
               cell.row = in.Get<qint32>();
               cell.column = in.Get<qint32>();
@@ -359,7 +503,6 @@ std::unique_ptr<Workbook> Workbook::OpenValues(const QString& fileName) {
               if (cell.row < 0 || cell.row >= readlimits::kXlsxRows || cell.column < 0 ||
                   cell.column >= readlimits::kXlsxColumns || (flags & kKindMask) > quint8(CellKind::Error))
                 BrokenFrames();
-              d.budget.TakeCells(1);
               cell.kind = CellKind(flags & kKindMask);
               switch (cell.kind) {
                 case CellKind::Number:
@@ -381,19 +524,40 @@ std::unique_ptr<Workbook> Workbook::OpenValues(const QString& fileName) {
             }
             break;
           }
-          case 'W': d.warning = in.Text(); break;
-          case 'E': {
-            const quint8 kind = in.Get<quint8>();
-            const QString text = in.Text();
-            // What the reader refused or failed at ends the read here as it would have in the program.
-            if (kind == kDamaged || kind == kTooLarge)
-              throw readlimits::Refusal::WithText(
-                  kind == kDamaged ? readlimits::Refusal::Damaged : readlimits::Refusal::TooLarge, text.toUtf8());
-            if (kind == kOutOfMemory)
-              throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable,
-                                                  "чтению не хватило отведённой ему памяти");
-            throw Error(text);
+          case 'D': {
+            if (!forScript) BrokenFrames();
+            SheetSizes& sizes = current().sizes;
+            while (!in.AtEnd()) {
+              // A width or a height is taken from the budget first, as the node of markup it came from.
+              d.budget.TakeNodes(1);
+              switch (in.Get<quint8>()) {
+                case 'd':
+                  sizes.known = true;
+                  sizes.defaultWidth = in.Get<double>();
+                  sizes.defaultHeight = in.Get<double>();
+                  break;
+                case 'c': {
+                  SheetSizes::Columns c;
+                  c.first = in.Get<qint32>();
+                  c.last = in.Get<qint32>();
+                  c.width = in.Get<double>();
+                  sizes.columns.push_back(c);
+                  break;
+                }
+                case 'r': {
+                  const int row = in.Get<qint32>();
+                  const double height = in.Get<double>();
+                  if (!sizes.rows.empty() && sizes.rows.back().first >= row) BrokenFrames();
+                  sizes.rows.emplace_back(row, height);
+                  break;
+                }
+                default: BrokenFrames();
+              }
+            }
+            break;
           }
+          case 'W': d.warning = in.Text(); break;
+          case 'E': ThrowFailure(in);
           case 'Z': ended = true; break;
           default: BrokenFrames();
         }
@@ -401,6 +565,58 @@ std::unique_ptr<Workbook> Workbook::OpenValues(const QString& fileName) {
       });
   if (!ended) BrokenFrames();
   if (!d.sheets.empty()) Settle(d.sheets.back()->values);
+  for (auto& sheet : d.sheets)
+    if (forScript && !sheet->sizes.known) BrokenFrames();
+  return book;
+}
+
+bool Workbook::ReadInReader() const { return data_->valuesOnly; }
+
+void Workbook::OpenWhole(std::unique_ptr<Workbook>& book) {
+  WorkbookData& d = *book->data_;
+  if (!d.valuesOnly) return;
+  if (d.source.isEmpty()) throw Error(QStringLiteral("The workbook was opened for its values only"));
+  std::unique_ptr<Workbook> whole = d.sourceOldValues ? OpenOldValues(d.source) : Open(d.source);
+  for (int i = 0; i < whole->SheetCount(); ++i) whole->Sheet(i);
+  whole->data_->converted = std::move(d.converted);
+  whole->data_->warning = d.warning;
+  book = std::move(whole);
+}
+
+std::unique_ptr<Workbook> Workbook::OpenChecked(const QString& fileName) {
+  ReaderSource source = SourceOf(fileName, true);
+  struct Counts {
+    qint64 sheets = -1, cells = 0, strings = 0, chars = 0, styles = 0, nodeBytes = 0;
+  } counts;
+  bool ended = false;
+  readchild::Run({QLatin1String(source.oldBinary ? "oldcheckbook" : "checkbook"), source.path,
+                  QString::number(readlimits::MaxBytes())},
+                 MostFrame(), MostTotal(), [&](char type, const QByteArray& payload) {
+                   In in{payload};
+                   if (ended) BrokenFrames();
+                   switch (type) {
+                     case 'N':
+                       counts = {in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>(),
+                                 in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>()};
+                       break;
+                     case 'E': ThrowFailure(in);
+                     case 'Z': ended = true; break;
+                     default: BrokenFrames();
+                   }
+                   if (!in.AtEnd()) BrokenFrames();
+                 });
+  if (!ended || counts.sheets < 0 || counts.cells < 0 || counts.strings < 0 || counts.chars < 0 ||
+      counts.styles < 0 || counts.nodeBytes < 0)
+    BrokenFrames();
+  // What the reader built, against the budget, before the program builds it: the sheets, the cells, the strings
+  // and the parsed markup (the styles are part of it).
+  readlimits::Budget budget;
+  budget.TakeSheets(counts.sheets);
+  budget.TakeCells(counts.cells);
+  budget.TakeStrings(counts.strings, counts.chars);
+  budget.TakeNodes((counts.nodeBytes + readlimits::Budget::kNodeBytes - 1) / readlimits::Budget::kNodeBytes);
+  std::unique_ptr<Workbook> book = source.oldBinary ? OpenOldValues(source.path) : Open(source.path);
+  book->data_->converted = std::move(source.converted);
   return book;
 }
 

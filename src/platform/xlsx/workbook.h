@@ -19,6 +19,7 @@ namespace xlsx {
 
 class Worksheet;
 struct WorkbookData;
+struct ReaderSource;
 
 // Column letters of a 0-based column index ("A", "Z", "AA", "AD"...), and back (-1 when not letters).
 QString ColumnName(int column);
@@ -219,9 +220,27 @@ class Workbook {
   // sheets, saving and adding sheets throw Error. Throws readlimits::Refusal for a file refused by the budget or
   // whose reader died or passed a limit, Error for one that is no workbook.
   static std::unique_ptr<Workbook> OpenValues(const QString& fileName);
-  // The reader's side of OpenValues: reads the workbook (an old binary one for its values alone) and writes its
-  // values as frames to the standard output; gives the process's exit code.
-  static int WriteValues(const QString& fileName, bool oldBinary);
+  // A workbook read for a script (OPENXLS) in the reader as OpenValues reads it, with its sheets' sizes as well
+  // (ColumnWidth and RowHeight answer); an old binary workbook is converted by LibreOffice only when mayConvert.
+  // Reading its cells, used range, sizes and sheets needs nothing more; any other use needs OpenWhole.
+  static std::unique_ptr<Workbook> OpenInReader(const QString& fileName, bool mayConvert);
+  // Whether the workbook holds only what the reader sent (OpenValues, OpenInReader).
+  bool ReadInReader() const;
+  // The workbook whole, to be changed and saved: a workbook read in the reader by OpenInReader is replaced by
+  // the workbook opened again from the file it was read from (after the reader read it without harm), in the
+  // program, under the read's budget, every sheet read; any other workbook stays as it is. Throws as Open does,
+  // the workbook then left as it was.
+  static void OpenWhole(std::unique_ptr<Workbook>& book);
+  // Opens a workbook as Open does, after the reader has read it whole behind the system's limits and its counts
+  // (sheets, cells, strings, parsed markup) have passed the read's budget: for templates and other workbooks
+  // from outside that are changed and saved. Throws readlimits::Refusal for a file refused by the budget or whose
+  // reader died or passed a limit, Error for one that is no workbook.
+  static std::unique_ptr<Workbook> OpenChecked(const QString& fileName);
+  // The reader's side of OpenValues and OpenInReader: reads the workbook (an old binary one for its values alone)
+  // and writes its values (with its sheets' sizes when withSizes) as frames to the standard output; and of
+  // OpenChecked: reads it whole and writes its counts. Each gives the process's exit code.
+  static int WriteValues(const QString& fileName, bool oldBinary, bool withSizes = false);
+  static int WriteCounts(const QString& fileName, bool oldBinary);
 
   // Saves the workbook. A name ending in ".xls" is written as XLSX under the ".xlsx" name; the result is the name
   // actually written. Throws Error; a failed save leaves nothing under the target name.
@@ -250,6 +269,7 @@ class Workbook {
   QString DefinedName(const QString& name, int sheetIndex = -1) const;
 
  private:
+  static std::unique_ptr<Workbook> ReadValuesFrom(ReaderSource&& source, bool forScript);
   std::unique_ptr<WorkbookData> data_;
 };
 

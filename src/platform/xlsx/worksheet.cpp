@@ -1,6 +1,7 @@
 // Cells, styles, merges, sizes and row and column moves of a worksheet.
 #include "platform/xlsx/internal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -628,7 +629,29 @@ void Worksheet::Merge(const Range& range) {
 
 // ---- sizes ----
 
+void SheetSizes::ReadColumns(pugi::xml_node root) {
+  known = true;
+  defaultWidth = root.child("sheetFormatPr").attribute("defaultColWidth").as_double(kDefaultColumnWidth);
+  defaultHeight = root.child("sheetFormatPr").attribute("defaultRowHeight").as_double(kDefaultRowHeight);
+  for (auto col : root.child("cols").children("col"))
+    if (col.attribute("width"))
+      columns.push_back({IntAttr(col, "min", 0) - 1, IntAttr(col, "max", 0) - 1, col.attribute("width").as_double()});
+}
+
+double SheetSizes::ColumnWidth(int column) const {
+  for (const Columns& c : columns)
+    if (c.first <= column && column <= c.last) return c.width;
+  return defaultWidth;
+}
+
+double SheetSizes::RowHeight(int row) const {
+  auto it = std::lower_bound(rows.begin(), rows.end(), row, [](const auto& r, int key) { return r.first < key; });
+  return it != rows.end() && it->first == row ? it->second : defaultHeight;
+}
+
 double Worksheet::ColumnWidth(int column) const {
+  if (const SheetSizes& sizes = book_->sheets[static_cast<size_t>(index_)]->sizes; book_->valuesOnly && sizes.known)
+    return sizes.ColumnWidth(column);
   SheetData& s = book_->Sheet(index_);
   auto root = s.xml.doc->document_element();
   for (auto col : root.child("cols").children("col"))
@@ -647,6 +670,8 @@ void Worksheet::SetColumnWidth(int column, double width) {
 
 double Worksheet::RowHeight(int row) const {
   WorkbookData& d = *book_;
+  if (const SheetSizes& sizes = d.sheets[static_cast<size_t>(index_)]->sizes; d.valuesOnly && sizes.known)
+    return sizes.RowHeight(row);
   SheetData& s = d.Sheet(index_);
   if (RowEntry* entry = d.Row(s, row, false); entry && entry->node.attribute("ht"))
     return entry->node.attribute("ht").as_double();
