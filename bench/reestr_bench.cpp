@@ -1,5 +1,6 @@
 // A register of every account with ten simple columns: the selection, the run of the column formulas, the sort in
-// memory, the workbook, and the rich text with its PDF (painted straight from the rows), each timed, beside the
+// memory, the workbook, and the register's document with its PDF (painted straight from the rows; the editable
+// text is built only at the first edit, timed apart in the first round), each timed, beside the
 // time of the bare selection query (the same statement opened once, nothing computed) and, up to 10,000 rows, the
 // PDF of the same rich text laid out by Qt's text layout. bench/reestr_timing.sh drives it on a generated base.
 //   reestr_bench HOST PORT USER DATABASE [rich-text rows: R (R and 2R) or a list R1,R2,...]
@@ -127,13 +128,13 @@ int main(int argc, char** argv) {
     // compared; Qt's own print of the same laid-out document is timed in the first round.
     struct RichFigures {
         std::size_t rows = 0;
-        double richMs = 0, layoutMs = 0, qtMs = 0, textPdfMs = 0;
+        double richMs = 0, layoutMs = 0, qtMs = 0, textPdfMs = 0, textMs = 0;
         Figure pdfMs;
         int pages = 0;
         bool pdf = true;
     };
     const QString keep = qEnvironmentVariable("REESTR_BENCH_PDF_DIR");
-    auto richRun = [&](RichFigures& f, std::size_t count, bool withQt) {
+    auto richRun = [&](RichFigures& f, std::size_t count, bool withText, bool withQt) {
         std::vector<TReestrRow> some(r.Rows.begin(), r.Rows.begin() + std::min(r.Rows.size(), count));
         f.rows = some.size();
         out.Rows = &some;
@@ -149,6 +150,11 @@ int main(int argc, char** argv) {
         t.restart();
         f.pdf = richdoc::WritePdf(*doc, pdf) && f.pdf;
         f.pdfMs.Times.push_back(Ms(t));
+        if (!withText) return;
+        // The editable text, built when the user first edits the register in the document window.
+        t.restart();
+        doc->Text();
+        f.textMs = Ms(t);
         if (!withQt) return;
         // The same rich text laid out by Qt's text layout and painted (what the PDF cost before it was painted
         // from the rows), then printed by Qt alone (the receipts benchmark's baseline).
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round)
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::size_t k = (i + std::size_t(round)) % sizes.size();
-            richRun(figures[k], sizes[k], round == 0 && qtPrint && sizes[k] <= 10000);
+            richRun(figures[k], sizes[k], round == 0, round == 0 && qtPrint && sizes[k] <= 10000);
         }
 
     std::printf("accounts selected: %d (filter none)\n", selected);
@@ -194,12 +200,13 @@ int main(int argc, char** argv) {
     for (const RichFigures& f : figures) {
         const double pdfMs = f.pdfMs.At(0.5);
         allPdf = allPdf && f.pdf;
-        std::printf("rich text of %zu rows:         %9.0f ms; PDF %0.f ms%s (median of %d; %.0f rows per second), %d "
+        std::printf("document of %zu rows:          %9.0f ms; PDF %0.f ms%s (median of %d; %.0f rows per second), %d "
                     "pages (laying them out alone %0.f ms)\n",
                     f.rows, f.richMs, pdfMs, f.pdf ? "" : " FAILED", rounds,
                     double(f.rows) / std::max(0.001, (f.richMs + pdfMs) / 1000), f.pages, f.layoutMs);
         std::printf("  PDF painted from the rows: %.0f rows per second (target at least 5000)\n",
                     double(f.rows) / std::max(0.001, pdfMs / 1000));
+        std::printf("  the editable text, built at the first edit: %0.f ms (first round)\n", f.textMs);
         if (f.qtMs > 0)
             std::printf("  the same text laid out to PDF: %0.f ms (%.1f times the PDF painted from the rows); Qt's print of "
                         "it: %0.f ms\n",

@@ -2,6 +2,7 @@
 
 #include "platform/richdoc/writer_util.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -105,6 +106,100 @@ void RulerBar::Apply(const ruler::Marks& m) {
     QTextCursor c = editor_->textCursor();
     c.mergeBlockFormat(change);
     update();
+}
+
+// ---------------------------------------------------------------- the pages painted directly
+
+PageSheets::PageSheets(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("Pages"));
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette desk = viewport()->palette();
+    desk.setColor(QPalette::Window, QColor(0xa0, 0xa0, 0xa4));
+    viewport()->setPalette(desk);
+    viewport()->setAutoFillBackground(true);
+}
+
+PageSheets::~PageSheets() = default;
+
+void PageSheets::SetPages(const DirectPages* pages, const PageSetup& page) {
+    pages_ = pages;
+    page_ = page;
+    laid_.reset();
+    if (isVisible()) LayOutPages();
+    viewport()->update();
+}
+
+int PageSheets::Count() const { return laid_ ? laid_->Count() : 0; }
+
+void PageSheets::LayOutPages() {
+    if (!pages_ || laid_) return;
+    // The paper and its printable area in the viewport's pixels, as the printer's page layout gives them.
+    const double dpi = viewport()->logicalDpiX();
+    const auto px = [dpi](double mm) { return mm / 25.4 * dpi; };
+    const QSizeF mm = page_.PaperSizeMm();
+    paper_ = QSizeF(px(mm.width()), px(mm.height()));
+    origin_ = QPointF(px(page_.marginLeft), px(page_.marginTop));
+    body_ = QSizeF(std::max(1.0, paper_.width() - px(page_.marginLeft + page_.marginRight)),
+                   std::max(1.0, paper_.height() - px(page_.marginTop + page_.marginBottom)));
+    laid_ = pages_->LayOut(*viewport(), QRectF(QPointF(0, 0), body_));
+    UpdateScrollBars();
+}
+
+void PageSheets::UpdateScrollBars() {
+    const int count = Count();
+    const int height = int(std::ceil(count * (paper_.height() + kGap))) + kGap;
+    const int width = int(std::ceil(paper_.width())) + 2 * kGap;
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void PageSheets::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (laid_) UpdateScrollBars();
+}
+
+void PageSheets::paintEvent(QPaintEvent*) {
+    LayOutPages();
+    if (!laid_) return;
+    QPainter painter(viewport());
+    const double step = paper_.height() + kGap;
+    const double free = viewport()->width() - paper_.width();
+    const double left = (free > 2 * kGap ? free / 2 : kGap) - horizontalScrollBar()->value();
+    const double top = kGap - verticalScrollBar()->value();
+    const int first = std::max(0, int((verticalScrollBar()->value() - kGap) / step));
+    for (int p = first; p < laid_->Count(); ++p) {
+        const double y = top + p * step;
+        if (y > viewport()->height()) break;
+        painter.fillRect(QRectF(QPointF(left, y), paper_), Qt::white);
+        painter.save();
+        painter.translate(left + origin_.x(), y + origin_.y());
+        painter.setClipRect(QRectF(QPointF(0, 0), body_));
+        laid_->Paint(painter, p);
+        painter.restore();
+    }
+}
+
+void PageSheets::keyPressEvent(QKeyEvent* event) {
+    const bool types = !event->text().isEmpty() && event->text().at(0).isPrint();
+    const bool edits = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace ||
+                       event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if ((types || edits) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && EditWanted) {
+        EditWanted(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        verticalScrollBar()->setValue(event->key() == Qt::Key_Home ? 0 : verticalScrollBar()->maximum());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void PageSheets::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (EditWanted) EditWanted(nullptr);
+    else QAbstractScrollArea::mouseDoubleClickEvent(event);
 }
 
 }  // namespace docwindow

@@ -2,15 +2,19 @@
 // ruler above it (indents and tab stops of the caret's paragraph, the decisions of reports/ruler_model.h).
 #pragma once
 
+#include "platform/richdoc/direct_pages.h"
 #include "platform/richdoc/document.h"
 #include "reports/ruler_model.h"
 
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 
@@ -87,6 +91,37 @@ private:
     PageTextEdit* editor_;
     std::function<const richdoc::PageSetup&()> page_;
     ruler::Hit drag_;
+};
+
+// A document's pages painted directly (a register's, whose text is built only when the user edits it), one under
+// another on the grey desk as they print; laid out when they are first shown, only the pages in sight painted. A
+// double click, or a key that types or deletes, asks for the editor (EditWanted, with the key to pass on).
+class PageSheets : public QAbstractScrollArea {
+public:
+    explicit PageSheets(QWidget* parent);
+    ~PageSheets() override;
+    // The pages to show on the page set-up's paper; nullptr shows none.
+    void SetPages(const richdoc::DirectPages* pages, const richdoc::PageSetup& page);
+    int Count() const;
+    std::function<void(QKeyEvent* key)> EditWanted;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void LayOutPages();
+    void UpdateScrollBars();
+
+    const richdoc::DirectPages* pages_ = nullptr;
+    richdoc::PageSetup page_;
+    std::unique_ptr<richdoc::DirectPages::Laid> laid_;
+    QSizeF paper_;  // pixels of the viewport
+    QPointF origin_;  // the printable area's top left on the paper
+    QSizeF body_;     // the printable area
+    static constexpr int kGap = 16;  // desk between the pages and around them
 };
 
 }  // namespace docwindow

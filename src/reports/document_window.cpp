@@ -83,6 +83,13 @@ TPrintForm::TPrintForm(QWidget* parent)
     Ruler = new RulerBar(static_cast<PageTextEdit*>(rve), [this]() -> const PageSetup& { return doc_->page; }, this);
     layout->addWidget(Ruler);
     layout->addWidget(rve, 1);
+    Sheets = new PageSheets(this);
+    Sheets->hide();
+    Sheets->EditWanted = [this](QKeyEvent* key) {
+        EnsureEditor();
+        if (key) QApplication::sendEvent(rve, key);
+    };
+    layout->addWidget(Sheets, 1);
     BuildStatusBar();
     layout->addWidget(StatusBar);
     // The editor takes the document when the window is prepared: a document built before that (a report filling
@@ -144,6 +151,11 @@ QAction* TPrintForm::AddAction(const QString& name, const QString& text, const Q
     a->setObjectName(name);
     a->setToolTip(text);
     a->setCheckable(checkable);
+    // The commands that read or change the text put the editor in place of pages shown first; printing, the
+    // preview and the writers work on the document (a writer of its text builds it).
+    static const QStringList kOnPages{"New", "Open", "Save", "SaveAs", "SaveExcel", "Preview", "PreviewMenu",
+                                      "SbPrint", "QuickPrint", "Pdf", "Export", "ReadOnly", "InsertMenu"};
+    if (!kOnPages.contains(name)) connect(a, &QAction::triggered, this, [this] { EnsureEditor(); });
     if (run) connect(a, &QAction::triggered, this, [run] { run(); });
     actions_.insert(name, a);
     return a;
@@ -442,8 +454,37 @@ void TPrintForm::BuildStatusBar() {
     Gauge->hide();
 }
 
+bool TPrintForm::ShowsPages() const { return Sheets->isVisibleTo(this); }
+
+void TPrintForm::EnsureEditor() {
+    if (!ShowsPages()) return;
+    {
+        WaitCursor wait;
+        doc_->Text();  // built now
+    }
+    BindEditor();
+    rve->setTextCursor(QTextCursor(&doc_->Text()));
+    rve->setFocus();
+}
+
 void TPrintForm::BindEditor() {
     bound_ = true;
+    if (doc_->TextPending()) {
+        // The pages stand for the text until it is edited: neither built nor laid out for the editor meanwhile.
+        rve->hide();
+        Ruler->hide();
+        Sheets->SetPages(doc_->PendingPages(), doc_->page);
+        Sheets->show();
+        panel2_->setText(QStringLiteral("Страницы документа; для правки — двойной щелчок или ввод текста"));
+        return;
+    }
+    if (ShowsPages()) {
+        Sheets->SetPages(nullptr, doc_->page);
+        Sheets->hide();
+        panel2_->clear();
+        rve->show();
+        Ruler->show();
+    }
     if (rve->document() != &doc_->Text()) rve->setDocument(&doc_->Text());
     static_cast<PageTextEdit*>(rve)->SetSheetWidth(qRound(BodyWidthMm(doc_->page) / kMmPerPixel));
     SetShowSpecial(Action("ShowSpecial")->isChecked());
@@ -496,15 +537,19 @@ void TPrintForm::Prepare() {
             }
         }
     }
-    BindEditor();
     doc_->page.landscape = PageOrientation == 1;
     doc_->page.pageNumbering = PageNumbering;
     doc_->page.pageNumberPrefix = PageNumberPrefix;
-    static_cast<PageTextEdit*>(rve)->SetSheetWidth(qRound(BodyWidthMm(doc_->page) / kMmPerPixel));
-    rve->setFocus();
-    QTextCursor start(&doc_->Text());
-    rve->setTextCursor(start);
-    doc_->Text().setModified(false);
+    BindEditor();
+    if (ShowsPages()) {
+        Sheets->setFocus();
+    } else {
+        static_cast<PageTextEdit*>(rve)->SetSheetWidth(qRound(BodyWidthMm(doc_->page) / kMmPerPixel));
+        rve->setFocus();
+        QTextCursor start(&doc_->Text());
+        rve->setTextCursor(start);
+        doc_->Text().setModified(false);
+    }
     panel1_->clear();
     UpdateCaretPanel();
     UpdateFormatButtons();
@@ -591,11 +636,20 @@ void TPrintForm::UpdateFormatButtons() {
 
 // ---------------------------------------------------------------- what tests do
 
-QString TPrintForm::EditorText() const { return rve->toPlainText(); }
+QString TPrintForm::EditorText() const {
+    const_cast<TPrintForm*>(this)->EnsureEditor();
+    return rve->toPlainText();
+}
 
-QTextCursor TPrintForm::Caret() const { return rve->textCursor(); }
+QTextCursor TPrintForm::Caret() const {
+    const_cast<TPrintForm*>(this)->EnsureEditor();
+    return rve->textCursor();
+}
 
-void TPrintForm::SetCaret(const QTextCursor& cursor) { rve->setTextCursor(cursor); }
+void TPrintForm::SetCaret(const QTextCursor& cursor) {
+    EnsureEditor();
+    rve->setTextCursor(cursor);
+}
 
 void TPrintForm::SetFindText(const QString& text) { EditFind->setText(text); }
 
@@ -606,6 +660,7 @@ bool TPrintForm::RulerAboveEditor() const {
 }
 
 void TPrintForm::ClickRuler(double mm) {
+    EnsureEditor();
     const QPoint textLeft = rve->viewport()->mapTo(Ruler->parentWidget(), QPoint(0, 0));
     const int x = textLeft.x() + int(doc_->Text().documentMargin()) + qRound(mm * ruler::kPixelsPerMm);
     const QPointF at(x - Ruler->x(), Ruler->height() / 2);

@@ -40,6 +40,9 @@ class QTextEdit;
 class QToolBar;
 class TPreviewForm;
 class WindowFactory;
+namespace docwindow {
+class PageSheets;
+}
 
 class TPrintForm : public TWorkWindow {
     Q_OBJECT
@@ -123,7 +126,14 @@ public:
     // menus and tests.
     QAction* Action(const QString& name) const;
 
+    // A document whose text is still to be built (a register's) shows its pages painted directly until the user
+    // edits it: a double click or typing in them, or any editing command, builds the text and shows the editor.
+    bool ShowsPages() const;
+    // Builds the text of a document shown as pages and puts the editor in their place.
+    void EnsureEditor();
+
     // ---- test interface: the editor's caret and text, the find bar's texts, a click on the ruler
+    // (the editor first takes the place of pages shown)
     QString EditorText() const;
     QTextCursor Caret() const;
     void SetCaret(const QTextCursor& cursor);
@@ -179,6 +189,7 @@ private:
     QProgressBar* Gauge = nullptr;
     QWidget* FindBar = nullptr;
     QWidget* Ruler = nullptr;  // indents and tab stops of the caret's paragraph
+    docwindow::PageSheets* Sheets = nullptr;  // the pages of a text still to be built
     QLineEdit* EditFind = nullptr;
     QLineEdit* EditReplace = nullptr;
     QCheckBox* CheckCase = nullptr;

@@ -30,7 +30,9 @@ using namespace docwindow;
 
 // ---------------------------------------------------------------- saving
 
-bool TPrintForm::IsModified() const { return doc_->Text().isModified(); }
+bool TPrintForm::IsModified() const {
+    return !doc_->TextPending() && doc_->Text().isModified();  // a text still to be built is as it was made
+}
 
 void TPrintForm::ShowWriteError(const QString& reason) {
     const QString error = Lang(QStringLiteral("Error"));
@@ -149,6 +151,7 @@ void TPrintForm::CopyBack() {
 bool TPrintForm::NewDocument() {
     if (!AskSaveChanges()) return false;
     doc_->Clear();
+    if (bound_) BindEditor();  // the editor in place of pages shown
     currentFile_.clear();
     doc_->Text().setModified(false);
     panel1_->clear();

@@ -20,6 +20,7 @@
 #include "reports/reestr_run.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -563,11 +564,28 @@ QString TReestrModel::WriteWorkbook(const TReestrOutput& out, const QString& bas
     return file;
 }
 
-bool TReestrModel::KeepRichFile(const richdoc::Document& doc) const {
+bool TReestrModel::KeepRichFile(const richdoc::Document& doc) {
     const QString file = LastRichFile();
+    lastRich_.reset();
+    if (doc.TextPending() && IsLargeRich(lastResult_.Rows.size())) {
+        auto kept = std::make_shared<richdoc::Document>();
+        kept->CopyFrom(doc);  // shares what the text is built from
+        lastRich_ = std::move(kept);
+        QFile::remove(file);
+        return true;
+    }
     QDir().mkpath(QFileInfo(file).absolutePath());
     QString error;
     return richdoc::SaveContainerFile(doc, file, &error);
+}
+
+bool TReestrModel::HasLastRich() const { return lastRich_ || QFileInfo::exists(LastRichFile()); }
+
+std::unique_ptr<richdoc::Document> TReestrModel::LastRichDocument() const {
+    if (!lastRich_) return nullptr;
+    auto doc = std::make_unique<richdoc::Document>();
+    doc->CopyFrom(*lastRich_);
+    return doc;
 }
 
 QString TReestrModel::LastRichFile() const {

@@ -449,10 +449,16 @@ public:
     // Builds the register document of an output. Running holds while it is built: Progress is called, and after a
     // Cancel AskAbort decides (no AskAbort: it stops); nullptr when the build was stopped.
     std::unique_ptr<richdoc::Document> BuildDocument(TReestrOutput out);
-    // Keeps a register document as the last rich-text register of the table; false when it cannot be written.
-    bool KeepRichFile(const richdoc::Document& doc) const;
+    // Keeps a register document as the last rich-text register of the table: written to the table's file; a large
+    // register whose text is still to be built (shown as its pages) is kept for this window instead, since writing
+    // its text would build it, and the file of an earlier run goes. False when the file cannot be written.
+    bool KeepRichFile(const richdoc::Document& doc);
     // The file of the last rich-text register of the table.
     QString LastRichFile() const;
+    // Whether there is a last rich-text register to show, and a copy of it when it is kept in memory (nullptr
+    // when it is the file).
+    bool HasLastRich() const;
+    std::unique_ptr<richdoc::Document> LastRichDocument() const;
     const QString& LastExcelFile() const { return lastExcel_; }
 
 private:
@@ -488,4 +494,5 @@ private:
     bool running_ = false;
     bool cancel_ = false;
     QString lastExcel_;
+    std::shared_ptr<const richdoc::Document> lastRich_;  // the last large register, its text still to be built
 };

@@ -148,57 +148,79 @@ void ApplyRegisterPage(Document& doc, const TReportDefine& d) {
     doc.page.generated = true;
 }
 
+namespace {
+
+// The register's text from its rows' item cells (row by row) and sums; `out` gives all but the rows.
+void FillRegisterText(Document& doc, const TReestrOutput& out, int rowCount, const std::vector<QString>& cells,
+                      const std::vector<double>& sums) {
+    const int cols = std::max<int>(1, out.Columns.size());
+    const std::vector<int> pages = PageSizes(rowCount, out.Define.RowsList, out.Define.RowsFirst);
+    const bool results = AnySummed(out.Columns);
+    const int head = RichHeadRows(out);
+    std::vector<int> align(std::size_t(out.Columns.size()));
+    for (int k = 0; k < out.Columns.size(); ++k) align[std::size_t(k)] = ColumnAlign(out.Columns[k]);
+    const QTextCharFormat item = doc.CharFormat(0);
+    std::vector<QTextBlockFormat> blocks;
+    for (int a = 0; a < 3; ++a) blocks.push_back(doc.BlockFormat(a));
+
+    // One edit: the text is laid out once, at its end, not again after every cell.
+    QTextCursor edit(&doc.Text());
+    edit.beginEditBlock();
+    std::size_t cell = 0;
+    const int pageCount = std::max<int>(1, int(pages.size()));
+    for (int p = 0; p < pageCount; ++p) {
+        const int count = pages.empty() ? 0 : pages[std::size_t(p)];
+        const bool last = p == pageCount - 1;
+        PageHead(doc, out, p + 1);
+        QTextTable* table = doc.AddTable(head + count + (last && results ? 1 : 0), cols);
+        InitTable(table, out.Define);
+        WriteTableHead(doc, table, out);
+        for (int r = 0; r < count; ++r)
+            for (int k = 0; k < out.Columns.size(); ++k) {
+                const QString& text = cells[cell++];
+                QTextCursor c = table->cellAt(head + r, k).firstCursorPosition();
+                c.setBlockFormat(blocks[std::size_t(align[std::size_t(k)])]);
+                if (!text.isEmpty()) c.insertText(text, item);
+            }
+        if (last && results) ResultsRow(doc, table, head + count, out, sums);
+    }
+    edit.endEditBlock();
+}
+
+}  // namespace
+
 std::unique_ptr<Document> BuildRegisterDocument(const TReestrOutput& out) {
     auto doc = std::make_unique<Document>();
     DefineStyles(*doc, out.Define);
     ApplyRegisterPage(*doc, out.Define);
     const std::vector<TReestrRow>& rows = *out.Rows;
-    const std::vector<int> pages = PageSizes(int(rows.size()), out.Define.RowsList, out.Define.RowsFirst);
-    const bool results = AnySummed(out.Columns);
-    const std::vector<double> sums = ColumnSums(rows, out.Columns);
-    const int head = RichHeadRows(out);
-    const int cols = std::max<int>(1, out.Columns.size());
-    std::vector<int> align(std::size_t(out.Columns.size()));
-    for (int k = 0; k < out.Columns.size(); ++k) align[std::size_t(k)] = ColumnAlign(out.Columns[k]);
-    const QTextCharFormat item = doc->CharFormat(0);
-    std::vector<QTextBlockFormat> blocks;
-    for (int a = 0; a < 3; ++a) blocks.push_back(doc->BlockFormat(a));
-
-    // One edit: the text is laid out once, at its end, not again after every cell.
-    struct TEdit {
-        QTextCursor cursor;
-        explicit TEdit(QTextDocument* text) : cursor(text) { cursor.beginEditBlock(); }
-        ~TEdit() { cursor.endEditBlock(); }
-    } edit(&doc->Text());
+    // Every item cell's text, row by row: the pages are painted from them and the text is built from them.
+    auto cells = std::make_shared<std::vector<QString>>();
+    cells->reserve(rows.size() * std::size_t(out.Columns.size()));
+    const int total = int(rows.size());
     int number = 0;
-    std::vector<QString> cells;  // every item cell's text, for the pages painted directly
-    cells.reserve(rows.size() * std::size_t(out.Columns.size()));
-    const int pageCount = std::max<int>(1, int(pages.size()));
-    for (int p = 0; p < pageCount; ++p) {
-        const int count = pages.empty() ? 0 : pages[std::size_t(p)];
-        const bool last = p == pageCount - 1;
-        PageHead(*doc, out, p + 1);
-        QTextTable* table = doc->AddTable(head + count + (last && results ? 1 : 0), cols);
-        InitTable(table, out.Define);
-        WriteTableHead(*doc, table, out);
-        for (int r = 0; r < count; ++r) {
-            const TReestrRow& row = rows[std::size_t(number)];
-            ++number;
-            const int total = int(rows.size());
-            if (out.Step && (number % 10 == 0 || number == total) && out.Step(number, total)) return nullptr;
-            for (int k = 0; k < out.Columns.size(); ++k) {
-                cells.push_back(out.CellTextOf(out.Columns[k], row[std::size_t(k)], number));
-                const QString& text = cells.back();
-                QTextCursor c = table->cellAt(head + r, k).firstCursorPosition();
-                c.setBlockFormat(blocks[std::size_t(align[std::size_t(k)])]);
-                if (!text.isEmpty()) c.insertText(text, item);
-            }
-        }
-        if (last && results) ResultsRow(*doc, table, head + count, out, sums);
+    for (const TReestrRow& row : rows) {
+        ++number;
+        if (out.Step && (number % 10 == 0 || number == total) && out.Step(number, total)) return nullptr;
+        for (int k = 0; k < out.Columns.size(); ++k)
+            cells->push_back(out.CellTextOf(out.Columns[k], row[std::size_t(k)], number));
     }
-    edit.cursor.endEditBlock();
-    edit.cursor = QTextCursor();
-    SetDirectPages(*doc, RegisterPages(out, *doc, std::move(cells)));
+    const std::vector<double> sums = ColumnSums(rows, out.Columns);
+    std::shared_ptr<const DirectPages> pages = RegisterPages(out, *doc, cells);
+    if (!pages) {
+        FillRegisterText(*doc, out, total, *cells, sums);
+        return doc;
+    }
+    // The text only when something needs it (the editor, a writer of the text): its pages print meanwhile.
+    TReestrOutput kept = out;
+    kept.Rows = nullptr;
+    kept.Step = nullptr;
+    kept.CellText = nullptr;
+    kept.HeadingTemplate = nullptr;
+    doc->SetPendingText(pages, [kept = std::move(kept), total, cells, sums, pages](Document& d) {
+        FillRegisterText(d, kept, total, *cells, sums);
+        SetDirectPages(d, pages);
+    });
     return doc;
 }
 

@@ -53,7 +53,8 @@ public:
     int Cols = 1;
     std::vector<double> Widths;  // pixels at 96 per inch
     std::vector<int> Align;
-    std::vector<QString> Cells;  // row by row
+    std::shared_ptr<const std::vector<QString>> CellTexts;  // row by row
+    const std::vector<QString>& Cells() const { return *CellTexts; }
     std::vector<int> PageSizes;  // rows of each register page
     int HeadRows = 1;
     std::vector<TSpanCell> Head;
@@ -208,14 +209,14 @@ TLaidRegister::TLaidRegister(std::shared_ptr<const TRegisterPages> source, QPain
     // The rows: each cell's width on one line, or a wrapped cell's lines.
     const QFontMetricsF m(item_.Font);
     const std::size_t cols = std::size_t(s.Cols);
-    const std::size_t rows = cols ? s.Cells.size() / cols : 0;
+    const std::size_t rows = cols ? s.Cells().size() / cols : 0;
     rowHeights_.resize(rows);
-    advance_.resize(s.Cells.size());
+    advance_.resize(s.Cells().size());
     std::vector<double> inner(cols);
     for (std::size_t k = 0; k < cols; ++k) inner[k] = Inner(int(k), 1);
     // A register repeats its texts (streets, houses, names, amounts): each distinct text is shaped once.
     QHash<QString, double> widths;
-    widths.reserve(qsizetype(std::min<std::size_t>(s.Cells.size(), 1 << 16)));
+    widths.reserve(qsizetype(std::min<std::size_t>(s.Cells().size(), 1 << 16)));
     const auto widthOf = [&](const QString& text) {
         if (text.isEmpty()) return 0.0;
         auto it = widths.constFind(text);
@@ -225,7 +226,7 @@ TLaidRegister::TLaidRegister(std::shared_ptr<const TRegisterPages> source, QPain
     for (std::size_t r = 0; r < rows; ++r) {
         double height = item_.Height;
         for (std::size_t k = 0; k < cols; ++k) {
-            const QString& text = s.Cells[r * cols + k];
+            const QString& text = s.Cells()[r * cols + k];
             const double w = widthOf(text);
             if (w <= inner[k] && !text.contains(QLatin1Char('\n'))) {
                 advance_[r * cols + k] = float(w);
@@ -329,7 +330,7 @@ void TLaidRegister::Paint(QPainter& painter, int page) const {
     for (int r = p.Row0; r < p.Row1; ++r) {
         const double top = y + half_ + pad_;
         for (std::size_t k = 0; k < cols; ++k) {
-            const QString& text = s.Cells[std::size_t(r) * cols + k];
+            const QString& text = s.Cells()[std::size_t(r) * cols + k];
             if (text.isEmpty()) continue;
             const float w = advance_[std::size_t(r) * cols + k];
             if (w < 0) {
@@ -364,7 +365,8 @@ std::unique_ptr<DirectPages::Laid> TRegisterPages::LayOut(QPaintDevice& device, 
 
 }  // namespace
 
-std::shared_ptr<const DirectPages> RegisterPages(const TReestrOutput& out, const Document& doc, std::vector<QString> cells) {
+std::shared_ptr<const DirectPages> RegisterPages(const TReestrOutput& out, const Document& doc,
+                                                 std::shared_ptr<const std::vector<QString>> cells) {
     if (out.Heading == TReestrOutput::PageHeading::Template) return nullptr;
     const TReportDefine& d = out.Define;
     auto pages = std::make_shared<TRegisterPages>();
@@ -379,7 +381,7 @@ std::shared_ptr<const DirectPages> RegisterPages(const TReestrOutput& out, const
         s.Widths.push_back(0);
         s.Align.push_back(0);
     }
-    s.Cells = std::move(cells);
+    s.CellTexts = std::move(cells);
     s.PageSizes = PageSizes(int(out.Rows ? out.Rows->size() : 0), d.RowsList, d.RowsFirst);
 
     // The head: group captions over their columns, captions (two rows high beside groups), column numbers.

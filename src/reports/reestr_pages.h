@@ -12,7 +12,7 @@
 #include <vector>
 
 // The pages of a register whose rich text `doc` was built from `out` (its styles give the fonts and colours);
-// cells holds every item cell's text, row by row. Nullptr for a page heading the painter does not draw (a heading
+// cells holds every item cell's text, row by row (shared with the text built from them). Nullptr for a page heading the painter does not draw (a heading
 // template's document): such a register's pages come from its text.
 std::shared_ptr<const richdoc::DirectPages> RegisterPages(const TReestrOutput& out, const richdoc::Document& doc,
-                                                          std::vector<QString> cells);
+                                                          std::shared_ptr<const std::vector<QString>> cells);

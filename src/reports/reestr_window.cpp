@@ -219,7 +219,7 @@ bool TFormAdminReestr::ShowOpened(bool opened, const QString& templateError) {
     pages_->setCurrentIndex(2);
     if (!model_.Columns().isEmpty()) SelectColumnRow(0);
     if (model_.FieldRows().rowCount() > 0) fieldList_->setCurrentIndex(model_.FieldRows().index(0, 0));
-    lastButton_->setEnabled(QFileInfo::exists(model_.LastRichFile()));
+    lastButton_->setEnabled(model_.HasLastRich());
     saveTemplateButton_->setEnabled(model_.CanSaveTemplate());
     opened_ = true;
     RedrawPreview();

@@ -76,7 +76,7 @@ bool TFormAdminReestr::RunReport() {
     okButton_->setEnabled(true);
     bool shown = false;
     if (result.State == TReestrResult::Done) shown = ShowOutput(result);
-    lastButton_->setEnabled(QFileInfo::exists(model_.LastRichFile()));
+    lastButton_->setEnabled(model_.HasLastRich());
     return shown;
 }
 
@@ -129,10 +129,12 @@ void TFormAdminReestr::LastReport() {
         if (!file.isEmpty() && QFileInfo::exists(file) && OpenWithAssociated) OpenWithAssociated(file);
         return;
     }
-    if (!QFileInfo::exists(model_.LastRichFile())) return;
+    std::unique_ptr<richdoc::Document> kept = model_.LastRichDocument();
+    if (!kept && !QFileInfo::exists(model_.LastRichFile())) return;
     auto* window = new TPrintForm();
     window->setWindowTitle(windowTitle());
-    window->FileToOpen = model_.LastRichFile();
+    if (kept) window->SetDocument(std::move(kept));
+    else window->FileToOpen = model_.LastRichFile();
     ShowDocumentWindow(window);
 }
 

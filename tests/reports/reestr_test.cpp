@@ -7,6 +7,7 @@
 #include "reports/reestr_run.h"
 #include "reports/reestr_window.h"
 #include "reports/document_window.h"
+#include "reports/preview_window.h"
 #include "shell/window_factory.h"
 #include "support/author.h"
 #include "support/tools.h"
@@ -24,11 +25,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -360,16 +363,25 @@ TEST(ReestrPages, TheRowsPaintTheTextsPagesUntilTheTextChanges) {
     out.Define.RowsList = 45;
     auto doc = BuildRegisterDocument(out);
     ASSERT_NE(richdoc::DirectPagesOf(*doc), nullptr);
+    // The text is built only when asked for: the PDF, the page count and a copy leave it to be built.
+    ASSERT_TRUE(richdoc::WritePdf(*doc, dir.filePath("direct.pdf")));
+    EXPECT_EQ(richdoc::PageCount(*doc), 4);
+    EXPECT_FALSE(doc->IsEmpty());
+    richdoc::Document pending;
+    pending.CopyFrom(*doc);
+    EXPECT_TRUE(doc->TextPending() && pending.TextPending());
+    EXPECT_EQ(pending.Tables().size(), 4);  // the copy builds its own text
+    EXPECT_FALSE(doc->Text().isModified());
+    EXPECT_FALSE(doc->TextPending());
+    EXPECT_NE(richdoc::DirectPagesOf(*doc), nullptr);  // kept while the text is unchanged
     richdoc::Document text;
     text.CopyFrom(*doc);
     ASSERT_EQ(richdoc::DirectPagesOf(text), nullptr);
-    ASSERT_TRUE(richdoc::WritePdf(*doc, dir.filePath("direct.pdf")));
     ASSERT_TRUE(richdoc::WritePdf(text, dir.filePath("text.pdf")));
     const QStringList direct = PdfPages(dir.filePath("direct.pdf"), &log);
     const QStringList laid = PdfPages(dir.filePath("text.pdf"), &log);
     ASSERT_EQ(direct.size(), 4) << log.toStdString();
     ASSERT_EQ(laid.size(), 4) << log.toStdString();
-    EXPECT_EQ(richdoc::PageCount(*doc), 4);
     for (int p = 0; p < 4; ++p) {
         EXPECT_TRUE(direct[p].startsWith(QStringLiteral("30.12.1899 Sheet %1\n").arg(p + 1))) << direct[p].left(40).toStdString();
         EXPECT_EQ(PageWords(direct[p]), PageWords(laid[p])) << "page " << p + 1;
@@ -893,6 +905,39 @@ TEST_F(ReestrWindowTest, OpensWithTheListViewsColumnsAndRunsIntoTheDocumentWindo
     EXPECT_FALSE(w->RunReport());
     EXPECT_TRUE(rec.Texts().last().startsWith("LargeRichRegister (9)"));
     EXPECT_EQ(w->LastDocumentWindow(), before);
+
+    // Yes: a large register shows its pages painted from its rows and builds its text only when it is edited; its
+    // preview and PDF need no text. It is kept in memory for the builder's last report (writing the file would
+    // build the text), and the file of the earlier run goes.
+    rec.Clear();
+    rec.answers = {6};  // mrYes
+    ASSERT_TRUE(w->RunReport());
+    TPrintForm* large = w->LastDocumentWindow();
+    ASSERT_NE(large, before);
+    EXPECT_TRUE(large->ShowsPages());
+    EXPECT_TRUE(large->Doc().TextPending());
+    EXPECT_FALSE(large->IsModified());
+    EXPECT_FALSE(QFileInfo::exists(m.LastRichFile()));
+    large->resize(900, 600);
+    large->grab().save(QDir::temp().filePath("reestr_pages.png"));
+    TPreviewForm* preview = large->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->PageCount(), 1);
+    EXPECT_TRUE(large->Doc().TextPending());
+    w->LastReport();
+    TPrintForm* again = w->LastDocumentWindow();
+    ASSERT_NE(again, large);
+    EXPECT_TRUE(again->ShowsPages());
+    // A key typed on the pages builds the text and goes to the editor.
+    auto* sheets = again->findChild<QAbstractScrollArea*>("Pages");
+    ASSERT_NE(sheets, nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "X");
+    QApplication::sendEvent(sheets, &key);
+    EXPECT_FALSE(again->ShowsPages());
+    EXPECT_FALSE(again->Doc().TextPending());
+    EXPECT_EQ(again->EditorText().startsWith("X"), !again->IsReadOnly());
+    EXPECT_EQ(richdoc::CellText(again->Doc().Tables()[0], 1, 1), "0000000001");
+    EXPECT_TRUE(large->Doc().TextPending());  // each window its own text
 
     // Cancel while the document is being built (the run's progress comes first, then the build's): No lets the
     // build go on into its window, Yes stops it and shows nothing.

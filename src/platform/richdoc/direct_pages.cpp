@@ -1,5 +1,6 @@
 // The pages painted directly ride on the document's text as a child object: they go with the text (a copy of the
-// text has none) and leave at the text's first change.
+// text has none) and leave at the text's first change. A text still to be built is stood for by the pages the
+// document keeps for it.
 #include "platform/richdoc/direct_pages.h"
 
 #include <QObject>
@@ -44,6 +45,7 @@ void SetDirectPages(Document& doc, std::shared_ptr<const DirectPages> pages) {
 }
 
 const DirectPages* DirectPagesOf(const Document& doc) {
+    if (doc.TextPending()) return doc.PendingPages();
     const DirectPagesHolder* holder = HolderOf(doc.Text());
     return holder ? holder->Pages(doc.Text()) : nullptr;
 }

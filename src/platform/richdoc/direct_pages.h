@@ -31,7 +31,8 @@ public:
 // Gives the document its pages painted directly, until the first change of its text (or its end); nullptr takes
 // them away.
 void SetDirectPages(Document& doc, std::shared_ptr<const DirectPages> pages);
-// The document's pages painted directly; nullptr when its text is to be laid out.
+// The document's pages painted directly (those standing for a text still to be built, without building it);
+// nullptr when its text is to be laid out.
 const DirectPages* DirectPagesOf(const Document& doc);
 
 }  // namespace richdoc

@@ -142,16 +142,35 @@ Document::Document() : textStyles(StandardTextStyles()), paraStyles(StandardPara
     InstallCodePainterOnLayout(*text_);
 }
 
+void Document::SetPendingText(std::shared_ptr<const DirectPages> pages, std::function<void(Document&)> fill) {
+    pendingPages_ = std::move(pages);
+    fill_ = std::move(fill);
+}
+
+void Document::FillPending() {
+    // Taken first: the fill builds through Text() and the building helpers.
+    const std::function<void(Document&)> fill = std::move(fill_);
+    fill_ = nullptr;
+    pendingPages_.reset();
+    fill(*this);
+    text_->setModified(false);  // the document as it was made
+}
+
 void Document::Clear() {
+    fill_ = nullptr;
+    pendingPages_.reset();
     text_->clear();
     freeEnd_ = true;
 }
 
 void Document::CopyFrom(const Document& other) {
+    // A text still to be built is copied as such (what it is built from is shared); each copy builds its own.
+    fill_ = other.fill_;
+    pendingPages_ = other.pendingPages_;
     text_.reset(other.text_->clone(pictureGuard_.get()));
     text_->setUndoRedoEnabled(false);
     InstallCodePainterOnLayout(*text_);
-    const auto pictures = PictureResources(other.Text());
+    const auto pictures = PictureResources(*other.text_);
     for (auto it = pictures.begin(); it != pictures.end(); ++it)
         text_->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
     textStyles = other.textStyles;
@@ -198,13 +217,14 @@ int Document::StyleNoAt(const QTextCursor& cursor) const {
 }
 
 QTextCursor Document::End() const {
-    QTextCursor c(text_.get());
+    QTextCursor c(&const_cast<QTextDocument&>(Text()));
     c.movePosition(QTextCursor::End);
     return c;
 }
 
 bool Document::IsEmpty() const {
-    return text_->characterCount() <= 1 && Tables().isEmpty() && PictureResources(*text_).isEmpty();
+    if (PendingPages()) return false;  // a text that has pages to stand for it
+    return Text().characterCount() <= 1 && Tables().isEmpty() && PictureResources(Text()).isEmpty();
 }
 
 void Document::AddParagraph(const QString& text, int styleNo, int paraNo) {
@@ -270,12 +290,12 @@ QTextTable* Document::AddTable(int rows, int cols) {
 }
 
 QString Document::InsertPicture(QTextCursor& cursor, const QImage& image, int width, int height) {
-    const QStringList used = PictureResources(*text_).keys();
+    const QStringList used = PictureResources(Text()).keys();
     QString name;
     do {
         name = QStringLiteral("picture%1.png").arg(nextPicture_++);
     } while (used.contains(name));
-    text_->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    Text().addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat f;
     f.setName(name);
     f.setWidth(width > 0 ? width : image.width());
@@ -294,7 +314,7 @@ void Document::AddPicture(const QImage& image, int width, int height) {
 
 QList<QTextTable*> Document::Tables() const {
     QList<QTextTable*> out;
-    CollectTables(text_->rootFrame(), out);
+    CollectTables(Text().rootFrame(), out);
     return out;
 }
 

@@ -9,9 +9,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <functional>
 #include <memory>
 
 namespace richdoc {
+
+class DirectPages;
 
 // ---- colours: 32-bit colour values with red in the low byte; kNoColor means "no colour".
 constexpr quint32 kNoColor = 0x1FFFFFFF;
@@ -105,8 +108,24 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    QTextDocument& Text() { return *text_; }
-    const QTextDocument& Text() const { return *text_; }
+    // The text; a text still to be built (SetPendingText) is built first.
+    QTextDocument& Text() {
+        if (fill_) FillPending();
+        return *text_;
+    }
+    const QTextDocument& Text() const {
+        if (fill_) const_cast<Document*>(this)->FillPending();
+        return *text_;
+    }
+
+    // A text built only when it is first needed: until then the document is its pages painted directly, which
+    // printing, the preview and the PDF use; the first call of Text() (an editor, a writer of the text, a change)
+    // runs `fill` on the document, which builds the text and may give it the pages (SetDirectPages) to keep while
+    // it is unchanged. The styles and page set-up are the document's own meanwhile.
+    void SetPendingText(std::shared_ptr<const DirectPages> pages, std::function<void(Document&)> fill);
+    bool TextPending() const { return bool(fill_); }
+    // The pages standing for a text still to be built; nullptr when the text is there.
+    const DirectPages* PendingPages() const { return fill_ ? pendingPages_.get() : nullptr; }
 
     QMap<int, TextStyle> textStyles;  // by style number
     QMap<int, ParaStyle> paraStyles;  // by paragraph style number
@@ -114,7 +133,7 @@ public:
 
     // Empties the text (styles and page set-up stay).
     void Clear();
-    // Copies text, styles, pictures and page set-up of another document.
+    // Copies text, styles, pictures and page set-up of another document (a text still to be built stays so).
     void CopyFrom(const Document& other);
 
     const TextStyle& Style(int styleNo) const;  // style 0 for an unknown number
@@ -148,6 +167,9 @@ private:
     std::unique_ptr<QTextDocument> text_;
     int nextPicture_ = 1;
     bool freeEnd_ = true;  // the empty last paragraph is there only because of a table or page break
+    std::function<void(Document&)> fill_;  // builds the text still to be built
+    std::shared_ptr<const DirectPages> pendingPages_;
+    void FillPending();
 };
 
 // ---- tables
