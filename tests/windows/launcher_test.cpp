@@ -418,7 +418,6 @@ class LauncherWindowTest : public ShellDbTest {
 protected:
     LauncherWindowTest() {
         form.SetLanguage("rus");
-        SetAuthorId(dm, 1);
         form.LoadRights(1);
         QByteArray ico16, ico24;
         dm.InitIcon("Ico16", ico16);
@@ -698,6 +697,7 @@ TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
         int stat;
         bool may;
     };
+    SetAuthorId(dm, 1);  // the user working is the author of what is written, as in the program
     for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
         dm.Conn().Execute(QStringLiteral("update `users` set `stat`=%1 where `id`=%2").arg(c.stat).arg(dm.AuthorId()));
         dm.Conn().Commit();
