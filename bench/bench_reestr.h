@@ -23,7 +23,7 @@ inline TReestrRunInput AccountsRegister(BenchModule& module) {
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
     module.dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
-    module.shell.UserId = 1;
+    module.dm.SetAuthor({.Id = 1});
     TReestrRunInput in;
     in.Table = QStringLiteral("accounts");
     in.Type = QStringLiteral("ref");

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
 
     MapShell shell;
     SetShell(&shell);
-    shell.UserId = 1;
     TDMform dm(shell);
+    dm.SetAuthor({.Id = 1});
     if (!dm.Connection(params.host, QStringLiteral("mysql-5"), params.user, params.password, params.database,
                        params.port))
         return 1;

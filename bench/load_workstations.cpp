@@ -58,7 +58,6 @@ MapShell gShell;
 void InstallServices() {
     std::lock_guard lock(gMutex);
     gMessages.Texts.clear();
-    gShell.UserId = 1;
     SetMessageService(&gMessages);
     SetShell(&gShell);
 }
@@ -328,7 +327,7 @@ void ReadRegister(const TLoadPlan& plan, int k, TLoadResult& r) {
 
 bool TWorkstation::Open(const sql::ConnectParams& p, QString& error) {
     std::lock_guard lock(gMutex);
-    shell.UserId = 1;
+    dm.SetAuthor({.Id = 1});
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) {
         error = dm.LastError();
         return false;

@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
     SetMessageService(&messages);
     MapShell shell;
     SetShell(&shell);
-    shell.UserId = 1;
     TDMform dm(shell);
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
     dm.SetAuthor({.Id = 1});

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     int y = 0, m = 0, d = 0;
     tdt::DecodeDate(setup->AsDateTime(QStringLiteral("date_calc")), y, m, d);
     dm.SetWorkDate(tdt::EncodeDate(y, m, 1));
-    shell.UserId = 1;
+    dm.SetAuthor({.Id = 1});
     dm.InitListNacService();
     dm.DefTarifs(dm.Month().WorkDate);
 

@@ -42,10 +42,9 @@ int main(int argc, char** argv) {
     const QString outDir = args[5];
 
     MapShell shell;
-    shell.DatabaseName = p.database;
-    shell.UserId = 1;
     SetShell(&shell);
     TDMform dm(shell);
+    dm.SetAuthor({.Id = 1});
     if (!dm.Connection(p.host, QStringLiteral("mysql-5"), p.user, p.password, p.database, p.port)) return 1;
     auto setup = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")});
     dm.SetWorkDate(setup->AsDateTime(0));

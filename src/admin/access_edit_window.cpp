@@ -117,7 +117,7 @@ void TFormAdminAccessEdit::BuildControls() {
 }
 
 void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     model_.Open(dm_, id, mode);
     setWindowTitle(model_.Title());
     const ModelResult<TComboValues> choices = admin::TAccessEditModel::TableChoices(dm_);

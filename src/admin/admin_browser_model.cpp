@@ -228,7 +228,7 @@ bool TBrowserModel::Prepare(const QString& kind) {
     return true;
 }
 
-int TBrowserModel::AuthorId() const { return dm_.AuthorId() > 0 ? dm_.AuthorId() : dm_.Shell().UserId; }
+int TBrowserModel::AuthorId() const { return dm_.AuthorId(); }
 
 qint64 TBrowserModel::LocateAlias(const QString& alias) {
     if (alias.isEmpty()) return 0;

@@ -127,7 +127,7 @@ void TFormAdmin::Execute() {
     tabs_->setCurrentIndex(kTabReference);
     SelectRow(0);
     UpdateStatus();
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     ScrollContents();
     ShowInMain();
     grids_[kTabReference]->setFocus();

@@ -135,7 +135,7 @@ TFormAdminEnum::TFormAdminEnum(TDbSession& dm, QWidget* parent)
     });
     connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic); });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic()); });
     connect(aliasEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!loaded_ || model_.HasRow()) return;
         okButton_->setEnabled(false);
@@ -164,7 +164,7 @@ bool TFormAdminEnum::Execute(const QString& alias, editor::TRecordMode mode) {
     setWindowTitle(model_.Name);
     ShowValues(0);
     loaded_ = true;
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     ShowInMain();
     (model_.HasRow() ? nameEdit_ : aliasEdit_)->setFocus();
     return true;

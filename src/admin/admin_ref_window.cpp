@@ -225,7 +225,7 @@ bool TFormAdminRef::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Open(dm_, registers_, kind, alias, id, mode))) {
         deleteLater();
         return false;

@@ -141,7 +141,7 @@ QWidget* TFormAdminConstant::BuildAccessPage() {
 }
 
 bool TFormAdminConstant::Execute(int id, editor::TRecordMode mode, int parent) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Open(dm_, id, mode, parent))) {
         deleteLater();
         return false;

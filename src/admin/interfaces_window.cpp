@@ -65,7 +65,7 @@ TFormAdminInterfaces::TFormAdminInterfaces(TDbSession& dm, QWidget* parent)
 }
 
 void TFormAdminInterfaces::Execute() {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     Refresh(0);
     ShowInMain();
     grid_->setFocus();

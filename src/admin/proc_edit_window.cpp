@@ -58,7 +58,7 @@ TFormAdminProc::TFormAdminProc(TDbSession& dm, QWidget* parent)
     auto* help = new QPushButton(Lang("Help"), this);
     help->setObjectName(QStringLiteral("helpButton"));
     bottom->addWidget(help);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic); });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic()); });
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(nameEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { okButton_->setEnabled(!text.trimmed().isEmpty()); });
@@ -69,7 +69,7 @@ TFormAdminProc::TFormAdminProc(TDbSession& dm, QWidget* parent)
 QSize TFormAdminProc::sizeHint() const { return QSize(780, 520); }
 
 bool TFormAdminProc::Execute(int id, editor::TRecordMode mode) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Open(dm_, id, mode))) {
         deleteLater();
         return false;

@@ -110,7 +110,7 @@ void TFormAdminUserEdit::FillSets(QComboBox* box, const QList<admin::TSetItem>& 
 }
 
 void TFormAdminUserEdit::Execute(int id, editor::TRecordMode mode) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     model_.Open(dm_, id, mode);
     // Menu and rights set 0 are read as 1 at login.
     if (model_.Record.Interface == 0) model_.Record.Interface = 1;

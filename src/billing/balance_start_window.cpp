@@ -157,7 +157,7 @@ QSize TFormBalanceStart::sizeHint() const {
 }
 
 void TFormBalanceStart::Execute() {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
     const int mode = Shell().Settings.value(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
     cbMode->setCurrentIndex(mode);

@@ -176,7 +176,7 @@ TFormTools::TFormTools(TDbSession& db, QWidget* parent)
 TFormTools::~TFormTools() = default;
 
 void TFormTools::Execute() {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     for (QComboBox* c : {ComboService1, ComboService2, ComboTariff1, ComboTariff2}) c->clear();
     insertMenu_->clear();
     QString sort;

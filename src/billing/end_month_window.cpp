@@ -211,7 +211,7 @@ void TFormEndMonth::Execute() {
 }
 
 void TFormEndMonth::PrepareClosing() {
-    dm_.Shell().HelpTopic = HelpTopic();
+    dm_.Shell().SetHelpTopic(HelpTopic());
     cbArc->setChecked(true);
     closing_->CancelRequested = false;
     // The month closed is the base's: one another workstation has closed since this one read it is not closed again.

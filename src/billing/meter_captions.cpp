@@ -1,6 +1,7 @@
 #include "billing/meter_captions.h"
 
 #include "common/lang.h"
+#include "common/session_identity.h"
 #include "common/shell_services.h"
 
 namespace {
@@ -41,7 +42,7 @@ QString MeterCaption(const char* key) {
     const QString k = QString::fromUtf8(key);
     for (const Caption& c : kCaptions)
         if (k == QString::fromUtf8(c.key)) {
-            const bool rus = Shell().LanguageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0;
+            const bool rus = PublishedIdentity().Russian();
             return Shell().GetLangItem(k, QString::fromUtf8(rus ? c.rus : c.eng));
         }
     return Lang(k);

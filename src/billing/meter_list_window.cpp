@@ -334,8 +334,8 @@ QString TFormCount::Caption() const {
     QString text = MeterCaption("Мetering:") + QStringLiteral(" ");
     try {
         if (model_.Tables().Flat())
-            text += TLookups(dm_).NameAddresAcc(Shell().CurrentAccountCode, QStringLiteral("-")) + QStringLiteral(", ") +
-                    Shell().CurrentAccountHolder;
+            text += TLookups(dm_).NameAddresAcc(Shell().CurrentAccount().Code, QStringLiteral("-")) + QStringLiteral(", ") +
+                    Shell().CurrentAccount().Holder;
         else
             text += TLookups(dm_).NameAddresHouse(QString::number(model_.OwnerId()));
     } catch (const sql::Error& e) {

@@ -259,11 +259,8 @@ MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
                        .arg(ds->AsString("street"), ds->AsString("home"), ds->AsString("home_alpha"),
                             ds->AsString("flat"), ds->AsString("flat_alpha"), ds->AsString("num_reg"),
                             ds->AsString("space_total"), ds->AsString("space_living"));
-    ShellServices& shell = Shell();
-    shell.CurrentAccountCode = code_;
-    shell.CurrentAccountHolder = info.Holder;
-    shell.CurrentAccountId = ds->AsInteger("id");
-    shell.CurrentHouseId = static_cast<int>(ds->AsInteger("addres"));
+    Shell().SetCurrentAccount(
+        {ds->AsInteger("id"), code_, info.Holder, static_cast<int>(ds->AsInteger("addres"))});
 
     try {
         for (const MeterEntryRow& row : Rows) {

@@ -158,7 +158,7 @@ void TFormEnterCount::Execute(bool lockAccount) {
     EditDate->setText(DateToStr(model_.ReadingDate));
     dateAtEntry_ = model_.Month();
     EditAccount->setEnabled(!lockAccount);
-    const QString code = Shell().CurrentAccountCode;
+    const QString code = Shell().CurrentAccount().Code;
     if (!code.isEmpty() && model_.SetAccount(code)) {
         const QSignalBlocker block(EditAccount);
         EditAccount->setText(model_.AccountCode());

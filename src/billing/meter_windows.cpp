@@ -27,10 +27,10 @@ bool BringForward(TWorkWindow* window) {
 qint64 OwnerOf(TTableRegistry& registry, const QString& kind, const QVariantMap& args) {
     const qint64 given = args.value(QStringLiteral("OwnerId")).toLongLong();
     if (given > 0) return given;
-    if (kind == QLatin1String("flat")) return Shell().CurrentAccountId;
+    if (kind == QLatin1String("flat")) return Shell().CurrentAccount().Id;
     // A house: the current record of the houses list, else the current account's house.
     if (const int house = registry.CurrentId(QStringLiteral("houses")); house > 0) return house;
-    return Shell().CurrentHouseId;
+    return Shell().CurrentAccount().HouseId;
 }
 
 TAccess AccessOf(const QVariantMap& args) {

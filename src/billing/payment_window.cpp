@@ -173,7 +173,7 @@ bool TFormEnterPlat::Execute() {
     FixedPlace = Setting(kCash);
     model_.SetDivision({});
     InitWindow();
-    accountCodeEdit_->setText(Shell().CurrentAccountCode);
+    accountCodeEdit_->setText(Shell().CurrentAccount().Code);
     if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
     ShowInMain();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
@@ -422,7 +422,7 @@ void TFormEnterPlat::keyPressEvent(QKeyEvent* event) {
 
 void TFormEnterPlat::closeEvent(QCloseEvent* event) {
     if (accountCodeEdit_->isEnabled()) {
-        Shell().CurrentAccountCode = accountCodeEdit_->text();
+        Shell().SetCurrentAccountCode(accountCodeEdit_->text());
         if (FixedPlace <= 0 && placeCombo_->currentIndex() >= 0)
             Shell().Settings.insert(kLastOrg, placeCombo_->currentData().toInt());
         const QList<int> sizes = splitter_->sizes();

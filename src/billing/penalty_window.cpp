@@ -172,7 +172,7 @@ TFormPeniReCalc::TFormPeniReCalc(TDbSession& db, TRegisters& registers, QWidget*
 TFormPeniReCalc::~TFormPeniReCalc() = default;
 
 void TFormPeniReCalc::Execute() {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
     changed_.clear();
     for (QLineEdit* e : {EditFrom, EditTo, EditRecalcFilter}) e->setText(QStringLiteral("0.00"));

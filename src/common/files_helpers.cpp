@@ -4,7 +4,7 @@
 #include "common/interface_items.h"
 #include "common/lang.h"
 #include "common/messages.h"
-#include "common/shell_services.h"
+#include "common/session_identity.h"
 #include "common/text_helpers.h"
 #include "platform/appdirs.h"
 #include "platform/codepage.h"
@@ -48,7 +48,9 @@ QString SpecialFolder(int id) {
     return QString();
 }
 
-QString DatabaseWorkFolder() { return SpecialFolder(0) + QLatin1Char('/') + SafeFileName(Shell().DatabaseName); }
+QString DatabaseWorkFolder() {
+    return SpecialFolder(0) + QLatin1Char('/') + SafeFileName(PublishedIdentity().DatabaseName);
+}
 
 bool CreateWorkFolders() {
     const QString base = DatabaseWorkFolder();
@@ -59,7 +61,7 @@ bool CreateWorkFolders() {
 
 QString TxtFilePath(const QString& base, const QString& ext, quint16 number) {
     QString path = DatabaseWorkFolder() + QStringLiteral("/Txt/") + SafeFileName(base) + QLatin1Char('_') +
-                   QString::number(Shell().UserId);
+                   QString::number(PublishedIdentity().UserId);
     if (number != 0) path += QLatin1Char('_') + QString::number(number);
     return path + QLatin1Char('.') + ext;
 }

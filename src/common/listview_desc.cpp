@@ -192,7 +192,7 @@ void CompleteListButtons(TArrMyInterface& buttons, TArrMyInterface& stdButtons, 
 }
 
 void ParseListFormTexts(const TListFormTexts& texts, TArrInfoGrid& columns, TArrMyInterface& buttons, TArrSort& sort,
-                        TArrInfoColors& colors, TGridProps& props, TArrMyInterface& stdButtons, bool forEditing) {
+                        TArrInfoColors& colors, TGridProps& props, TArrMyInterface stdButtons, bool forEditing) {
     ReadGridProps(texts.Properties, props);
     ReadGridColumns(SplitPropLines(texts.List), columns);
     ReadListButtons(SplitPropLines(texts.Buttons), buttons, stdButtons);

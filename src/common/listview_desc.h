@@ -100,9 +100,10 @@ void ReadColorList(const QStringList& lines, TArrInfoColors& colors);
 // marks are cleared again.
 void CompleteListButtons(TArrMyInterface& buttons, TArrMyInterface& stdButtons, bool forEditing);
 
-// Parses the five texts of a view (the row reader in the database layer calls it).
+// Parses the five texts of a view (the row reader in the database layer calls it). The standard buttons are a
+// copy the parse marks, so the shell's set is never written.
 void ParseListFormTexts(const TListFormTexts& texts, TArrInfoGrid& columns, TArrMyInterface& buttons, TArrSort& sort,
-                        TArrInfoColors& colors, TGridProps& props, TArrMyInterface& stdButtons, bool forEditing);
+                        TArrInfoColors& colors, TGridProps& props, TArrMyInterface stdButtons, bool forEditing);
 
 // ---- Writers (the list-view designer's save and the default views of a new table) ----
 // Lines are stored joined by CR LF. Values stand between double quotes; a double quote in a value becomes an

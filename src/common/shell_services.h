@@ -12,6 +12,14 @@
 
 class QWidget;
 
+// The account the user works on.
+struct TCurrentAccount {
+    qint64 Id = 0;  // the `id` of the account (0: none)
+    QString Code;
+    QString Holder;   // the name of its holder
+    int HouseId = 0;  // its house (`addres`)
+};
+
 class ShellServices {
 public:
     virtual ~ShellServices() = default;
@@ -48,23 +56,32 @@ public:
     // DefaultValue.
     virtual TAccess SetAccess(const QString& table, bool defaultValue = true) const;
 
-    // State of the main window read by the lower subsystems.
-    int UserId = 0;
-    QString LanguageCode = QStringLiteral("eng");
-    QString DatabaseName;
-    QString DatabaseHost;
-    int DatabasePort = 0;
-    QString HelpTopic;
-    QString CurrentAccountCode;
-    QString CurrentAccountHolder;  // the name of the current account's holder
-    int CurrentHouseId = 0;       // the house (`addres`) of the current account
-    qint64 CurrentAccountId = 0;  // the `id` of the current account (0: none)
+    // ---- what the windows share. Who works where (the server, the base, the user and the language of the
+    // captions) is the database session's (TDbSession::Identity).
+    // The help page F1 shows: the topic of the work window last brought forward.
+    const QString& HelpTopic() const { return helpTopic_; }
+    void SetHelpTopic(const QString& topic) { helpTopic_ = topic; }
+    // The account the user works on: a row of the accounts list, the account of the meter readings or of a
+    // payment window.
+    const TCurrentAccount& CurrentAccount() const { return currentAccount_; }
+    void SetCurrentAccount(const TCurrentAccount& account) { currentAccount_ = account; }
+    // The code typed in a payment window, the rest kept.
+    void SetCurrentAccountCode(const QString& code) { currentAccount_.Code = code; }
+    // A house chosen in the houses list (whose reports are run for it), the account kept.
+    void SetCurrentHouse(int houseId) { currentAccount_.HouseId = houseId; }
+    // The ten standard buttons of list windows (New ... Select): names, captions, images and which of them
+    // every list window shows; made again with the user's captions at the start.
+    const TArrMyInterface& StdButtons() const { return stdButtons_; }
+    void SetStdButtons(const TArrMyInterface& buttons) { stdButtons_ = buttons; }
+
     // The settings block: "report.exceldefault", "out.skipempty", "dump.prefix", "dump.zip",
     // "autosave.accounts"...
     QVariantMap Settings;
-    // The ten standard buttons of list windows (New ... Select): names, captions, images and which of them
-    // every list window shows.
-    TArrMyInterface StdButtons = DefaultStdButtons();
+
+private:
+    QString helpTopic_;
+    TCurrentAccount currentAccount_;
+    TArrMyInterface stdButtons_ = DefaultStdButtons();
 };
 
 // The process-wide shell services; a default instance (captions are the keys themselves) until one is set.

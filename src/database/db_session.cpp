@@ -13,20 +13,30 @@ TDbSession::TDbSession(ShellServices& shell) : shell_(shell), connection_(std::m
 }
 
 namespace {
-// The live sessions that published a working date, the last to publish at the back: the date routines read the
-// date of the one at the back. Several sessions live at once in one process (the load test's workstations), so a
-// session that ends hands the date back to the one that published before it, and only the last leaves 0.
+// The live sessions that published a working date (and those that published their identity), the last to publish
+// at the back: the date routines read the date of the one at the back. Several sessions live at once in one
+// process (the load test's workstations), so a session that ends hands the value back to the one that published
+// before it, and only the last leaves the default.
 std::mutex g_publishersMutex;
 std::vector<const TDbSession*> g_publishers;
+std::vector<const TDbSession*> g_identityPublishers;
+
+// Takes Session out of the list; true when it was the one publishing.
+bool Withdraw(std::vector<const TDbSession*>& list, const TDbSession* session) {
+    const auto self = std::find(list.begin(), list.end(), session);
+    if (self == list.end()) return false;
+    const bool wasPublishing = self + 1 == list.end();
+    list.erase(self);
+    return wasPublishing;
+}
 }  // namespace
 
 TDbSession::~TDbSession() {
     const std::lock_guard lock(g_publishersMutex);
-    const auto self = std::find(g_publishers.begin(), g_publishers.end(), this);
-    if (self == g_publishers.end()) return;
-    const bool wasPublishing = self + 1 == g_publishers.end();
-    g_publishers.erase(self);
-    if (wasPublishing) PublishWorkDate(g_publishers.empty() ? 0 : g_publishers.back()->Month().WorkDate);
+    if (Withdraw(g_publishers, this))
+        PublishWorkDate(g_publishers.empty() ? 0 : g_publishers.back()->Month().WorkDate);
+    if (Withdraw(g_identityPublishers, this))
+        PublishIdentity(g_identityPublishers.empty() ? TSessionIdentity{} : g_identityPublishers.back()->Identity());
 }
 
 void TDbSession::ReplaceMonth(std::shared_ptr<const TMonthState> next) {
@@ -36,11 +46,36 @@ void TDbSession::ReplaceMonth(std::shared_ptr<const TMonthState> next) {
         const std::lock_guard lock(g_publishersMutex);
         newDate = next->WorkDate != month_->WorkDate;
         month_ = std::move(next);
-        std::erase(g_publishers, this);
+        Withdraw(g_publishers, this);
         g_publishers.push_back(this);
         PublishWorkDate(month_->WorkDate);
     }
     if (newDate) shell_.ViewDateRas();
+}
+
+void TDbSession::ChangeIdentity(const std::function<void(TSessionIdentity&)>& change) {
+    const std::lock_guard lock(g_publishersMutex);
+    change(identity_);
+    Withdraw(g_identityPublishers, this);
+    g_identityPublishers.push_back(this);
+    PublishIdentity(identity_);
+}
+
+void TDbSession::SetConnectionIdentity(const QString& host, int port, const QString& database) {
+    ChangeIdentity([&](TSessionIdentity& i) {
+        i.DatabaseHost = host;
+        i.DatabasePort = port;
+        i.DatabaseName = database;
+    });
+}
+
+void TDbSession::SetLanguageCode(const QString& code) {
+    ChangeIdentity([&](TSessionIdentity& i) { i.LanguageCode = code; });
+}
+
+void TDbSession::SetAuthor(const TAuthor& author) {
+    author_ = author;
+    if (identity_.UserId != author.Id) ChangeIdentity([&](TSessionIdentity& i) { i.UserId = author.Id; });
 }
 
 void TDbSession::ChangeMonth(const std::function<void(TMonthState&)>& change) {

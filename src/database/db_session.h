@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "common/session_identity.h"
 #include "common/shell_services.h"
 #include "database/change_marks.h"
 #include "database/journal.h"
@@ -82,9 +83,23 @@ public:
     void SetLastError(const QString& text) { lastError_ = text; }
     void ClearLastError() { lastError_.clear(); }
 
+    // ---- who works where (common/session_identity.h), read here by every routine that serves this session. The
+    // connection sets the server, port and base (SetConnectionIdentity), the login the user (SetAuthor), the
+    // start-up the language (SetLanguageCode); each setting also publishes the identity for the routines that
+    // serve no session of their own (PublishedIdentity).
+    const TSessionIdentity& Identity() const { return identity_; }
+    const QString& DatabaseHost() const { return identity_.DatabaseHost; }
+    int DatabasePort() const { return identity_.DatabasePort; }
+    const QString& DatabaseName() const { return identity_.DatabaseName; }
+    // The language of the user's captions ("rus", "eng", ...).
+    const QString& LanguageCode() const { return identity_.LanguageCode; }
+    bool RussianCaptions() const { return identity_.Russian(); }
+    void SetConnectionIdentity(const QString& host, int port, const QString& database);
+    void SetLanguageCode(const QString& code);
+
     // The user logged in on this session, set at login (and when the rights are read).
     const TAuthor& Author() const { return author_; }
-    void SetAuthor(const TAuthor& author) { author_ = author; }
+    void SetAuthor(const TAuthor& author);
     const QString& AuthorName() const { return author_.Name; }
     int AuthorId() const { return author_.Id; }
     QString AuthorIdText() const { return QString::number(author_.Id); }
@@ -112,11 +127,15 @@ protected:
     ShellServices& shell_;
 
 private:
+    // Changes the identity and publishes it.
+    void ChangeIdentity(const std::function<void(TSessionIdentity&)>& change);
+
     std::unique_ptr<sql::Connection> connection_;
     sql::ConnectParams params_;
     bool haveParams_ = false;
     QString lastError_;
     TAuthor author_;
+    TSessionIdentity identity_;
     bool closing_ = false;
     std::shared_ptr<const TMonthState> month_ = std::make_shared<const TMonthState>();
     TJournal journal_{*this, [this] { return author_.Id; }};

@@ -22,9 +22,7 @@ bool TDMform::Connection(const QString& host, const QString& /*protocol*/, const
     params.port = port;
     params.database = database;
     SetHaveParams();
-    Shell().DatabaseHost = host;
-    Shell().DatabasePort = port;
-    Shell().DatabaseName = database;
+    SetConnectionIdentity(host, port, database);
     try {
         EndSession();
         Conn().Connect(Params());
@@ -49,7 +47,7 @@ void TDMform::Disconnect() {
 }
 
 bool TDMform::UseDbase() {
-    const QString name = Shell().DatabaseName;
+    const QString name = DatabaseName();
     sql::Connection* c = ConnectionOk();
     if (!c) return false;
     try {

@@ -52,10 +52,10 @@ public:
     TDMform& operator=(const TDMform&) = delete;
 
     // ---- connection
-    // Sets the connection settings, writes host, port and database to the shell, and connects.
+    // Sets the connection settings and the session's identity (host, port and database), and connects.
     bool Connection(const QString& host, const QString& protocol, const QString& user, const QString& password,
                     const QString& database, int port);
-    // Selects the shell's database; false (after a message) when it cannot be used.
+    // Selects the session's database; false (after a message) when it cannot be used.
     bool UseDbase();
     // Leaves the server: removes this module's row of the workstations (EndSession) while the connection still
     // answers, then closes the connection. The program's close and the database choice leave through it.
@@ -241,9 +241,9 @@ public:
     // in the status bar) and when it is back (empty); the main window shows it.
     std::function<void(const QString&)> ServerLinkChanged;
 
-    QString DbHost() const { return Shell().DatabaseHost; }
-    QString DbDataBase() const { return Shell().DatabaseName; }
-    int DbPort() const { return Shell().DatabasePort; }
+    QString DbHost() const { return DatabaseHost(); }
+    QString DbDataBase() const { return DatabaseName(); }
+    int DbPort() const { return DatabasePort(); }
 
     // ==== tariffs and service lists (database/tariffs.h); the names the scripts and older callers use ====
     TTariffs Tariffs() { return TTariffs(*this); }

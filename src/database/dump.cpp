@@ -416,9 +416,9 @@ private:
 
 TDumpSQL::TDumpSQL(const TDbSession& session)
     : TDumpSQL(session.ConnectSettings(), ProductInfo().VersionText) {
-    host_ = session.Shell().DatabaseHost;
-    port_ = session.Shell().DatabasePort;
-    DatabaseName = session.Shell().DatabaseName;
+    host_ = session.DatabaseHost();
+    port_ = session.DatabasePort();
+    DatabaseName = session.DatabaseName();
 }
 
 TDumpSQL::TDumpSQL(const sql::ConnectParams& params, const QString& programVersion)

@@ -33,7 +33,7 @@ bool ReadListFormInfo(TDbSession& dm, const QString& file, const QString& alias,
         ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundDescTable")) + QStringLiteral(" \"") +
                                alias + QLatin1Char('"') + CapTable + QLatin1Char('"') + file +
                                QStringLiteral("\"!!!"));
-    ParseListFormTexts(texts, columns, buttons, sort, colors, props, dm.Shell().StdButtons, forEditing);
+    ParseListFormTexts(texts, columns, buttons, sort, colors, props, dm.Shell().StdButtons(), forEditing);
     return result;
 }
 

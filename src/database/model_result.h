@@ -20,17 +20,12 @@
 #include <type_traits>
 #include <utility>
 
-template <class T = void>
-class [[nodiscard]] ModelResult {
+// The status both forms of ModelResult share (R is the form): how the call ended and the refusal's message.
+template <class R>
+class ModelResultStatus {
 public:
-    // Done, with its value.
-    ModelResult(T value) : value_(std::move(value)) {}
-    // Not done: a failed write's result (Shown or Refused) handed on as it is.
-    ModelResult(WriteResult failed) : status_(std::move(failed)) {}
-    // Not done, with what the window needs besides the message to show it (the field it is about).
-    ModelResult(WriteResult failed, T detail) : status_(std::move(failed)), value_(std::move(detail)) {}
-    static ModelResult Refusal(const QString& message) { return ModelResult(WriteResult::Refusal(message)); }
-    static ModelResult AlreadyShown() { return ModelResult(WriteResult::AlreadyShown()); }
+    static R Refusal(const QString& message) { return R(WriteResult::Refusal(message)); }
+    static R AlreadyShown() { return R(WriteResult::AlreadyShown()); }
 
     bool Ok() const { return status_.Ok(); }
     bool Shown() const { return status_.Shown(); }
@@ -39,33 +34,41 @@ public:
     const QString& Message() const { return status_.Message; }
     const WriteResult& Status() const { return status_; }
 
+protected:
+    ModelResultStatus() = default;
+    explicit ModelResultStatus(WriteResult status) : status_(std::move(status)) {}
+
+private:
+    WriteResult status_;
+};
+
+template <class T = void>
+class [[nodiscard]] ModelResult : public ModelResultStatus<ModelResult<T>> {
+    using Base = ModelResultStatus<ModelResult<T>>;
+
+public:
+    // Done, with its value.
+    ModelResult(T value) : value_(std::move(value)) {}
+    // Not done: a failed write's result (Shown or Refused) handed on as it is.
+    ModelResult(WriteResult failed) : Base(std::move(failed)) {}
+    // Not done, with what the window needs besides the message to show it (the field it is about).
+    ModelResult(WriteResult failed, T detail) : Base(std::move(failed)), value_(std::move(detail)) {}
+
     // The value of a done call (a default value, or the detail given, otherwise).
     const T& Value() const { return value_; }
     T& Value() { return value_; }
     const T* operator->() const { return &value_; }
 
 private:
-    WriteResult status_;
     T value_{};
 };
 
 template <>
-class [[nodiscard]] ModelResult<void> {
+class [[nodiscard]] ModelResult<void> : public ModelResultStatus<ModelResult<void>> {
 public:
     ModelResult() = default;
-    ModelResult(WriteResult status) : status_(std::move(status)) {}
+    ModelResult(WriteResult status) : ModelResultStatus(std::move(status)) {}
     static ModelResult Done() { return {}; }
-    static ModelResult Refusal(const QString& message) { return ModelResult(WriteResult::Refusal(message)); }
-    static ModelResult AlreadyShown() { return ModelResult(WriteResult::AlreadyShown()); }
-
-    bool Ok() const { return status_.Ok(); }
-    bool Shown() const { return status_.Shown(); }
-    bool Refused() const { return status_.Refused(); }
-    const QString& Message() const { return status_.Message; }
-    const WriteResult& Status() const { return status_; }
-
-private:
-    WriteResult status_;
 };
 
 // Runs Body and gives its value as done. A database error (sql::Error) becomes a refusal with the server's text,

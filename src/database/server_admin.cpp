@@ -40,7 +40,7 @@ int TDMform::RetConnectDB() {
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const qint64 id = ds->AsInteger("Id");
-        if (!ds->IsNull("db") && ds->AsString("db") == Shell().DatabaseName &&
+        if (!ds->IsNull("db") && ds->AsString("db") == DatabaseName() &&
             ds->AsString("User") != QLatin1String("system user") && (id == own || !Params().sessions->Contains(id)))
             ++count;
     }

@@ -162,7 +162,7 @@ TUserLogin::Check TUserLogin::CheckPassword(TUserInfo& user, const QString& type
 }
 
 bool TUserLogin::SetNewPassword(TUserInfo& user, const QString& first, const QString& second, QString& error) {
-    const bool rus = dm_.Shell().LanguageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0;
+    const bool rus = dm_.RussianCaptions();
     error.clear();
     if (TrimText(first).isEmpty()) {
         error = rus ? QStringLiteral("Пароль не может быть пустым") : QStringLiteral("The password cannot be empty");

@@ -129,7 +129,7 @@ bool TViewDesignerModel::Read(TDbSession& dm, const QString& table, const QStrin
     TArrMyInterface buttons;
     Found = ReadListFormRow(dm, table, view, Stored, &ViewName, &ViewCaption);
     if (Found) {
-        ParseListFormTexts(Stored, Columns, buttons, Sorts, Colors, Grid, dm.Shell().StdButtons, true);
+        ParseListFormTexts(Stored, Columns, buttons, Sorts, Colors, Grid, dm.Shell().StdButtons(), true);
     } else {
         ViewName.clear();
         ViewCaption.clear();

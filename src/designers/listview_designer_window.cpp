@@ -524,7 +524,7 @@ QWidget* TFormAdminViews::BuildGridPage() {
 
 bool TFormAdminViews::Execute(const QString& table, const QString& view, const QString& mode, const QString& caller,
                               qint64 currentId) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Load(dm_, table, view, mode, caller, currentId))) {
         deleteLater();
         return false;

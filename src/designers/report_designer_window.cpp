@@ -93,7 +93,7 @@ TFormAdminReportInfo::TFormAdminReportInfo(TDbSession& dm, QWidget* parent)
     layout->addLayout(bottom);
     SetDefaultButton(okButton_);
     connect(okButton_, &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(helpButton_, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic); });
+    connect(helpButton_, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic()); });
     connect(closeButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
         ShowStatus();
@@ -180,7 +180,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
 // ================================================================================================ loading
 
 bool TFormAdminReportInfo::Execute(const QString& alias, int folderId, editor::TRecordMode mode) {
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
     try {
         model_.Load(dm_, alias, folderId, mode);
     } catch (const sql::Error& e) {

@@ -80,7 +80,7 @@ WriteResult InsertRow(TDbSession& db, const QStringList& lines, const QVariantMa
 }  // namespace
 
 Tk_DMform::Tk_DMform(TDMform& dm) : dm_(dm), session_(dm) {
-    SaveParms = [this] { ::SaveParms(Shell(), Shell().UserId); };
+    SaveParms = [this] { ::SaveParms(Shell(), session_.AuthorId()); };
 }
 
 ShellServices& Tk_DMform::Shell() { return session_.Shell(); }
@@ -136,7 +136,7 @@ int Tk_DMform::UserId() const { return session_.AuthorId(); }
 
 QString Tk_DMform::UserName() const { return session_.AuthorName(); }
 
-QString Tk_DMform::LanguageCode() const { return session_.Shell().LanguageCode; }
+QString Tk_DMform::LanguageCode() const { return session_.LanguageCode(); }
 
 QString Tk_DMform::OrganisationName() {
     try {

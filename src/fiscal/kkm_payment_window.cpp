@@ -201,7 +201,7 @@ QString Tkkm_EnterPlatForm::Lang(const QString& key) const { return model_.Lang(
 IFiscalDriver* Tkkm_EnterPlatForm::Driver() { return GetDriver(kkm_, driver_); }
 
 bool Tkkm_EnterPlatForm::Execute() {
-    accountCodeEdit_->setText(Shell().CurrentAccountCode);
+    accountCodeEdit_->setText(Shell().CurrentAccount().Code);
     FiscalGuard([this] { Prepare(); });
     ScrollContents();
     ShowInMain();
@@ -474,7 +474,7 @@ bool Tkkm_EnterPlatForm::eventFilter(QObject* watched, QEvent* event) {
 void Tkkm_EnterPlatForm::closeEvent(QCloseEvent* event) {
     driver_.reset();
     if (accountCodeEdit_->isEnabled()) {
-        Shell().CurrentAccountCode = accountCodeEdit_->text();
+        Shell().SetCurrentAccountCode(accountCodeEdit_->text());
         if (model_.PlaceListShown() && placeCombo_->currentIndex() >= 0)
             kkm_.SetSetting(kkmkeys::PayLastOrg, placeCombo_->currentData().toInt());
         kkm_.SetSetting(kkmkeys::PayPanelHeight, topPanel_->height());

@@ -432,8 +432,8 @@ bool TFormBarCode::Save() {
     const TInfoBarCode d = ShownDefinition();
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const BarCodeStatement s =
-        linear_ ? BarCodeUpdate1D(id, d, SampleText->text(), PictureWidth->value(), now, Shell().UserId)
-                : BarCodeUpdate2D(id, d, QrText->toPlainText(), SizeCopy->value(), now, Shell().UserId);
+        linear_ ? BarCodeUpdate1D(id, d, SampleText->text(), PictureWidth->value(), now, dm_.AuthorId())
+                : BarCodeUpdate2D(id, d, QrText->toPlainText(), SizeCopy->value(), now, dm_.AuthorId());
     if (const WriteResult written = WriteBarCode(dm_, s); !written.Ok()) {
         if (written.Refused())
             ShowMessage(Lang("ErrCorTableEntries") + QStringLiteral("\"BarCode\" ") + Lang("Error") + QLatin1Char(' ') +
@@ -455,8 +455,8 @@ bool TFormBarCode::NewBarCode(const QString& dimension) {
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     // A new linear definition copies the linear settings shown; from a QR row those are the page's last ones.
     const BarCodeStatement s = linear ? BarCodeInsert1D(Definition(true), SampleText->text(),
-                                                        PictureWidth->value(), now, Shell().UserId)
-                                      : BarCodeInsert2D(now, Shell().UserId);
+                                                        PictureWidth->value(), now, dm_.AuthorId())
+                                      : BarCodeInsert2D(now, dm_.AuthorId());
     quint64 newId = 0;
     if (const WriteResult written = WriteBarCode(dm_, s, &newId); !written.Ok()) {
         if (written.Refused())

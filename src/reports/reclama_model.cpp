@@ -38,7 +38,7 @@ WriteResult SaveBlock(TDbSession& dm, int id, const QString& name, bool onReceip
     QVariantMap params = {{QStringLiteral("name"), name},
                           {QStringLiteral("enable"), onReceipts ? 1 : 0},
                           {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
-                          {QStringLiteral("author"), Shell().UserId},
+                          {QStringLiteral("author"), dm.AuthorId()},
                           {QStringLiteral("id"), id}};
     if (text) {
         lines.append(QStringLiteral(", `template`=:template"));
@@ -55,7 +55,7 @@ WriteResult AddBlock(TDbSession& dm, const QString& alias, const QString& name, 
                      {{QStringLiteral("alias"), alias},
                       {QStringLiteral("name"), name},
                       {QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now())},
-                      {QStringLiteral("author"), Shell().UserId}},
+                      {QStringLiteral("author"), dm.AuthorId()}},
                      nullptr, &newId);
 }
 

@@ -98,7 +98,7 @@ int FindTemplateByName(TDbSession& dm, const QString& table, const QString& name
 
 bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t, int* newId) {
     const QString now = tdt::ToSqlDateTime(tdt::Now());
-    const int user = Shell().UserId;
+    const int user = dm.AuthorId();
     auto bind = [&](sql::Query& q) {
         q.Bind(QStringLiteral("Name"), t.Name).Bind(QStringLiteral("Table"), table);
         q.Bind(QStringLiteral("DetailsL"), t.Details).Bind(QStringLiteral("SynMemoCalc"), t.Formula);

@@ -662,7 +662,7 @@ void TReportRunner::FinishRichText(Run& run) {
     rve.Work.Clear();
     // A report over a house (its receipts) is named after the house, not after an account holder.
     // A receipt is named after its payer.
-    const QString holder = Receipt ? Receipt->Holder : Shell().CurrentAccountHolder;
+    const QString holder = Receipt ? Receipt->Holder : Shell().CurrentAccount().Holder;
     const QString caption = Name + QStringLiteral(": ") + (IdTable == u"houses" ? HouseCaption(run.house) : holder);
     if (ShowDocument) ShowDocument(caption, std::move(doc), Define.ReadOnly);
 }

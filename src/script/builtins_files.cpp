@@ -6,11 +6,14 @@
 
 #include "common/files_helpers.h"
 #include "common/messages.h"
+#include "common/session_identity.h"
 #include "common/shell_services.h"
+#include "database/db_session.h"
 #include "platform/codepage.h"
 #include "platform/protected_files.h"
 #include "platform/tdatetime.h"
 #include "script/builtins.h"
+#include "script/lent_module.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -495,7 +498,9 @@ Value KeyState(TCall& c) { return Value(c.Count == 0 ? false : c.L(0)); }
 
 Value Database(TCall& c) {
     const QString what = c.Has(0) ? c.C(0).toLower() : QStringLiteral("name");
-    const ShellServices& s = Shell();
+    // The script's session; a script run without one reads the identity the program's session published.
+    const TDbSession* session = LentSession(c.An);
+    const TSessionIdentity s = session ? session->Identity() : PublishedIdentity();
     if (what == QLatin1String("name")) return Value(s.DatabaseName);
     if (what == QLatin1String("host")) return Value(s.DatabaseHost);
     if (what == QLatin1String("port")) return Value(QString::number(s.DatabasePort));

@@ -74,7 +74,7 @@ bool MemoryFromMeminfo(const QByteArray& meminfo, double& totalMb, double& freeM
 AboutFacts GatherAboutFacts(TDMform& dm) {
     AboutFacts f;
     ShellServices& shell = dm.Shell();
-    f.russian = shell.LanguageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0;
+    f.russian = dm.RussianCaptions();
     f.productName = f.russian ? ProductInfo().NameRu : ProductInfo().Name;
     f.version = ProductInfo().VersionText;
     f.versionDate = ProductInfo().VersionDate;

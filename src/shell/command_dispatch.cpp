@@ -197,7 +197,7 @@ void TCommandDispatcher::RunList(const TExecute& exec) {
     // brings its open list forward.
     TExecute list = exec;
     if (list.FormAlias.isEmpty()) list.FormAlias = QStringLiteral("main");
-    if (host_.SprActive(list.ObjectAlias, shell_.CurrentAccountCode, list.FormAlias)) return;
+    if (host_.SprActive(list.ObjectAlias, shell_.CurrentAccount().Code, list.FormAlias)) return;
     dm_.ClearLastError();
     int viewId = 0;
     try {
@@ -221,9 +221,9 @@ void TCommandDispatcher::RunReport(const TExecute& exec) {
                                                {QStringLiteral("Mode"), QStringLiteral("k")}});
     } else if (exec.KeyField == u"id") {
         Open(QLatin1String(winname::kRunReport), {{QStringLiteral("Execute"), QVariant::fromValue(exec)},
-                                                  {QStringLiteral("Account"), shell_.CurrentAccountCode},
+                                                  {QStringLiteral("Account"), shell_.CurrentAccount().Code},
                                                   {QStringLiteral("Extra"), QString()},
-                                                  {QStringLiteral("House"), shell_.CurrentHouseId}});
+                                                  {QStringLiteral("House"), shell_.CurrentAccount().HouseId}});
     } else {
         ShowError(nullptr, QStringLiteral("No key for the current item!!!"));
     }

@@ -106,7 +106,7 @@ void TFormAdminDumpSave::Execute() {
     EditPrefix->setText(shell.Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString());
     JvCheckBoxPackDump->setChecked(shell.Settings.value(QStringLiteral("dump.zip"), false).toBool());
     EditFullName->setText(ProposedName(EditPrefix->text()));
-    folder_ = BaseFolder + u'/' + shell.DatabaseName + QStringLiteral("/Backup");
+    folder_ = BaseFolder + u'/' + dm_.DatabaseName() + QStringLiteral("/Backup");
     ready_ = true;
     ShowInMain();
 }
@@ -171,7 +171,7 @@ void TFormAdminDumpSave::RunDump() {
     StatusBarProgress progress(RzProgressStatus1, RzStatusPane1, RzGlyphStatusTime);
     dump.BaseFolder = BaseFolder;
     dump.Progress = &progress;
-    dump.DatabaseName = Shell().DatabaseName;
+    dump.DatabaseName = dm_.DatabaseName();
     dump.ZipIt = JvCheckBoxPackDump->isChecked();
     dump.ZipCaption = Lang(QStringLiteral("Packing..."));
     dump.Name = EditFullName->text();

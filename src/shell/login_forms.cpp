@@ -2,6 +2,7 @@
 
 #include "common/lang.h"
 #include "common/messages.h"
+#include "common/session_identity.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-bool Russian() { return Shell().LanguageCode.compare(QLatin1String("rus"), Qt::CaseInsensitive) == 0; }
+bool Russian() { return PublishedIdentity().Russian(); }
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, const char* name) {
     auto* b = new QPushButton(text, parent);
@@ -102,8 +103,8 @@ void LayOutPictureForm(QDialog* dialog, const QPixmap& pixmap, QWidget* caption1
 TSecretForm::TSecretForm(TDbSession& dm, int lastUserId, QWidget* parent)
     : QDialog(parent), Login(dm), lastUserId_(lastUserId) {
     setObjectName(QStringLiteral("SecretForm"));
-    Shell().HelpTopic = QStringLiteral("mvqenter.htm");
-    SetWindowHelpTopic(this, Shell().HelpTopic);
+    Shell().SetHelpTopic(QStringLiteral("mvqenter.htm"));
+    SetWindowHelpTopic(this, Shell().HelpTopic());
     setWindowTitle(Lang(QStringLiteral("AuthorizationAccess")));
     LabelUser = new QLabel(Lang(QStringLiteral("User")), this);
     LabelPassword = new QLabel(Lang(QStringLiteral("Password")), this);
@@ -142,7 +143,7 @@ TSecretForm::TSecretForm(TDbSession& dm, int lastUserId, QWidget* parent)
         LoginResult = false;
         reject();
     });
-    connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic); });
+    connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(Shell().HelpTopic()); });
     // The label of the box being entered is marked; leaving the user box looks the user up (unless the user is
     // leaving the window by Cancel or Help).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -530,7 +531,7 @@ TFormLock::TFormLock(const TUserInfo& user, QWidget* parent) : QDialog(parent), 
 
 void TFormLock::Execute() {
     LabelUser->setText(user_.UserName.isEmpty() ? QStringLiteral("Администратор") : user_.UserName);
-    Shell().HelpTopic = QStringLiteral("mvqlock.htm");
+    Shell().SetHelpTopic(QStringLiteral("mvqlock.htm"));
     unlocked_ = false;
     EditPassword->clear();
     EditPassword->setFocus();
@@ -594,7 +595,6 @@ std::optional<TUserInfo> RunSplashLogin(TDbSession& dm, TRegisters& registers, c
 }
 
 void ApplyLogin(TForm1& form, TDbSession& dm, const TUserInfo& user) {
-    form.UserId = user.Id;
     form.Settings.insert(QStringLiteral("prg.lastuser"), user.Id);
     form.UserText = UserStatusText(user);
     InstallLockWindow(form, dm, user);

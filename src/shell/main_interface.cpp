@@ -372,7 +372,7 @@ void TForm1::PanelMenuClick(int index) {
     if (exec.Action == u"command") ActionOneExecute(exec);
 }
 
-void TForm1::ActionHelpExecute() { ShowHelpTopic(HelpTopic.isEmpty() ? QStringLiteral("mvqmain.htm") : HelpTopic); }
+void TForm1::ActionHelpExecute() { ShowHelpTopic(HelpTopic().isEmpty() ? QStringLiteral("mvqmain.htm") : HelpTopic()); }
 
 QString TForm1::SiteAddress() const {
     const QString site = Settings.value(QStringLiteral("about.site")).toString().trimmed();

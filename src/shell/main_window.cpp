@@ -127,6 +127,7 @@ double TForm1::WorkDate() const { return dm_ ? dm_->Month().WorkDate : 0; }
 void TForm1::AttachDataModule(TDbSession* session) {
     dm_ = session;
     catalog_ = session ? std::make_unique<LangCatalog>(*session) : nullptr;
+    if (session && !chosenLanguage_.isEmpty()) session->SetLanguageCode(chosenLanguage_);
 }
 
 // ------------------------------------------------------------------------------------------------- captions
@@ -134,8 +135,8 @@ void TForm1::AttachDataModule(TDbSession* session) {
 QString TForm1::GetLangItem(const QString& item, const QString& defaultText) {
     // Captions read before (all of the language at the start) are answered without the server, so a box about a
     // lost connection shows its caption, not the key.
-    if (catalog_ && dm_ && (dm_->Conn().Connected() || catalog_->Answers(LanguageCode, item)))
-        return catalog_->GetLangItem(LanguageCode, item, defaultText);
+    if (catalog_ && dm_ && (dm_->Conn().Connected() || catalog_->Answers(dm_->LanguageCode(), item)))
+        return catalog_->GetLangItem(dm_->LanguageCode(), item, defaultText);
     if (!defaultText.isEmpty() || item.isEmpty()) return defaultText.isEmpty() ? item : defaultText;
     QString key, suffix;
     SplitLangKey(item, key, suffix);
@@ -145,15 +146,16 @@ QString TForm1::GetLangItem(const QString& item, const QString& defaultText) {
 void TForm1::PreloadCaptions() {
     if (!catalog_ || !dm_ || !dm_->Conn().Connected()) return;
     try {
-        catalog_->Preload(LanguageCode);
+        catalog_->Preload(dm_->LanguageCode());
     } catch (const sql::Error&) {
         // a base without its caption table answers each key by itself
     }
 }
 
 void TForm1::SetLanguage(const QString& code) {
-    if (code.compare(LanguageCode, Qt::CaseInsensitive) != 0 && catalog_) catalog_->Clear();
-    LanguageCode = code;
+    if (dm_ && code.compare(dm_->LanguageCode(), Qt::CaseInsensitive) != 0 && catalog_) catalog_->Clear();
+    chosenLanguage_ = code;
+    if (dm_) dm_->SetLanguageCode(code);
     UseQtTranslations(code);
 }
 
@@ -242,7 +244,7 @@ void TForm1::DestroyChild(QWidget* window) {
         PageControlInfo->RemoveTab(index);
         FitTabs();
         // With no work window left, help is the main window's again.
-        if (PageControlInfo->Count() == 0) HelpTopic = QStringLiteral("mvqmain.htm");
+        if (PageControlInfo->Count() == 0) SetHelpTopic(QStringLiteral("mvqmain.htm"));
     }
     // A window deleted on its own leaves its frame behind: the frame goes too.
     if (QMdiSubWindow* frame = FrameOf(window)) {
@@ -563,8 +565,9 @@ void TForm1::DefineStatus() {
     // panes over each other, and shows its whole text as a tooltip.
     // A lost link to the server is said first, whole, before the server and base.
     const QString warning = serverLinkWarning_.isEmpty() ? QString() : serverLinkWarning_ + QStringLiteral(" — ");
-    const QString database = warning + DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort),
-                                                        DatabaseName, Pane(StatusPane::Database)->fontMetrics(),
+    const TSessionIdentity where = dm_ ? dm_->Identity() : TSessionIdentity{};
+    const QString database = warning + DatabasePaneText(QStringLiteral("%1:%2").arg(where.DatabaseHost).arg(where.DatabasePort),
+                                                        where.DatabaseName, Pane(StatusPane::Database)->fontMetrics(),
                                                         QWIDGETSIZE_MAX);
     QLabel* databasePane = Pane(StatusPane::Database);
     databasePane->setStyleSheet(serverLinkWarning_.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
@@ -612,8 +615,9 @@ void TForm1::FitStatusPanes() {
     // organisation) is shortened for it, down to a few letters.
     const QString warning = serverLinkWarning_.isEmpty() ? QString() : serverLinkWarning_ + QStringLiteral(" — ");
     const int warningWidth = warning.isEmpty() ? 0 : database->fontMetrics().horizontalAdvance(warning);
+    const TSessionIdentity where = dm_ ? dm_->Identity() : TSessionIdentity{};
     const int nameNeed =
-        database->fontMetrics().horizontalAdvance(QStringLiteral("…, ") + DatabaseName) + 12 + warningWidth;
+        database->fontMetrics().horizontalAdvance(QStringLiteral("…, ") + where.DatabaseName) + 12 + warningWidth;
     if (room < nameNeed) {
         const int give = std::clamp(nameNeed - room, 0, std::max(0, organisationWhole - 80));
         organisation->setFixedWidth(organisationWhole - give);
@@ -621,8 +625,8 @@ void TForm1::FitStatusPanes() {
                                                                       organisationWhole - give - 15));
         room = std::min(room + give, databaseWhole);
     }
-    database->setText(warning + DatabasePaneText(QStringLiteral("%1:%2").arg(DatabaseHost).arg(DatabasePort),
-                                                 DatabaseName, database->fontMetrics(),
+    database->setText(warning + DatabasePaneText(QStringLiteral("%1:%2").arg(where.DatabaseHost).arg(where.DatabasePort),
+                                                 where.DatabaseName, database->fontMetrics(),
                                                  std::max(40, room - 12 - warningWidth)));
     database->setMinimumWidth(room);
 }

@@ -49,7 +49,8 @@ public:
 
     // ---- captions
     QString GetLangItem(const QString& item, const QString& defaultText = QString()) override;
-    // Changes the language of captions; cached captions of the old language are dropped.
+    // Changes the language of captions (the attached session's, TDbSession::LanguageCode; a session attached
+    // later takes it too); cached captions of the old language are dropped.
     void SetLanguage(const QString& code);
 
     // ---- work windows and the tab strip
@@ -260,5 +261,6 @@ private:
     QList<QPixmap> icons16_, icons24_, icons32_;
     bool menuStyleDrawn_ = false;
     std::unique_ptr<LangCatalog> catalog_;
+    QString chosenLanguage_;  // the language SetLanguage was given; empty: the session's own
     QWidget* body_ = nullptr;
 };

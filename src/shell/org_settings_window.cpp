@@ -194,7 +194,7 @@ TFormSet::TFormSet(TForm1& form, TDbSession& dm, QWidget* parent)
     layout->addWidget(pages_, 1);
     layout->addLayout(buttons);
     SetDefaultButton(okButton_);
-    Shell().HelpTopic = HelpTopic();
+    Shell().SetHelpTopic(HelpTopic());
 
     connect(okButton_, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(helpButton_, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
@@ -935,7 +935,7 @@ bool TFormSet::OkClick() {
         return false;
     StoreSettingsBlock();
     // The workstation's settings (the register's among them) are written now, not only at a normal exit.
-    SaveParms(form_, form_.UserId);
+    SaveParms(form_, dm_.AuthorId());
     AfterSave();
     CloseWindow();
     return true;

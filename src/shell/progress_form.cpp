@@ -21,7 +21,7 @@ void TFormProgress::Execute(int max, int position, const QString& headline, cons
             text_->AddLine(QString(), 3);
             text_->AddLine(headline + QStringLiteral("..."), 3);
         } else {
-            text_->AddLine(Shell().CurrentAccountHolder, 2);
+            text_->AddLine(Shell().CurrentAccount().Holder, 2);
             text_->AddLine(Lang(QStringLiteral("FormingReport")) + QStringLiteral("..."), 3);
         }
         text_->AddLine(windowTitle(), 1);

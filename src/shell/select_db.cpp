@@ -54,7 +54,7 @@ QString Caption(const QVariantMap& settings, const char* key, const QString& des
     return text.isEmpty() ? designed : text;
 }
 
-void ShowCurrentHelp() { ShowHelpTopic(Shell().HelpTopic); }
+void ShowCurrentHelp() { ShowHelpTopic(Shell().HelpTopic()); }
 
 // A list of the dialog takes Enter as the default button; the list of a combo's popup keeps it for its choice.
 bool PressesDefault(const QWidget* widget) {
@@ -110,8 +110,8 @@ TFormSelectBD::TFormSelectBD(TDMform& dm, TArrDataBase& list, QVariantMap& setti
             }),
       chosenMark_(ChosenMark(true)), emptyMark_(ChosenMark(false)) {
     setObjectName(QStringLiteral("FormSelectBD"));
-    Shell().HelpTopic = QStringLiteral("mvqselectbd.htm");
-    SetWindowHelpTopic(this, Shell().HelpTopic);
+    Shell().SetHelpTopic(QStringLiteral("mvqselectbd.htm"));
+    SetWindowHelpTopic(this, Shell().HelpTopic());
     const bool eng = English(settings);
     auto cap = [&](const char* key, const QString& designed) { return eng ? designed : Caption(settings, key, designed); };
 

@@ -57,7 +57,6 @@ bool TStartUp::Run() {
     // 1. A fresh user state.
     form_.Level = 0;
     form_.MenuSetId = form_.RightsSetId = form_.FormSetId = 1;
-    form_.UserId = 0;
     User.reset();
     QDir::setCurrent(appdirs::ProgramFolder());
     // 2-5. Settings before any login, the database list and the choice; the list is written in any case.
@@ -69,7 +68,7 @@ bool TStartUp::Run() {
         Outcome = Ended::NoDatabase;
         return false;
     }
-    form_.SetLanguage(form_.Settings.value(QStringLiteral("lang.code"), form_.LanguageCode).toString());
+    form_.SetLanguage(form_.Settings.value(QStringLiteral("lang.code"), dm_.LanguageCode()).toString());
     // 6-7. The chosen database and its work folders.
     if (!dm_.UseDbase()) {
         Outcome = Ended::NoDatabase;
@@ -84,7 +83,7 @@ bool TStartUp::Run() {
     // report columns.
     form_.PreloadCaptions();
     LoadCaptions();
-    form_.StdButtons = DefaultStdButtons();
+    form_.SetStdButtons(DefaultStdButtons());
     form_.TranslateFixedMenus();
     dm_.InitListNacService();
     dm_.InitBarCodes();
@@ -95,7 +94,6 @@ bool TStartUp::Run() {
         return false;
     }
     // 12. The user, also for the data module's `author` of every row.
-    form_.UserId = User->Id;
     form_.UserName = User->UserName.isEmpty() ? dm_.RetUser(User->Id, 0) : User->UserName;
     form_.UserText = User->StatusText;
     form_.Level = User->Level;
@@ -215,7 +213,7 @@ void TStartUp::PlaceWindow() {
 bool TStartUp::MakeWorkFolders() {
     QStringList folders{ExportFolder};
     // The same folder DatabaseWorkFolder() names for the other windows.
-    DatabaseFolder = WorkRoot + QLatin1Char('/') + SafeFileName(form_.DatabaseName);
+    DatabaseFolder = WorkRoot + QLatin1Char('/') + SafeFileName(dm_.DatabaseName());
     folders << DatabaseFolder;
     for (const char* sub : {"Backup", "Cookies", "Work", "Txt", "FR"}) folders << DatabaseFolder + QLatin1Char('/') + QLatin1String(sub);
     for (const QString& folder : folders) {
@@ -326,7 +324,7 @@ void TStartUp::Close() {
     dm_.SetClosing();
     form_.ActionCloseAllExecute();
     if (dm_.ServerAlive()) {
-        if (SaveSettings) SaveSettings(form_.UserId);
+        if (SaveSettings) SaveSettings(dm_.AuthorId());
         WriteJournal(2);
     }
     dm_.Disconnect();

@@ -103,7 +103,7 @@ void TWorkWindow::CloseWindow() {
 }
 
 void TWorkWindow::OnActivate() {
-    Shell().HelpTopic = helpTopic_;
+    Shell().SetHelpTopic(helpTopic_);
     Shell().ActiveChild(this);
 }
 
@@ -225,7 +225,7 @@ QString WindowHelpTopic(const QWidget* window) {
         if (const auto* work = qobject_cast<const TWorkWindow*>(w)) return work->HelpTopic();
         if (const QString topic = w->property(kHelpTopicProperty).toString(); !topic.isEmpty()) return topic;
     }
-    return Shell().HelpTopic;
+    return Shell().HelpTopic();
 }
 
 void InstallWindowHelpKey() {

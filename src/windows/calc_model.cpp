@@ -136,7 +136,7 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
         };
     CancelCheckScope scope(std::move(check));
     qint64 accountId = CurrentAccountId();
-    const QString accountCode = accountId > 0 ? QString() : Shell().CurrentAccountCode;
+    const QString accountCode = accountId > 0 ? QString() : Shell().CurrentAccount().Code;
     // With no current account the lines see the first account (the lowest id): read once here, so that no line
     // has to read the whole table.
     if (dm_ && accountId <= 0 && accountCode.isEmpty()) {
@@ -241,7 +241,7 @@ bool TestCalc(TDMform& dm) {
         // with that code, else the first account by code. Without a code the table list opens the accounts on
         // the id 0, which no row has, instead of reading them all.
         TScriptTables& tables = ScriptTables(an);
-        const QString code = Shell().CurrentAccountCode;
+        const QString code = Shell().CurrentAccount().Code;
         if (code.isEmpty()) tables.AccountId = QStringLiteral("0");
         else tables.AccountCode = code;
         tables.LoadTables(kAccounts, 0);

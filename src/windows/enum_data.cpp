@@ -230,7 +230,7 @@ bool TEnumData::Save(TRecordMode mode, qint64 id, const TValues& values) {
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
-    const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : dm_.Shell().UserId;
+    const int user = dm_.AuthorId();
     const bool update = mode == TRecordMode::Edit;
     sql::Query q(*c);
     for (const QString& line : update ? EnumUpdateLines() : EnumInsertLines()) q.Add(line);

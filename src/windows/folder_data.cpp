@@ -113,7 +113,7 @@ bool TFolderData::SaveFolder(TSave& save) {
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
-    const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : dm_.Shell().UserId;
+    const int user = dm_.AuthorId();
     const bool update = save.Mode == editor::TRecordMode::Edit;
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
@@ -214,7 +214,7 @@ bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QStr
     }
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return false;
-    const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : dm_.Shell().UserId;
+    const int user = dm_.AuthorId();
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
             sql::Query q(conn);

@@ -135,7 +135,7 @@ TFormInterfaceWindow::TFormInterfaceWindow(TDbSession& dm, QWidget* parent)
 TFormInterfaceWindow::~TFormInterfaceWindow() = default;
 
 bool TFormInterfaceWindow::MayDesign() const {
-    const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : Shell().UserId;
+    const int user = dm_.AuthorId();
     return UserMayDesign(dm_, user);
 }
 

@@ -89,8 +89,8 @@ TListData::InitResult TListData::Init() {
     KeyField = Exec.KeyField;
     Rights = Exec.Access;
     ShellServices& shell = dm_.Shell();
-    if (LocateField.isEmpty() && Table == kAccounts && shell.CurrentAccountId > 0)
-        LocateValue = QString::number(shell.CurrentAccountId);
+    if (LocateField.isEmpty() && Table == kAccounts && shell.CurrentAccount().Id > 0)
+        LocateValue = QString::number(shell.CurrentAccount().Id);
     Folder = PreviousFolder = 0;
 
     try {
@@ -108,7 +108,7 @@ TListData::InitResult TListData::Init() {
         BaseCaption = files->AsString(QStringLiteral("name"));
 
         // The user's level and form set.
-        const int user = dm_.AuthorId() > 0 ? dm_.AuthorId() : shell.UserId;
+        const int user = dm_.AuthorId();
         auto users = dm_.OpenRead({QStringLiteral("select `stat`, `setform` from `users` where `id`=:id")},
                                   {{QStringLiteral("id"), user}});
         int setForm = 1;
@@ -125,9 +125,9 @@ TListData::InitResult TListData::Init() {
     }
 
     PeriodFrom = PeriodTo = WorkPeriod();
-    OwnerId = shell.CurrentAccountId;
-    OwnerCode = shell.CurrentAccountCode;
-    OwnerName = shell.CurrentAccountHolder;
+    OwnerId = shell.CurrentAccount().Id;
+    OwnerCode = shell.CurrentAccount().Code;
+    OwnerName = shell.CurrentAccount().Holder;
 
     try {
         if (!ReadListFormInfo(dm_, Table, View, Columns, Buttons, Sorts, Colors, Props, false)) return InitResult::NoView;
@@ -415,19 +415,16 @@ void TListData::AfterScroll() {
     if (RowCount() == 0) return;
     const qint64 id = CurrentId();
     if (Table == kAccounts) {
-        ShellServices& shell = dm_.Shell();
-        shell.CurrentAccountId = id;
-        shell.CurrentAccountCode = CurrentValue(QStringLiteral("code"));
         QStringList names;
         for (const char* f : {"last_name", "first_name", "middle_name"}) {
             const QString part = CurrentValue(QLatin1String(f)).trimmed();
             if (!part.isEmpty()) names << part;
         }
-        shell.CurrentAccountHolder = names.join(QLatin1Char(' '));
-        shell.CurrentHouseId = CurrentValue(QStringLiteral("addres")).toInt();
+        dm_.Shell().SetCurrentAccount({id, CurrentValue(QStringLiteral("code")), names.join(QLatin1Char(' ')),
+                                       CurrentValue(QStringLiteral("addres")).toInt()});
     } else if (Table == u"houses") {
         // A house chosen in the houses list is the one its reports (the receipts of a house) are run for.
-        dm_.Shell().CurrentHouseId = static_cast<int>(id);
+        dm_.Shell().SetCurrentHouse(static_cast<int>(id));
     }
     dm_.Registry().SetCurrentId(Table, static_cast<int>(id));
 }

@@ -254,7 +254,7 @@ QString TFormAdminFilter::Lang(const QString& key) const { return dm_.Shell().Ge
 bool TFormAdminFilter::Execute(const TExecute& exec) {
     exec_ = exec;
     table_ = LowerText(exec.ObjectAlias);
-    dm_.Shell().HelpTopic = HelpTopic();
+    dm_.Shell().SetHelpTopic(HelpTopic());
     filters_.clear();
     try {
         TTableCatalog(dm_).RetTableInfo(table_, info_);

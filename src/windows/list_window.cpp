@@ -212,7 +212,7 @@ bool TFormListOne::Execute(const TExecute& exec, const QString& locateValue, con
 
     // A picker always has a way to hand the row back, also when its view shows no Select button.
     if (!callerName.isEmpty() && !data_.HasButton(QStringLiteral("select"))) {
-        for (const TMyInterface& s : dm_.Shell().StdButtons) {
+        for (const TMyInterface& s : dm_.Shell().StdButtons()) {
             if (s.Name.compare(QStringLiteral("select"), Qt::CaseInsensitive) != 0) continue;
             TMyInterface b = s;
             b.Type = QStringLiteral("button");

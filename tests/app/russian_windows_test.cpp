@@ -600,10 +600,10 @@ TEST_F(RussianWindows, TheStatusBarAndATiledPaymentWindowShowTheirTextsWhole) {
     // The server-and-base pane shows the base's name whole; the server may be shortened, the tooltip has it all.
     auto* database = bar->findChild<QLabel*>(QStringLiteral("PaneDatabase"));
     ASSERT_NE(database, nullptr);
-    EXPECT_TRUE(database->text().endsWith(QStringLiteral(", ") + form.DatabaseName)) << database->text().toStdString();
+    EXPECT_TRUE(database->text().endsWith(QStringLiteral(", ") + dm.DatabaseName())) << database->text().toStdString();
     EXPECT_GE(database->contentsRect().width(), database->fontMetrics().horizontalAdvance(database->text()))
         << database->text().toStdString();
-    EXPECT_TRUE(database->toolTip().endsWith(QStringLiteral(":%1, %2").arg(form.DatabasePort).arg(form.DatabaseName)));
+    EXPECT_TRUE(database->toolTip().endsWith(QStringLiteral(":%1, %2").arg(dm.DatabasePort()).arg(dm.DatabaseName())));
     Grab(bar, QStringLiteral("status-bar.png"));
 
     TReportListFilter filter;

@@ -31,7 +31,7 @@ protected:
             throw std::runtime_error("cannot connect to the demo database");
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
-        form.LanguageCode = QStringLiteral("rus");
+        dm.SetLanguageCode(QStringLiteral("rus"));
         dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });
         form.resize(1280, 860);
@@ -63,12 +63,12 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     const QString account = Value(QStringLiteral(
         "select `idowner` from `counters` group by `idowner` order by count(*) desc, `idowner` limit 1"));
     ASSERT_FALSE(account.isEmpty());
-    form.CurrentAccountId = account.toLongLong();
-    form.CurrentAccountCode = Value(QStringLiteral("select `code` from `accounts` where `id`=%1").arg(account));
-    form.CurrentAccountHolder = Value(QStringLiteral("select concat(`last_name`,' ',`first_name`,' ',`middle_name`) "
-                                                     "from `accounts` where `id`=%1")
-                                          .arg(account));
-    form.CurrentHouseId = Value(QStringLiteral("select `addres` from `accounts` where `id`=%1").arg(account)).toInt();
+    form.SetCurrentAccount(
+        {account.toLongLong(), Value(QStringLiteral("select `code` from `accounts` where `id`=%1").arg(account)),
+         Value(QStringLiteral("select concat(`last_name`,' ',`first_name`,' ',`middle_name`) "
+                              "from `accounts` where `id`=%1")
+                   .arg(account)),
+         Value(QStringLiteral("select `addres` from `accounts` where `id`=%1").arg(account)).toInt()});
 
     TExecute rights;
     rights.Access.Read = rights.Access.Write = rights.Access.Insert = rights.Access.Edit = rights.Access.Delete = true;
@@ -83,7 +83,7 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
     ASSERT_TRUE(Windows().Open(QStringLiteral("entercount")));
     TFormEnterCount* entry = LastWindowOf<TFormEnterCount>();
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->Model().AccountCode(), form.CurrentAccountCode);
+    EXPECT_EQ(entry->Model().AccountCode(), form.CurrentAccount().Code);
     EXPECT_FALSE(entry->Model().Rows.empty());
     MeterTest::Grab(entry, QStringLiteral("meter_demo_entry.png"));
 
@@ -107,7 +107,7 @@ TEST_F(MeterDemoTest, MeterWindowsOfAnAccountAndAHouse) {
         if (auto* x = qobject_cast<TFormCount*>(w); x && !x->Model().Tables().Flat()) house = x;
     ASSERT_NE(house, nullptr);
     EXPECT_FALSE(house->Model().Tables().Flat());
-    EXPECT_EQ(house->Model().OwnerId(), form.CurrentHouseId);
+    EXPECT_EQ(house->Model().OwnerId(), form.CurrentAccount().HouseId);
     MeterTest::Grab(house, QStringLiteral("meter_demo_house.png"));
     EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? std::string() : rec.boxes.front().text.toStdString());
 }

@@ -58,10 +58,8 @@ protected:
              "38.1,'5,100,10;1,100,0;'),(2,'0000000002','Сидорова','Анна','Павловна',1,6,1,33,20,'1,100,0;'),"
              "(3,'0000000003','Кузнецов','Олег','',1,7,3,60,41,'')"});
         dm.DefTarifs(dm.Month().WorkDate);
-        form.CurrentAccountCode = QStringLiteral("0000000001");
-        form.CurrentAccountId = 1;
-        form.CurrentAccountHolder = QStringLiteral("Петров Иван Сергеевич");
-        form.CurrentHouseId = 1;
+        form.SetCurrentAccount({1, QStringLiteral("0000000001"), QStringLiteral("Петров Иван Сергеевич")});
+        form.SetCurrentHouse(1);
     }
     ~MeterTest() override {
         form.ActionCloseAllExecute();

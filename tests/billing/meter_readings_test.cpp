@@ -204,8 +204,8 @@ TEST_F(MeterEntryTest, ThePanelNamesAnAccountWithoutWorkingMeters) {
     EXPECT_EQ(w->Model().AccountCode(), QStringLiteral("0000000002"));
     EXPECT_TRUE(w->InfoText().contains(QStringLiteral("Все приборы учета отключены!!!")));
     EXPECT_FALSE(w->OkEnabled());
-    EXPECT_EQ(form.CurrentAccountCode, QStringLiteral("0000000002"));
-    EXPECT_EQ(form.CurrentAccountHolder, QStringLiteral("Сидорова Анна Павловна"));
+    EXPECT_EQ(form.CurrentAccount().Code, QStringLiteral("0000000002"));
+    EXPECT_EQ(form.CurrentAccount().Holder, QStringLiteral("Сидорова Анна Павловна"));
 }
 
 TEST_F(MeterEntryTest, NeighbourAccountsAndATypedCodeThatIsNoAccount) {

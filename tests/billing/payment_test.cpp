@@ -192,7 +192,7 @@ protected:
         dm.InitListNacService();
         dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,", .Penalty = "12,"}; });
         shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
-        shell.CurrentAccountCode = "123";
+        shell.SetCurrentAccountCode("123");
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 15) + tdt::EncodeTime(10, 20, 30); });
         RegisterPaymentWindows(Windows(), dm);
         Windows().Register(winname::kRunReport, [this](const QVariantMap& args) {

@@ -1,6 +1,7 @@
 #include "common/file_dialogs.h"
 #include "common/files_helpers.h"
 #include "common/interface_items.h"
+#include "common/session_identity.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
 #include "support/recorders.h"
@@ -38,16 +39,16 @@ TEST(FilesHelpers, UserRoles) {
 TEST(FilesHelpers, WorkFilePathsOfTheOpenDatabase) {
     QStandardPaths::setTestModeEnabled(true);
     MapShell shell;
-    shell.DatabaseName = "base";
-    shell.UserId = 3;
+    PublishIdentity({.DatabaseName = "base", .UserId = 3});
     SetShell(&shell);
     const QString base = SpecialFolder(0);
     EXPECT_FALSE(base.isEmpty());
     EXPECT_EQ(TxtFilePath("Report:1", "rvf", 0), base + "/base/Txt/Report 1_3.rvf");
     EXPECT_EQ(TxtFilePath("Report:1", "rvf", 2), base + "/base/Txt/Report 1_3_2.rvf");
-    shell.DatabaseName = "../x";  // a database name cannot leave the work folder
+    PublishIdentity({.DatabaseName = "../x", .UserId = 3});  // a database name cannot leave the work folder
     EXPECT_EQ(TxtFilePath("a", "txt", 0), base + "/.. x/Txt/a_3.txt");
     EXPECT_EQ(SpecialFolder(26), "");
+    PublishIdentity({});
     SetShell(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "common/captions.h"
+#include "support/author.h"
 #include "support/recorders.h"
 #include "common/messages.h"
 #include "database/dmform.h"
@@ -37,7 +38,7 @@ TEST(DataModule, ConnectionOkReusesALiveConnection) {
     MapShell shell;
     TDMform dm(shell);
     ASSERT_TRUE(Connect(dm, db.Params()));
-    EXPECT_EQ(shell.DatabaseName, db.Name());
+    EXPECT_EQ(dm.DatabaseName(), db.Name());
     sql::Connection* first = dm.ConnectionOk();
     ASSERT_NE(first, nullptr);
     const auto thread = first->ThreadId();
@@ -57,7 +58,7 @@ TEST(DataModule, UnreachableServerGivesOneErrorPerAttempt) {
     // The box says it in the user's words; the client library's own text is kept for the log.
     EXPECT_EQ(rec.boxes[0].text, "Нет связи с сервером базы данных: сервер " + p.host + " не отвечает или не готов к работе.");
     EXPECT_NE(rec.boxes[0].text, dm.LastError());
-    EXPECT_EQ(shell.DatabasePort, 1);
+    EXPECT_EQ(dm.DatabasePort(), 1);
     EXPECT_EQ(dm.ConnectionOk(), nullptr);  // tries again
     EXPECT_EQ(rec.boxes.size(), 2u);
 }
@@ -72,7 +73,7 @@ TEST(DataModule, UseDbaseReportsAMissingDatabase) {
     TDMform dm(shell);
     ASSERT_TRUE(Connect(dm, db.Params()));
     EXPECT_TRUE(dm.UseDbase());
-    shell.DatabaseName = "no_such_db_here";
+    SetDatabaseName(dm, "no_such_db_here");
     EXPECT_FALSE(dm.UseDbase());
     SetShell(nullptr);
     ClearCaptions();

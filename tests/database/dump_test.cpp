@@ -7,6 +7,7 @@
 #include "shell/dump_window.h"
 #include "platform/codepage.h"
 #include "platform/server_watch.h"
+#include "support/author.h"
 #include "support/freezing_relay.h"
 #include "support/wait.h"
 
@@ -216,7 +217,7 @@ class Dump : public DmTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        shell.DatabaseName = db.Name();
+        SetDatabaseName(dm, db.Name());
     }
     // A restored copy: a fresh database filled by the client from the script.
     QString Restore(const QString& script) {
@@ -526,7 +527,7 @@ TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
 
     // a failed dump is reported and leaves the buttons usable
     rec.Clear();
-    shell.DatabaseName = "no_such_database_here";
+    SetDatabaseName(dm, "no_such_database_here");
     w->RunDump();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);

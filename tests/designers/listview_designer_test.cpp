@@ -330,8 +330,8 @@ protected:
         SetShell(&form);
         form.ScreenWidth = [] { return 1920; };
         dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
-        form.UserId = 1;
-        form.LanguageCode = QStringLiteral("rus");
+        SetAuthorId(dm, 1);
+        dm.SetLanguageCode(QStringLiteral("rus"));
         const auto p = db.Params();
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the demo database");
@@ -340,7 +340,7 @@ protected:
         SetAuthorLevel(dm, 1);
         dm.InitDbSet(QString(), false);
         LoadCaptions();
-        form.StdButtons = DefaultStdButtons();
+        form.SetStdButtons(DefaultStdButtons());
         RegisterListWindows(Windows(), dm);
         designers::Register(Windows(), dm);
         form.resize(1280, 820);

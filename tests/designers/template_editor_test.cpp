@@ -12,6 +12,7 @@
 #include "platform/xlsx/workbook.h"
 #include "reports/document_window.h"
 #include "reports/report_runner.h"
+#include "support/author.h"
 #include "support/controls.h"
 
 #include <QCryptographicHash>
@@ -40,9 +41,9 @@ class TemplateEditor : public DesignerTest {
 protected:
     TemplateEditor() {
         QStandardPaths::setTestModeEnabled(true);
-        form.DatabaseName = QStringLiteral("tpl_") +
-                            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        form.UserId = 7;
+        SetDatabaseName(dm, QStringLiteral("tpl_") +
+                            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        SetAuthorId(dm, 7);
         QDir(DatabaseWorkFolder()).removeRecursively();
         CreateWorkFolders();
     }

@@ -61,7 +61,7 @@ protected:
             throw std::runtime_error("cannot connect to the demo database");
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
-        form.LanguageCode = QStringLiteral("rus");
+        dm.SetLanguageCode(QStringLiteral("rus"));
         dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
         tdt::SetClock([] { return tdt::EncodeDate(2026, 12, 20) + tdt::EncodeTime(10, 0, 0); });
         form.resize(1280, 860);

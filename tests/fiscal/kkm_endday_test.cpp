@@ -207,7 +207,7 @@ TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
     StartShift();
     Pay(100);
     QVariantMap saved;
-    ReadSetup(saved, shell.UserId, dir.path());
+    ReadSetup(saved, dm.AuthorId(), dir.path());
     EXPECT_EQ(SetupInt(saved, "kkm.shwork"), 1);
     EXPECT_NE(tdt::DateOf(SetupDate(saved, "kkm.dtend")), tdt::DateOf(FixedNow()));
 
@@ -216,7 +216,7 @@ TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
     rec.answers = {mrYes};
     ASSERT_TRUE(model.RunZReport());
     saved.clear();
-    ReadSetup(saved, shell.UserId, dir.path());
+    ReadSetup(saved, dm.AuthorId(), dir.path());
     EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtend")), tdt::DateOf(FixedNow()));
     EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtwork")), tdt::DateOf(FixedNow()));
     EXPECT_EQ(SetupInt(saved, "kkm.lastn"), 0);

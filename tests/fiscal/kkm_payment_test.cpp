@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         dm.ChangeMonth([&](TMonthState& ms) { ms.FirstChargedService = 1; });
-        shell.LanguageCode = "rus";
+        dm.SetLanguageCode("rus");
         shell.Captions = {{"PersAccNotFount", "лицевой счет не найден"},
                           {"NoAmounts", "Не введены суммы"},
                           {"ErrAddTableEntries", "Ошибка добавления записи в таблицу"},
@@ -106,7 +106,7 @@ protected:
         dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,", .Penalty = "12,"}; });
         shell.Settings.insert(kkmkeys::PayCash, 0);
         shell.Settings.insert(kkmkeys::PayInfo, 0);
-        shell.CurrentAccountCode = "00012";
+        shell.SetCurrentAccountCode("00012");
         QDir(DatabaseWorkFolder()).removeRecursively();
         RegisterKkmPaymentWindow(Windows(), kkm);
     }

@@ -1,5 +1,6 @@
 #include "barcode_fixture.h"
 
+#include "support/author.h"
 #include "platform/richdoc/zipio.h"
 #include "reports/document_window.h"
 
@@ -28,7 +29,7 @@ BarCodeDbTest::BarCodeDbTest() : dm(shell) {
         {"ErrDeleteTableEntries", "Ошибка удаления из таблицы "},
     };
     for (auto it = captions.begin(); it != captions.end(); ++it) shell.Captions.insert(it.key(), it.value());
-    shell.UserId = 7;
+    SetAuthorId(dm, 7);
     SetShell(&shell);
     const auto p = db.Params();
     if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))

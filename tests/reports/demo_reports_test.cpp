@@ -16,6 +16,7 @@
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "platform/xlsx/workbook.h"
+#include "support/author.h"
 #include "support/recorders.h"
 #include "support/testdb.h"
 #include "windows/date_frames_model.h"
@@ -39,9 +40,9 @@ protected:
         db.Conn().Commit();
         QStandardPaths::setTestModeEnabled(true);
         SetShell(&shell);
-        shell.DatabaseName = QStringLiteral("demo_reports");
+        SetDatabaseName(dm, QStringLiteral("demo_reports"));
         dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         const auto p = db.Params();
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the demo database");

@@ -234,10 +234,10 @@ class EditReportTest : public DmTest {
 protected:
     EditReportTest() {
         QStandardPaths::setTestModeEnabled(true);
-        shell.DatabaseName = QStringLiteral("editreport_") +
-                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        SetDatabaseName(dm, QStringLiteral("editreport_") +
+                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         shell.Captions.insert("NoOutputField", "Нет поля вывода");
         shell.Captions.insert("CalcPerformProc", "Обработано");
         shell.Captions.insert("records", "записей");
@@ -636,14 +636,14 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
     ScopedMessageRecorder rec;
     MapShell shell;
     SetShell(&shell);
-    shell.DatabaseName = QStringLiteral("editreport_demo");
     TDMform dm(shell);
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
+    SetDatabaseName(dm, QStringLiteral("editreport_demo"));
     auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
     dm.SetWorkDate(setup->AsDateTime("date_calc"));
     shell.Settings.insert("setup.name", setup->AsString("name"));
-    shell.UserId = 1;
+    SetAuthorId(dm, 1);
     QDir(DatabaseWorkFolder()).removeRecursively();
     CreateWorkFolders();
     dm.InitDbSet(QString(), false);

@@ -1,6 +1,7 @@
 // Excel template filling: the runs text of a cell, runs moved when a marker is replaced, marker cells of a template,
 // numbered saves and the head of a register sheet, checked by reading the written workbook back.
 #include "reports/excel_fill.h"
+#include "common/session_identity.h"
 #include "support/recorders.h"
 
 #include "common/files_helpers.h"
@@ -140,9 +141,9 @@ protected:
     ExcelSaveTest() {
         QStandardPaths::setTestModeEnabled(true);
         // A work folder of this test's own (ctest runs the tests side by side).
-        shell.DatabaseName = QStringLiteral("excel_") +
-                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        shell.UserId = 7;
+        PublishIdentity({.DatabaseName = QStringLiteral("excel_") +
+                                          QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()),
+                          .UserId = 7});
         SetShell(&shell);
         QDir(DatabaseWorkFolder()).removeRecursively();
         QDir().mkpath(DatabaseWorkFolder() + QStringLiteral("/Txt"));

@@ -417,7 +417,7 @@ class ReestrDbTest : public DmTest {
 protected:
     ReestrDbTest() {
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         shell.Settings.insert("setup.name", "ООО Тестовое");
         Sql({"insert into `sector` (`id`, `name`) values (1, 'Первый'), (2, 'Второй')",
              "insert into `houses` (`id`, `street`, `home`, `sector1`) values (1, 'Ленина', '1', 1), "
@@ -1173,7 +1173,7 @@ TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
     auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
     dm.SetWorkDate(setup->AsDateTime("date_calc"));
     shell.Settings.insert("setup.name", setup->AsString("name"));
-    shell.UserId = 1;
+    SetAuthorId(dm, 1);
     const QString month = db.Conn().Open("select date_format(`date_calc`,'%Y%m') from `setup`")->AsString(0);
     auto debts = db.Conn().Open("select count(*) as n, sum(-`balance`) as s from `reg_accounts` where `date`='" + month +
                                 "' and `balance`<0");

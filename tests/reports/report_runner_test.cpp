@@ -6,6 +6,7 @@
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "database/dm_fixture.h"
+#include "support/author.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/zipio.h"
 #include "platform/tdatetime.h"
@@ -45,10 +46,10 @@ class RunnerTest : public DmTest {
 protected:
     RunnerTest() : runner(dm) {
         QStandardPaths::setTestModeEnabled(true);
-        shell.DatabaseName = QStringLiteral("runner_") +
-                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        SetDatabaseName(dm, QStringLiteral("runner_") +
+                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         QDir(DatabaseWorkFolder()).removeRecursively();
         CreateWorkFolders();
         runner.Pump = nullptr;
@@ -240,7 +241,7 @@ TEST_F(RunnerTest, AHouseReportMakesACopyPerAccountAndReceiptPlaceholdersAreWhol
 
     // A receipt of one account is named after its payer.
     AddReport(QStringLiteral("ticket"), define, RichMask(), QStringLiteral("accounts"));
-    shell.CurrentAccountHolder = QStringLiteral("Петров П. П.");
+    shell.SetCurrentAccount({.Holder = QStringLiteral("Петров П. П.")});
     ASSERT_TRUE(Run(QStringLiteral("ticket"), QStringLiteral("0000000011"), receipt));
     EXPECT_EQ(shownCaption, QStringLiteral("Отчет ticket: Иванов И. И."));
     ASSERT_TRUE(Run(QStringLiteral("ticket")));

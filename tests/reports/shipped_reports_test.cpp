@@ -8,6 +8,7 @@
 
 #include "common/files_helpers.h"
 #include "database/dm_fixture.h"
+#include "support/author.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
 #include "reports/document_window.h"
@@ -41,10 +42,10 @@ class ShippedReportsTest : public DmTest {
 protected:
     ShippedReportsTest() : runner(dm) {
         QStandardPaths::setTestModeEnabled(true);
-        shell.DatabaseName = QStringLiteral("shipped_") +
-                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        SetDatabaseName(dm, QStringLiteral("shipped_") +
+                             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         QDir(DatabaseWorkFolder()).removeRecursively();
         CreateWorkFolders();
         runner.Pump = nullptr;

@@ -5,6 +5,7 @@
 
 #include "common/files_helpers.h"
 #include "common/shell_services.h"
+#include "database/db_session.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 
@@ -385,9 +386,8 @@ TEST_F(FileBuiltins, FileDatesAndTimes) {
 
 TEST_F(FileBuiltins, SystemQueries) {
     MapShell shell;
-    shell.DatabaseName = "kvart";
-    shell.DatabaseHost = "db.local";
-    shell.DatabasePort = 3307;
+    TDbSession session(shell);  // a script run without a session reads the identity the session published
+    session.SetConnectionIdentity("db.local", 3307, "kvart");
     SetShell(&shell);
     const struct {
         const char* script;

@@ -3,6 +3,7 @@
 // file names.
 #include "script_fixture.h"
 
+#include "common/session_identity.h"
 #include "common/files_helpers.h"
 #include "common/shell_services.h"
 #include "platform/tdatetime.h"
@@ -525,8 +526,10 @@ TEST_F(SpreadsheetBuiltins, ShowAndConvertUseTheFileActuallyWritten) {
 
 TEST_F(SpreadsheetBuiltins, RelativeNamesLieInTheDatabaseWorkFolder) {
     QStandardPaths::setTestModeEnabled(true);
-    const QString previous = Shell().DatabaseName;
-    Shell().DatabaseName = QStringLiteral("xls_relative_test");
+    const TSessionIdentity previous = PublishedIdentity();
+    TSessionIdentity named = previous;
+    named.DatabaseName = QStringLiteral("xls_relative_test");
+    PublishIdentity(named);
     const QString folder = DatabaseWorkFolder();
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder + "/Work/sub"));
@@ -535,7 +538,7 @@ TEST_F(SpreadsheetBuiltins, RelativeNamesLieInTheDatabaseWorkFolder) {
                               "RETURN GETVALUECELLXLS(OPENXLS(\"sub\\out.xls\"), 0, 0, 0)");
     const bool written = QFile::exists(folder + "/Work/sub/out.xlsx");
     QDir(folder).removeRecursively();
-    Shell().DatabaseName = previous;
+    PublishIdentity(previous);
     QStandardPaths::setTestModeEnabled(false);
     EXPECT_EQ(v, Value("x"));
     EXPECT_TRUE(written);

@@ -142,8 +142,8 @@ protected:
         Sql({"insert ignore into `files` (`type`, `alias`, `name`) values ('list', 'kinds', 'Kinds')",
              "insert ignore into `forml` (`file`, `alias`, `name`) values ('accounts', 'main', 'Accounts')",
              "insert ignore into `forml` (`file`, `alias`, `name`) values ('houses', 'short', 'Houses')"});
-        shell.CurrentAccountCode = "000123";
-        shell.CurrentHouseId = 7;
+        shell.SetCurrentAccountCode("000123");
+        shell.SetCurrentHouse(7);
         shell.Captions = {{"NoAccess", "No access"}, {"NoAuthority", "Not your level"}};
     }
 

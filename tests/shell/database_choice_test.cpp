@@ -86,7 +86,7 @@ TEST_F(DatabaseChoice, CompleteDatabaseOpensAndBecomesTheOnlyActiveEntry) {
     EXPECT_TRUE(list[1].Active);
     ASSERT_TRUE(dm.Conn().Connected());
     EXPECT_EQ(dm.Conn().CurrentDatabase(), db.Name());
-    EXPECT_EQ(shell.DatabaseName, db.Name());
+    EXPECT_EQ(dm.DatabaseName(), db.Name());
 }
 
 TEST_F(DatabaseChoice, MissingTablesAreNamedOneByOneAndTheTwoNewerTablesAreMade) {
@@ -436,5 +436,5 @@ TEST_F(DatabaseChoice, StartUpEntryPointGivesTheChoice) {
     }
     EXPECT_EQ(dm.Conn().CurrentDatabase(), db.Name());
     EXPECT_TRUE(list[1].Active);
-    EXPECT_EQ(shell.HelpTopic, "mvqselectbd.htm");
+    EXPECT_EQ(shell.HelpTopic(), "mvqselectbd.htm");
 }

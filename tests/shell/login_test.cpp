@@ -143,7 +143,7 @@ TEST_F(Login, CaseRuleComesFromTheFirstListedUserAndAnOldNarrowColumnIsWidened) 
 }
 
 TEST_F(Login, UserWithoutPasswordMustSetOneTypedTwice) {
-    shell.LanguageCode = "rus";
+    dm.SetLanguageCode("rus");
     TUserLogin login(dm);
     login.LoadUsers();
     TUserInfo admin;
@@ -381,7 +381,6 @@ TEST_F(Login, StartUpEntryPointsGiveTheUserAndPutItIntoTheMainWindow) {
 
     TForm1 form;
     ApplyLogin(form, dm, *user);
-    EXPECT_EQ(form.UserId, 2);
     EXPECT_EQ(form.Settings.value("prg.lastuser"), 2);
     EXPECT_EQ(form.UserText, "Иванова Анна (" + UserRoleName(2) + ")");
     EXPECT_TRUE(static_cast<bool>(form.RunLockWindow));

@@ -99,11 +99,11 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     EXPECT_EQ(form.TabText(0), "Лицевые счета");
     EXPECT_EQ(form.TabWindow(1), b.data());
     EXPECT_EQ(form.CurrentTab(), 1);  // the window opened last is active
-    EXPECT_EQ(form.HelpTopic, "mvqformb.htm");
+    EXPECT_EQ(form.HelpTopic(), "mvqformb.htm");
 
     form.ClickTab(0);  // choosing a tab brings its window forward
     EXPECT_EQ(form.ActiveFrame(), form.FrameOf(a));
-    EXPECT_EQ(form.HelpTopic, "mvqforma.htm");
+    EXPECT_EQ(form.HelpTopic(), "mvqforma.htm");
 
     // A window renames its own tab through the shell services; a widget without a tab changes nothing.
     static_cast<ShellServices&>(form).SetChildCaption(b, "Оплаты за март");
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, WindowsGetATabWhenOpenedAndLoseItWhenClosed) {
     Settle();
     EXPECT_EQ(form.TabCount(), 0);
     EXPECT_EQ(form.TabStripColor(), form.palette().color(QPalette::Button));
-    EXPECT_EQ(form.HelpTopic, "mvqmain.htm");  // F1 with no window open shows the main window's page
+    EXPECT_EQ(form.HelpTopic(), "mvqmain.htm");  // F1 with no window open shows the main window's page
 }
 
 // With the windows maximised, a small window (a record editor of absolute layout) opens maximised over the whole
@@ -264,9 +264,7 @@ TEST_F(MainWindowTest, CaptionStatusBarRegistryAndAlert) {
     form.OrganisationName = "ТСЖ Берёзка";
     form.ComputerName = "kassa1";
     form.VersionText = "15.5.0";
-    form.DatabaseHost = "127.0.0.1";
-    form.DatabasePort = 3306;
-    form.DatabaseName = "brelvik";
+    dm.SetConnectionIdentity("127.0.0.1", 3306, "brelvik");
     form.ViewDateRas();
     EXPECT_EQ(form.windowTitle(), "NamePGM - март 2026 yearwhen");
     using Pane = TForm1::StatusPane;

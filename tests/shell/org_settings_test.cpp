@@ -115,7 +115,7 @@ protected:
     // The settings file as written: what a program killed after OK reads at its next start.
     QVariantMap SavedSettings() {
         QVariantMap saved;
-        ReadSetup(saved, form.UserId, settingsDir.path());
+        ReadSetup(saved, dm.AuthorId(), settingsDir.path());
         return saved;
     }
     QTemporaryDir settingsDir;
@@ -301,7 +301,7 @@ TEST_F(OrgSettingsWindow, TheCommandsOpenTheirWindowsOnlyOnce) {
     for (TWorkWindow* w : form.WorkWindows()) names << w->objectName();
     names.sort();
     EXPECT_EQ(names, QStringList({"FormDateSet", "FormSet", "FormStart"}));
-    EXPECT_EQ(Shell().HelpTopic.isEmpty(), false);
+    EXPECT_EQ(Shell().HelpTopic().isEmpty(), false);
     for (const char* name : {"setup", "setperiod", "start", "checkupdates"}) Windows().Register(name, {});
     EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('|').toStdString();
 }

@@ -30,7 +30,7 @@ void Grab(QWidget& w, const QString& name) {
 TEST(ProgressWindow, ARunShowsWhatRunsMovesTheGaugeAndClosesAtTheEnd) {
     MapShell shell;
     shell.Captions[QStringLiteral("FormingReport")] = QStringLiteral("Формирование отчёта");
-    shell.CurrentAccountHolder = QStringLiteral("Иванов Иван Иванович");
+    shell.SetCurrentAccount({.Holder = QStringLiteral("Иванов Иван Иванович")});
     SetShell(&shell);
     TFormProgress form;
 

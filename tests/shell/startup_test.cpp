@@ -133,7 +133,7 @@ TEST_F(StartUpTest, TheSequenceOpensTheBaseForTheUserAndJournalsTheStart) {
     ASSERT_TRUE(form.Charges);
     // Captions in the chosen language, the menus of the user's set, the standard buttons' captions.
     EXPECT_EQ(CapNew, "Новый");
-    EXPECT_EQ(form.StdButtons.first().Caption, "Новый");
+    EXPECT_EQ(form.StdButtons().first().Caption, "Новый");
     EXPECT_EQ(form.BuiltMenuNames().size(), 6);
     EXPECT_TRUE(form.windowTitle().startsWith("Квартплата и коммунальные услуги - ")) << form.windowTitle().toStdString();
     EXPECT_FALSE(form.HasSystemPopup());  // a level-3 user has no system popup

@@ -17,3 +17,7 @@ inline void SetAuthorName(TDbSession& s, const QString& name) { SetAuthorPart(s,
 inline void SetAuthorRights(TDbSession& s, TArrAccess rights) {
     SetAuthorPart(s, [&](TAuthor& a) { a.Rights = std::move(rights); });
 }
+// The base the session names (its work folders, the dump, the base choice), host and port kept.
+inline void SetDatabaseName(TDbSession& s, const QString& name) {
+    s.SetConnectionIdentity(s.DatabaseHost(), s.DatabasePort(), name);
+}

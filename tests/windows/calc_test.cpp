@@ -317,10 +317,10 @@ TEST_F(CalcDbTest, LinesReadTheCurrentAccount) {
     EXPECT_EQ(Lines(text), expected17);
     // Without a selection there, the shell's current account.
     SelectInRegistry(-1);
-    shell.CurrentAccountCode = "0000000018";
+    shell.SetCurrentAccountCode("0000000018");
     EXPECT_EQ(Lines("acc.space_total * 2"), (std::vector<TCalcLine>{{"97.5", number, csNumber}}));
     // Neither: the first account.
-    shell.CurrentAccountCode.clear();
+    shell.SetCurrentAccountCode(QString());
     EXPECT_EQ(Lines("acc.space_total\nacc.code"),
               (std::vector<TCalcLine>{{"20", number, csNumber}, {"0000000016", "Символьный", csText}}));
 }
@@ -377,7 +377,7 @@ TEST_F(CalcDbTest, TheSelfTestShowsTheSampleScriptsMessage) {
     EXPECT_FALSE(SelfTestScript().contains('\n'));
     for (const char* code : {"0000000018", "no such account", ""}) {
         rec.Clear();
-        shell.CurrentAccountCode = QString::fromUtf8(code);
+        shell.SetCurrentAccountCode(QString::fromUtf8(code));
         EXPECT_TRUE(TestCalc(dm)) << code;
         EXPECT_EQ(rec.Texts(), QStringList({"январь*февраль  69 (String)"})) << code;
     }
@@ -408,7 +408,7 @@ TEST(CalcWindow, OpensFromItsCommandInTheMainWindowAndIsDrawn) {
     ScopedMessageRecorder rec;
     TForm1 form;
     SetShell(&form);
-    form.CurrentAccountCode = "0000000017";
+    form.SetCurrentAccountCode("0000000017");
     TDMform dm(form);
     dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
     const auto p = db.Params();

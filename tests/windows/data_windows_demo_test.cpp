@@ -74,9 +74,8 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     ScopedMessageRecorder rec;
     TForm1 form;
     SetShell(&form);
-    form.UserId = 1;
-    form.LanguageCode = QStringLiteral("rus");
     TDMform dm(form);
+    dm.SetLanguageCode(QStringLiteral("rus"));
     dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
     const auto p = db.Params();
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
@@ -84,7 +83,7 @@ TEST(DemoDataWindows, FilterEnumerationFolderDialogsAndReportFilter) {
     SetAuthorId(dm, 1);
     dm.InitDbSet(QString(), false);
     LoadCaptions();
-    form.StdButtons = DefaultStdButtons();
+    form.SetStdButtons(DefaultStdButtons());
     RegisterListWindows(Windows(), dm);
     RegisterListFilterWindow(Windows(), dm);
     RegisterEnumerationWindow(Windows(), dm);

@@ -47,8 +47,8 @@ protected:
         db.Conn().Commit();
         SetShell(&form);
         dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
-        form.UserId = 1;
-        form.LanguageCode = QStringLiteral("rus");
+        SetAuthorId(dm, 1);
+        dm.SetLanguageCode(QStringLiteral("rus"));
         const auto p = db.Params();
         if (!dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port))
             throw std::runtime_error("cannot connect to the scratch database");

@@ -75,7 +75,7 @@ class EditTest : public DmTest {
 protected:
     EditTest() {
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         shell.Captions.insert("New", "Новая");
         SetAuthorId(dm, 1);
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(10, 20, 30); });

@@ -68,7 +68,6 @@ public:
 class EnumTest : public DmTest {
 protected:
     EnumTest() {
-        shell.UserId = 1;
         SetAuthorId(dm, 1);
         // "prper" is a numeric enumeration of the fresh base with codes of up to three digits.
         // The fresh base's own enumerations are set aside, so the rows below keep their ids.

@@ -88,7 +88,6 @@ namespace {
 class FolderTest : public DmTest {
 protected:
     FolderTest() {
-        shell.UserId = 1;
         SetAuthorId(dm, 1);
         Sql({"insert into `sector` (`id`, `code`, `parent`, `isfolder`, `name`, `name_short`, `comment`) values "
              "(10, '01', 0, 1, 'Город', 'Г.', 'центр'), (11, '0101', 10, 2, 'Участок 1', '', ''), "

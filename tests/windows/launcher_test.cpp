@@ -224,7 +224,7 @@ namespace {
 class LauncherDbTest : public DmTest {
 protected:
     LauncherDbTest() {
-        shell.UserId = 1;
+        SetAuthorId(dm, 1);
         Sql({"insert into `formi` (`id`, `alias`, `name`, `details`, `SizeIco`, `width`, `height`) values "
              "(3, 'Win3', 'Окно 3', concat_ws('\\r\\n', "
              "'\"Type\"=\"label\",\"Caption\"=\"Надпись\",\"Top\"=\"300\",\"Left\"=\"10\";', "
@@ -418,7 +418,6 @@ class LauncherWindowTest : public ShellDbTest {
 protected:
     LauncherWindowTest() {
         form.SetLanguage("rus");
-        form.UserId = 1;
         form.LoadRights(1);
         QByteArray ico16, ico24;
         dm.InitIcon("Ico16", ico16);
@@ -698,9 +697,9 @@ TEST_F(LauncherWindowTest, AnAdministratorOpensTheDesignFromTheRunningWindow) {
         int stat;
         bool may;
     };
-    SetAuthorId(dm, form.UserId);  // the user working is the author of what is written, as in the program
+    SetAuthorId(dm, 1);  // the user working is the author of what is written, as in the program
     for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}}) {
-        dm.Conn().Execute(QStringLiteral("update `users` set `stat`=%1 where `id`=%2").arg(c.stat).arg(form.UserId));
+        dm.Conn().Execute(QStringLiteral("update `users` set `stat`=%1 where `id`=%2").arg(c.stat).arg(dm.AuthorId()));
         dm.Conn().Commit();
         QPointer<TFormInterfaceWindow> run = Open("formi_1", "run");
         ASSERT_FALSE(run.isNull());

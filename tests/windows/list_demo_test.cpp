@@ -55,15 +55,15 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         SetShell(&form);
         dm.SetWorkDate(tdt::EncodeDate(2026, 12, 1));
-        form.UserId = 1;
-        form.LanguageCode = QStringLiteral("rus");
+        SetAuthorId(dm, 1);
+        dm.SetLanguageCode(QStringLiteral("rus"));
         const auto p = db.Params();
         ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
         form.AttachDataModule(&dm);
         SetAuthorId(dm, 1);
         dm.InitDbSet(QString(), false);
         LoadCaptions();
-        form.StdButtons = DefaultStdButtons();
+        form.SetStdButtons(DefaultStdButtons());
         RegisterListWindows(Windows(), dm);
         form.resize(1180, 640);
         form.show();

@@ -162,7 +162,6 @@ namespace {
 class FilterWindowTest : public DmTest {
 protected:
     FilterWindowTest() {
-        shell.UserId = 1;
         SetAuthorId(dm, 1);
         Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`) values "
              "(1, 'ул. Лесная', 1, ''), (2, 'ул. Садовая', 12, 'а')",

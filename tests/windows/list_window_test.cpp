@@ -46,7 +46,6 @@ class ListTest : public DmTest {
 protected:
     ListTest() {
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.UserId = 1;
         SetAuthorId(dm, 1);
         Sql({"insert into `houses` (`id`, `street`, `home`, `home_alpha`, `kolkv`) values "
              "(1, 'ул. Лесная', 1, '', 4), (2, 'ул. Садовая', 12, 'а', 2), (3, 'пер. Тихий', 3, '', 0)",
@@ -170,10 +169,10 @@ TEST_F(ListTest, TheAccountsListShowsItsViewAndScrollingSetsTheCurrentAccount) {
 
     // Scrolling sets the main window's current account and the table's current id.
     d->SetCurrentRow(1);
-    EXPECT_EQ(shell.CurrentAccountId, 2);
-    EXPECT_EQ(shell.CurrentAccountCode, "0000000002");
-    EXPECT_EQ(shell.CurrentAccountHolder, "Лебедева Анна Сергеевна");
-    EXPECT_EQ(shell.CurrentHouseId, 1);
+    EXPECT_EQ(shell.CurrentAccount().Id, 2);
+    EXPECT_EQ(shell.CurrentAccount().Code, "0000000002");
+    EXPECT_EQ(shell.CurrentAccount().Holder, "Лебедева Анна Сергеевна");
+    EXPECT_EQ(shell.CurrentAccount().HouseId, 1);
     EXPECT_EQ(dm.Registry().CurrentId("accounts"), 2);
 
     // The next accounts list opens on the current account.
@@ -182,9 +181,7 @@ TEST_F(ListTest, TheAccountsListShowsItsViewAndScrollingSetsTheCurrentAccount) {
 }
 
 TEST_F(ListTest, AKeyFieldListShowsOneAccountAndTheDateCommandKeepsItToThatAccount) {
-    shell.CurrentAccountId = 1;
-    shell.CurrentAccountCode = "0000000001";
-    shell.CurrentAccountHolder = "Федоров Иван Петрович";
+    shell.SetCurrentAccount({1, "0000000001", "Федоров Иван Петрович"});
     auto d = Open(Exec("pay", "id"));
     EXPECT_EQ(d->Caption, "Оплата PersonalAccount 1 Федоров Иван Петрович");
     EXPECT_EQ(d->RowCount(), 3);  // every month of the account's payments
@@ -540,15 +537,15 @@ TEST_F(ListTest, TheJournalRowIsWrittenOnlyWithASuccessfulDelete) {
 // The row a list window stands on when it opens is the table's current record without a move: the houses list's
 // first house is the one the receipts of a house are printed for.
 TEST_F(ListTest, AListWindowJustOpenedMakesItsRowTheCurrentRecord) {
-    shell.CurrentHouseId = 0;
+    shell.SetCurrentHouse(0);
     TFormListOne* houses = Window(Exec("houses"));
     const qint64 first = houses->Data().CurrentId();
     EXPECT_GT(first, 0);
-    EXPECT_EQ(shell.CurrentHouseId, first);
+    EXPECT_EQ(shell.CurrentAccount().HouseId, first);
     EXPECT_EQ(dm.Registry().CurrentId("houses"), first);
     houses->Data().SetCurrentRow(1);
-    EXPECT_EQ(shell.CurrentHouseId, houses->Data().CurrentId());
-    EXPECT_NE(shell.CurrentHouseId, first);
+    EXPECT_EQ(shell.CurrentAccount().HouseId, houses->Data().CurrentId());
+    EXPECT_NE(shell.CurrentAccount().HouseId, first);
 }
 
 TEST_F(ListTest, EditCommandsOpenTheirEditorsThroughTheFactory) {
