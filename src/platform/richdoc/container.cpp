@@ -2,6 +2,7 @@
 
 #include "platform/read_limits.h"
 #include "platform/richdoc/code_picture.h"
+#include "platform/richdoc/packed.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/rtf_reader.h"
 #include "platform/richdoc/zipio.h"
@@ -448,7 +449,7 @@ LoadResult LoadDocumentBytes(const QByteArray& bytes, Document& doc) {
 
 }  // namespace
 
-LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
+LoadResult LoadDocumentInProcess(const QByteArray& bytes, Document& doc) {
     try {
         return LoadDocumentBytes(bytes, doc);
     } catch (const std::bad_alloc&) {
@@ -458,6 +459,33 @@ LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
         r.error = QStringLiteral("Для чтения документа не хватило памяти");
         return r;
     }
+}
+
+namespace {
+
+// A document is parsed in the reader child process; what only its first bytes tell (empty, the old format, a
+// format we do not read) is told here.
+LoadResult LoadBytes(const QByteArray& bytes, const QString& file, const QString& shownName, Document& doc) {
+    switch (DetectFormat(bytes)) {
+    case DocFormat::Empty:
+    case DocFormat::OldFormat:
+    case DocFormat::Unknown: return LoadDocumentInProcess(bytes, doc);
+    default: break;
+    }
+    try {
+        return LoadDocumentApart(bytes, file, shownName, doc);
+    } catch (const std::bad_alloc&) {
+        doc.Clear();
+        LoadResult r;
+        r.error = QStringLiteral("Для чтения документа не хватило памяти");
+        return r;
+    }
+}
+
+}  // namespace
+
+LoadResult LoadDocument(const QByteArray& bytes, Document& doc, const QString& shownName) {
+    return LoadBytes(bytes, QString(), shownName, doc);
 }
 
 LoadResult LoadDocumentFile(const QString& path, Document& doc) {
@@ -472,7 +500,7 @@ LoadResult LoadDocumentFile(const QString& path, Document& doc) {
         r.error = QStringLiteral("Файл %1 не читается: он больше допустимых %2 МБ").arg(path).arg(readlimits::MaxBytes() >> 20);
         return r;
     }
-    LoadResult r = LoadDocument(f.readAll(), doc);
+    LoadResult r = LoadBytes(f.readAll(), path, path, doc);
     if (!r.ok && !r.error.contains(path)) r.error = QStringLiteral("Файл %1 не читается. %2").arg(path, r.error);
     return r;
 }
