@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -20,8 +22,8 @@ bool PlainFormat(int format) {
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// A picture's frames: 'I' the packed pixels (in pieces 'P' of at most kPiece bytes, the first carrying the
-// header), 'N' no picture, 'R' a refusal (its kind, then its reason).
+// A picture's frames: its pixels ('H' and 'P', WritePixels) and 'I' at their end, or 'N' no picture, or 'R' a
+// refusal (its kind, then its reason).
 constexpr qint64 kPiece = 1 << 20;
 
 }  // namespace
@@ -41,33 +43,87 @@ void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 
     readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame);
 }
 
-void WritePixels(QDataStream& out, const QImage& image) {
+bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
     const QImage plain = PlainFormat(image.format()) ? image
                          : image.hasAlphaChannel()   ? image.convertToFormat(QImage::Format_ARGB32)
                                                      : image.convertToFormat(QImage::Format_RGB32);
-    out << qint32(plain.width()) << qint32(plain.height()) << qint32(plain.format());
-    for (int y = 0; y < plain.height(); ++y)
-        out.writeRawData(reinterpret_cast<const char*>(plain.constScanLine(y)), plain.width() * 4);
+    QByteArray header;
+    {
+        QDataStream out(&header, QIODevice::WriteOnly);
+        out << name << qint32(plain.width()) << qint32(plain.height()) << qint32(plain.format());
+    }
+    if (!sink('H', header)) return false;
+    const qint64 row = qint64(plain.width()) * 4;
+    const int rowsAPiece = int(std::max<qint64>(1, kPiece / row));
+    for (int y = 0; y < plain.height(); y += rowsAPiece) {
+        const int rows = std::min(rowsAPiece, plain.height() - y);
+        QByteArray piece(qsizetype(row * rows), Qt::Uninitialized);
+        for (int k = 0; k < rows; ++k)
+            std::memcpy(piece.data() + row * k, plain.constScanLine(y + k), std::size_t(row));
+        if (!sink('P', piece)) return false;
+    }
+    return true;
 }
 
-QImage ReadPixels(QDataStream& in, readlimits::Budget& budget, bool build) {
-    qint32 width = 0, height = 0, format = 0;
-    in >> width >> height >> format;
-    if (in.status() != QDataStream::Ok || width <= 0 || height <= 0 || !PlainFormat(format))
-        throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
-    const qint64 bytes = qint64(width) * height * 4;
-    budget.TakePictureBytes(bytes);
-    if (!build) {
-        if (in.skipRawData(int(std::min<qint64>(bytes, 0x7FFFFFFF))) != bytes)
-            throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан не целиком");
-        return QImage();
+bool PictureReceiver::Take(char type, const QByteArray& payload) {
+    using readlimits::Refusal;
+    if (type == 'H') {
+        EndPicture();
+        QDataStream in(payload);
+        qint32 width = 0, height = 0, format = 0;
+        in >> name_ >> width >> height >> format;
+        if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0 || !PlainFormat(format))
+            throw Refusal(Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
+        budget_.TakeStrings(1, name_.size());
+        budget_.TakePictureBytes(qint64(width) * height * 4);
+        image_ = QImage(width, height, QImage::Format(format));
+        if (image_.isNull()) throw std::bad_alloc();
+        filled_ = 0;
+        return true;
     }
-    QImage image(width, height, QImage::Format(format));
-    if (image.isNull()) throw std::bad_alloc();
-    for (int y = 0; y < height; ++y)
-        if (in.readRawData(reinterpret_cast<char*>(image.scanLine(y)), width * 4) != width * 4)
-            throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан не целиком");
-    return image;
+    if (type != 'P') return false;
+    const qint64 row = qint64(image_.width()) * 4;
+    if (filled_ < 0 || payload.size() % std::max<qint64>(row, 1) != 0 ||
+        filled_ + payload.size() > row * image_.height())
+        throw Refusal(Refusal::Damaged, "рисунок передан с лишними данными");
+    for (qsizetype at = 0; at < payload.size(); at += row, filled_ += row)
+        std::memcpy(image_.scanLine(int(filled_ / row)), payload.constData() + at, std::size_t(row));
+    return true;
+}
+
+void PictureReceiver::EndPicture() {
+    if (filled_ < 0) return;
+    if (filled_ != qint64(image_.width()) * 4 * image_.height())
+        throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан не целиком");
+    pictures_.insert(name_, image_);
+    image_ = QImage();
+    filled_ = -1;
+}
+
+QMap<QString, QImage> PictureReceiver::Finish() {
+    EndPicture();
+    return std::move(pictures_);
+}
+
+void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+    for (qsizetype at = 0; at < frames.size();) {
+        if (frames.size() - at < 5) throw readlimits::Refusal(readlimits::Refusal::Damaged, "данные переданы не целиком");
+        const uchar* h = reinterpret_cast<const uchar*>(frames.constData() + at);
+        const qint64 length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
+        if (frames.size() - at - 5 < length) throw readlimits::Refusal(readlimits::Refusal::Damaged, "данные переданы не целиком");
+        onFrame(char(h[0]), frames.mid(at + 5, length));
+        at += 5 + length;
+    }
+}
+
+FrameSink IntoArray(QByteArray& frames) {
+    return [&frames](char type, const QByteArray& payload) {
+        const quint32 n = quint32(payload.size());
+        frames += type;
+        for (int k = 0; k < 4; ++k) frames += char((n >> (8 * k)) & 0xFF);
+        frames += payload;
+        return true;
+    };
 }
 
 QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal) {
@@ -86,18 +142,17 @@ QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal
 namespace {
 
 QImage PictureApart(const QByteArray& bytes, const QString& file, bool autoTransform) {
-    // The pixels come in pieces and are kept as they come; the budget is taken from the header, before the
-    // image is made.
-    QByteArray packed;
+    // The rows are copied into the picture as they come; its bytes are taken from the budget at its header.
+    readlimits::Budget budget;
+    PictureReceiver pictures(budget);
     bool ended = false, none = false;
     std::optional<readlimits::Refusal> refused;
+    auto broken = [] { return readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён"); };
     Run(autoTransform ? "photo" : "picture", bytes, file, kPiece + 64, readlimits::MaxBytes() + (1 << 20),
         [&](char type, const QByteArray& payload) {
-            if (ended) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён");
-            if (type == 'P') {
-                packed += payload;
-            } else if (type == 'I') {
-                packed += payload;
+            if (ended) throw broken();
+            if (pictures.Take(type, payload)) return;
+            if (type == 'I') {
                 ended = true;
             } else if (type == 'N') {
                 ended = none = true;
@@ -108,17 +163,14 @@ QImage PictureApart(const QByteArray& bytes, const QString& file, bool autoTrans
                     payload.mid(1));
                 ended = true;
             } else {
-                throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён");
+                throw broken();
             }
         });
     if (!ended) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "программа чтения не закончила работу");
     if (refused) throw *refused;
-    if (none) return QImage();
-    QDataStream in(packed);
-    readlimits::Budget budget;
-    QImage image = ReadPixels(in, budget, true);
-    if (!in.atEnd()) throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан с лишними данными");
-    return image;
+    const QMap<QString, QImage> taken = pictures.Finish();
+    if (none || taken.size() != 1) return QImage();
+    return taken.first();
 }
 
 }  // namespace
@@ -147,17 +199,7 @@ int WritePictureFrames(const QString& file, bool autoTransform) {
         return 0;
     }
     if (image.isNull()) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
-    QByteArray packed;
-    {
-        QDataStream out(&packed, QIODevice::WriteOnly);
-        WritePixels(out, image);
-    }
-    image = QImage();
-    for (qsizetype at = 0; at < packed.size(); at += kPiece) {
-        const bool last = at + kPiece >= packed.size();
-        if (!readchild::WriteFrame(last ? 'I' : 'P', packed.mid(at, kPiece))) return 1;
-    }
-    return 0;
+    return WritePixels(QString(), image, readchild::WriteFrame) && readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
 }
 
 }  // namespace readapart

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QImage>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -29,11 +30,39 @@ QImage PictureFile(const QString& path, bool autoTransform = false);
 // The reader's side of Picture: decodes the file and writes the picture's frames. The exit code of the reader.
 int WritePictureFrames(const QString& file, bool autoTransform);
 
-// A picture as plain pixels in a packed stream: width, height, a 32-bit pixel format and the rows.
-void WritePixels(QDataStream& out, const QImage& image);
-// Reads what WritePixels wrote: the pixels are taken from the budget before the image is made, and with
-// `build` false only counted and passed over. Throws readlimits::Refusal.
-QImage ReadPixels(QDataStream& in, readlimits::Budget& budget, bool build);
+// Where the reader's frames go: the standard output in the reader (readchild::WriteFrame), an array in a test.
+// False when they can go no further (the program is gone).
+using FrameSink = std::function<bool(char type, const QByteArray& payload)>;
+
+// A picture as frames: 'H' its header (its name, width, height and a 32-bit pixel format), then its rows in
+// pieces 'P' of at most a megabyte.
+bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink);
+
+// Takes pictures from their frames as they come: a picture's bytes are taken from the budget at its header,
+// before its image is made, and its rows are copied into it piece by piece (never held twice). Throws
+// readlimits::Refusal: TooLarge past the budget, Damaged for frames that do not make whole pictures.
+class PictureReceiver {
+public:
+    explicit PictureReceiver(readlimits::Budget& budget) : budget_(budget) {}
+    // Takes an 'H' or 'P' frame; false for a frame of another type.
+    bool Take(char type, const QByteArray& payload);
+    // The pictures taken, by name, once the last is whole.
+    QMap<QString, QImage> Finish();
+
+private:
+    void EndPicture();
+    readlimits::Budget& budget_;
+    QMap<QString, QImage> pictures_;
+    QString name_;
+    QImage image_;
+    qint64 filled_ = -1;  // bytes of the current picture's rows filled; -1 when none is open
+};
+
+// Splits an array of frames (as a FrameSink into an array writes them) and passes each on; throws
+// readlimits::Refusal(Damaged) for an array that does not split into whole frames.
+void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame);
+// A FrameSink that appends each frame to an array.
+FrameSink IntoArray(QByteArray& frames);
 
 // The message of a read refused in the reader, naming the file (or "Документ"/"Рисунок" for bytes of a row).
 QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal);

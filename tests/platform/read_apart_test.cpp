@@ -249,3 +249,24 @@ TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
         EXPECT_EQ(refusal.kind(), readlimits::Refusal::Unreadable);
     }
 }
+
+// The bytes of a row read again (a template for each receipt of a run) come from the last reads, the same as the
+// reader made them, without the reader; a file is always read afresh.
+TEST_F(ReadApart, TheSameRowReadAgainIsTakenFromTheLastReads) {
+    Document sample;
+    BuildSample(sample);
+    sample.AddParagraph(QStringLiteral("прочитан однажды"), 0, 0);  // bytes no other test reads
+    const QByteArray bytes = SaveContainer(sample);
+    Document first;
+    ASSERT_TRUE(LoadDocument(bytes, first).ok);
+    const QString script = Write(QStringLiteral("gone.sh"), "#!/bin/sh\nexit 1\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(script);
+    Document again;
+    const LoadResult r = LoadDocument(bytes, again);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.format, DocFormat::Container);
+    ExpectSameRead(again, first, "again");
+    Document fromFile;
+    EXPECT_FALSE(LoadDocumentFile(Write(QStringLiteral("same.rvf"), bytes), fromFile).ok);
+}

@@ -10,6 +10,8 @@
 #include "platform/codepage.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 #include <QSaveFile>
 #include <QTextBlock>
 
+#include <memory>
 #include <new>
 
 namespace richdoc {
@@ -463,6 +466,23 @@ LoadResult LoadDocumentInProcess(const QByteArray& bytes, Document& doc) {
 
 namespace {
 
+// The documents of rows read last, by the hash of their bytes: small ones only, a few.
+constexpr qsizetype kRememberedBytes = qsizetype(4) << 20;
+constexpr qsizetype kRememberedReads = 8;
+struct RememberedRead {
+    QByteArray key;
+    DocFormat format;
+    std::shared_ptr<const Document> doc;
+};
+QList<RememberedRead>& LastReads() {
+    static QList<RememberedRead> reads;
+    return reads;
+}
+QMutex& RememberedLock() {
+    static QMutex lock;
+    return lock;
+}
+
 // A document is parsed in the reader child process; what only its first bytes tell (empty, the old format, a
 // format we do not read) is told here.
 LoadResult LoadBytes(const QByteArray& bytes, const QString& file, const QString& shownName, Document& doc) {
@@ -473,7 +493,31 @@ LoadResult LoadBytes(const QByteArray& bytes, const QString& file, const QString
     default: break;
     }
     try {
-        return LoadDocumentApart(bytes, file, shownName, doc);
+        // The same bytes of a row read again (a receipt's template, an advertising block for each document of a
+        // run) are taken from the last reads instead of starting the reader once more; files are read afresh.
+        const QByteArray key = file.isEmpty() && bytes.size() <= kRememberedBytes
+                                   ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
+                                   : QByteArray();
+        if (!key.isEmpty()) {
+            const QMutexLocker lock(&RememberedLock());
+            for (const RememberedRead& r : LastReads()) {
+                if (r.key != key) continue;
+                doc.CopyFrom(*r.doc);
+                LoadResult out;
+                out.ok = true;
+                out.format = r.format;
+                return out;
+            }
+        }
+        LoadResult r = LoadDocumentApart(bytes, file, shownName, doc);
+        if (r.ok && !key.isEmpty()) {
+            auto copy = std::make_shared<Document>();
+            copy->CopyFrom(doc);
+            const QMutexLocker lock(&RememberedLock());
+            LastReads().prepend({key, r.format, std::move(copy)});
+            while (LastReads().size() > kRememberedReads) LastReads().removeLast();
+        }
+        return r;
     } catch (const std::bad_alloc&) {
         doc.Clear();
         LoadResult r;

@@ -1,8 +1,10 @@
-// The packed form of a read document (packed.h). The reader writes it from the document it read; the program
-// reads it twice: once counting what it would build against the read's budget, once building.
+// The packed form of a read document (packed.h). The reader writes it from the document it read: the pictures
+// first, each as its own frames, then the structure. The program takes each picture as it comes (its bytes from
+// the budget first) and reads the structure twice: once counting what it would build against the same budget,
+// once building.
 //
-// The form, in a QDataStream: a mark and version; the text styles, paragraph styles and page set-up; the
-// document's title; the pictures (name, then plain pixels); every format of the text (its type and its
+// The structure, in a QDataStream: a mark and version; the text styles, paragraph styles and page set-up; the
+// document's title; every format of the text (its type and its
 // properties, each a key and a value of one of the plain kinds below; others are left out); the root frame's
 // format; then the root frame's content: items 'b' (a paragraph: its block and character formats, its list and
 // the list's format, then its runs, each a format and a text), 't' (a table: its format, rows and columns, then
@@ -112,8 +114,8 @@ bool WriteValue(QDataStream& out, const QVariant& v) {
 // ---- what the form holds, read once to count and once to build
 class Unpacker {
 public:
-    Unpacker(const QByteArray& packed, Document& doc, bool build)
-        : in_(packed), doc_(doc), build_(build) {
+    Unpacker(const QByteArray& packed, Document& doc, readlimits::Budget& budget, bool build)
+        : in_(packed), doc_(doc), build_(build), budget_(budget) {
         in_.setVersion(QDataStream::Qt_6_0);
     }
 
@@ -126,19 +128,7 @@ public:
         QString title;
         in_ >> title;
         budget_.TakeStrings(1, title.size());
-        if (build_) {
-            doc_.Clear();
-            doc_.Text().setMetaInformation(QTextDocument::DocumentTitle, title);
-        }
-        const qint32 pictures = Count();
-        budget_.TakeRuns(pictures);
-        for (qint32 k = 0; k < pictures; ++k) {
-            QString name;
-            in_ >> name;
-            budget_.TakeStrings(1, name.size());
-            const QImage image = readapart::ReadPixels(in_, budget_, build_);
-            if (build_) doc_.Text().addResource(QTextDocument::ImageResource, QUrl(name), image);
-        }
+        if (build_) doc_.Text().setMetaInformation(QTextDocument::DocumentTitle, title);
         const qint32 formats = Count();
         budget_.TakeRuns(formats);
         formats_.reserve(formats);
@@ -168,7 +158,7 @@ private:
     QDataStream in_;
     Document& doc_;
     const bool build_;
-    readlimits::Budget budget_;
+    readlimits::Budget& budget_;
     QList<QTextFormat> formats_;
     QHash<qint32, QTextList*> lists_;
 
@@ -444,6 +434,8 @@ class Packer {
 public:
     explicit Packer(QByteArray& out) : out_(&out, QIODevice::WriteOnly) { out_.setVersion(QDataStream::Qt_6_0); }
 
+    // The structure of the document (its pictures go apart).
+
     void Write(const Document& doc) {
         out_ << kMark << kVersion;
         out_ << qint32(doc.textStyles.size());
@@ -458,12 +450,6 @@ public:
              << p.pageNumbering << p.pageNumberPrefix << p.readOnly << p.generated;
         const QTextDocument& text = doc.Text();
         out_ << text.metaInformation(QTextDocument::DocumentTitle);
-        const QMap<QString, QImage> pictures = Pictures(text);
-        out_ << qint32(pictures.size());
-        for (auto it = pictures.begin(); it != pictures.end(); ++it) {
-            out_ << it.key();
-            readapart::WritePixels(out_, it.value());
-        }
         // The structure first, apart: asking a frame for its format's index may add the format to the text's
         // list, which is written after it.
         QByteArray structure;
@@ -547,35 +533,75 @@ private:
     }
 };
 
+// The program's side of a document's frames: its pictures taken as they come, its structure gathered, then
+// counted and built.
+class DocumentFrames {
+public:
+    DocumentFrames() : pictures_(budget_) {}
+    bool Take(char type, const QByteArray& payload) {
+        if (pictures_.Take(type, payload)) return true;
+        if (type != 'D') return false;
+        structure_ += payload;
+        return true;
+    }
+    void Build(Document& doc) {
+        const QMap<QString, QImage> pictures = pictures_.Finish();
+        // Everything is counted before anything is built: a form past the budget builds nothing.
+        {
+            Document scratch;
+            Unpacker(structure_, scratch, budget_, false).Read();
+        }
+        readlimits::Budget again;
+        doc.Clear();
+        for (auto it = pictures.begin(); it != pictures.end(); ++it)
+            doc.Text().addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+        Unpacker(structure_, doc, again, true).Read();
+    }
+
+private:
+    readlimits::Budget budget_;
+    readapart::PictureReceiver pictures_;
+    QByteArray structure_;
+};
+
 }  // namespace
 
+bool PackDocument(const Document& doc, const readapart::FrameSink& sink) {
+    const QMap<QString, QImage> pictures = Pictures(doc.Text());
+    for (auto it = pictures.begin(); it != pictures.end(); ++it)
+        if (!readapart::WritePixels(it.key(), it.value(), sink)) return false;
+    QByteArray structure;
+    Packer(structure).Write(doc);
+    for (qsizetype at = 0; at < structure.size(); at += kPiece)
+        if (!sink('D', structure.mid(at, kPiece))) return false;
+    return true;
+}
+
 QByteArray PackDocument(const Document& doc) {
-    QByteArray out;
-    Packer(out).Write(doc);
-    return out;
+    QByteArray frames;
+    PackDocument(doc, readapart::IntoArray(frames));
+    return frames;
 }
 
 void UnpackDocument(const QByteArray& packed, Document& doc) {
-    // Everything is counted before anything is built: a form past the budget builds nothing.
-    Document scratch;
-    Unpacker(packed, scratch, false).Read();
-    Unpacker(packed, doc, true).Read();
+    DocumentFrames frames;
+    readapart::SplitFrames(packed, [&](char type, const QByteArray& payload) {
+        if (!frames.Take(type, payload)) throw Refusal(Refusal::Damaged, "документ передан повреждённым");
+    });
+    frames.Build(doc);
 }
 
 int WriteDocumentFrames(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return 3;
     LoadResult r;
-    QByteArray packed;
     {
         Document doc;
-        r = f.size() > readlimits::MaxBytes() ? LoadResult{false, DocFormat::Unknown, readlimits::TooLargeText(readlimits::MaxBytes())}
-                                              : LoadDocumentInProcess(f.readAll(), doc);
-        if (r.ok) packed = PackDocument(doc);
+        r = f.size() > readlimits::MaxBytes()
+                ? LoadResult{false, DocFormat::Unknown, readlimits::TooLargeText(readlimits::MaxBytes())}
+                : LoadDocumentInProcess(f.readAll(), doc);
+        if (r.ok && !PackDocument(doc, readchild::WriteFrame)) return 1;
     }
-    for (qsizetype at = 0; at < packed.size(); at += kPiece)
-        if (!readchild::WriteFrame('D', packed.mid(at, kPiece))) return 1;
-    packed.clear();
     QByteArray result;
     QDataStream out(&result, QIODevice::WriteOnly);
     out << r.ok << qint32(r.format) << r.error;
@@ -586,16 +612,13 @@ LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const
     LoadResult r;
     r.format = DetectFormat(bytes);
     try {
-        QByteArray packed;
+        DocumentFrames frames;
         bool ended = false;
-        // The packed document is at most the pictures' pixels the budget allows and the text's own share.
+        // The pictures' pixels the budget allows and the text's own share.
         const qint64 most = readlimits::MaxBytes() * 2 + (qint64(64) << 20);
         readapart::Run("document", bytes, file, kPiece + 64, most, [&](char type, const QByteArray& payload) {
             if (ended) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
-            if (type == 'D') {
-                packed += payload;
-                return;
-            }
+            if (frames.Take(type, payload)) return;
             if (type != 'L') throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
             QDataStream in(payload);
             qint32 format = 0;
@@ -607,7 +630,7 @@ LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const
             doc.Clear();
             return r;
         }
-        UnpackDocument(packed, doc);
+        frames.Build(doc);
     } catch (const Refusal& refusal) {
         doc.Clear();
         r.ok = false;
