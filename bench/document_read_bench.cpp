@@ -3,8 +3,9 @@
 // (LoadDocumentInProcess) or in the reader, the child process behind the system's limits (LoadDocumentFile). One
 // way a run, so that each run's peak memory is its own; prints the time, the program's peak memory and the
 // child's. bench/document_read_timing.sh drives it.
-//   bench_document_read make FILE.rvf|FILE.rtf | inprocess FILE | reader FILE
+//   bench_document_read make FILE.rvf|FILE.rtf | inprocess FILE | reader FILE | parts FILE
 #include "platform/richdoc/container.h"
+#include "platform/richdoc/packed.h"
 #include "platform/richdoc/writers.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kPages = 50;
+constexpr int kPages = 25;
 
 // A picture with the detail of a photograph (gradients and noise), so that its compressed data is not trivial.
 QImage Photo(int seed) {
@@ -88,6 +89,26 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (std::strcmp(argv[1], "make") == 0) {
         Make(path);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "parts") == 0) {
+        // The parts of the reader's way, in this process: the read, the packing, the counting and building.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return 1;
+        const QByteArray bytes = f.readAll();
+        QElapsedTimer timer;
+        timer.start();
+        richdoc::Document doc;
+        richdoc::LoadDocumentInProcess(bytes, doc);
+        const double read = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        const QByteArray packed = richdoc::PackDocument(doc);
+        const double pack = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        richdoc::Document back;
+        richdoc::UnpackDocument(packed, back);
+        std::printf("parts: read %.3f s, pack %.3f s (%lld KB), count and build %.3f s\n", read, pack,
+                    static_cast<long long>(packed.size() >> 10), double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
     const bool inReader = std::strcmp(argv[1], "reader") == 0;

@@ -55,11 +55,11 @@ bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink
     if (!sink('H', header)) return false;
     const qint64 row = qint64(plain.width()) * 4;
     const int rowsAPiece = int(std::max<qint64>(1, kPiece / row));
+    // The rows of a 32-bit image follow each other without padding: the pieces are views of its pixels.
     for (int y = 0; y < plain.height(); y += rowsAPiece) {
         const int rows = std::min(rowsAPiece, plain.height() - y);
-        QByteArray piece(qsizetype(row * rows), Qt::Uninitialized);
-        for (int k = 0; k < rows; ++k)
-            std::memcpy(piece.data() + row * k, plain.constScanLine(y + k), std::size_t(row));
+        const QByteArray piece = QByteArray::fromRawData(reinterpret_cast<const char*>(plain.constScanLine(y)),
+                                                         qsizetype(row * rows));
         if (!sink('P', piece)) return false;
     }
     return true;
@@ -116,12 +116,19 @@ void SplitFrames(const QByteArray& frames, const std::function<void(char type, c
     }
 }
 
+void AppendGrowing(QByteArray& to, const QByteArray& piece) {
+    // Appending a whole array gives an exact fit each time: the room is doubled here instead.
+    if (to.capacity() < to.size() + piece.size()) to.reserve(std::max(2 * to.capacity(), to.size() + piece.size()));
+    to.append(piece);
+}
+
 FrameSink IntoArray(QByteArray& frames) {
     return [&frames](char type, const QByteArray& payload) {
         const quint32 n = quint32(payload.size());
-        frames += type;
-        for (int k = 0; k < 4; ++k) frames += char((n >> (8 * k)) & 0xFF);
-        frames += payload;
+        QByteArray head(5, type);
+        for (int k = 0; k < 4; ++k) head[1 + k] = char((n >> (8 * k)) & 0xFF);
+        AppendGrowing(frames, head);
+        AppendGrowing(frames, payload);
         return true;
     };
 }

@@ -61,6 +61,8 @@ private:
 // Splits an array of frames (as a FrameSink into an array writes them) and passes each on; throws
 // readlimits::Refusal(Damaged) for an array that does not split into whole frames.
 void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame);
+// Appends to an array whose room grows by doubling (many pieces appended cost their size, not its square).
+void AppendGrowing(QByteArray& to, const QByteArray& piece);
 // A FrameSink that appends each frame to an array.
 FrameSink IntoArray(QByteArray& frames);
 

@@ -149,7 +149,10 @@ public:
             if (changed) frame->setFrameFormat(merged);
         }
         QTextCursor c(&doc_.Text());
+        // One edit of the whole text: its layout hears of the change once, at the end.
+        if (build_) c.beginEditBlock();
         Content(c, 0);
+        if (build_) c.endEditBlock();
         Check();
         if (!in_.atEnd()) Damaged("документ передан с лишними данными");
     }
@@ -541,7 +544,7 @@ public:
     bool Take(char type, const QByteArray& payload) {
         if (pictures_.Take(type, payload)) return true;
         if (type != 'D') return false;
-        structure_ += payload;
+        readapart::AppendGrowing(structure_, payload);
         return true;
     }
     void Build(Document& doc) {
