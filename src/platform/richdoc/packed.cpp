@@ -226,6 +226,11 @@ private:
         }
     }
 
+    // A length's type is one Qt has.
+    static void LengthType(qint32 t) {
+        if (t < QTextLength::VariableLength || t > QTextLength::PercentageLength) Damaged("документ передан повреждённым");
+    }
+
     QTextFormat ReadFormat() {
         qint32 type = 0;
         const qint32 count = (in_ >> type, Count());
@@ -244,9 +249,16 @@ private:
                 case VString: { QString s; in_ >> s; budget_.TakeStrings(1, s.size()); v = s; break; }
                 case VBytes: { QByteArray b; in_ >> b; budget_.TakeStrings(1, b.size()); v = b; break; }
                 case VStrings: {
+                    // Read one by one: a list's count is not trusted with room before its strings come.
+                    const qint32 n = Count();
+                    budget_.TakeStrings(n, 0);
                     QStringList list;
-                    in_ >> list;
-                    for (const QString& s : list) budget_.TakeStrings(1, s.size());
+                    for (qint32 j = 0; j < n && in_.status() == QDataStream::Ok; ++j) {
+                        QString one;
+                        in_ >> one;
+                        budget_.TakeStrings(0, one.size());
+                        list.append(one);
+                    }
                     v = list;
                     break;
                 }
@@ -275,6 +287,7 @@ private:
                     qint32 t = 0;
                     double raw = 0;
                     in_ >> t >> raw;
+                    LengthType(t);
                     v = QVariant::fromValue(QTextLength(QTextLength::Type(t), raw));
                     break;
                 }
@@ -288,6 +301,7 @@ private:
                         qint32 t = 0;
                         double raw = 0;
                         in_ >> t >> raw;
+                        LengthType(t);
                         (kind == VLengths ? list.append(QTextLength(QTextLength::Type(t), raw))
                                           : items.append(QVariant::fromValue(QTextLength(QTextLength::Type(t), raw))));
                     }
@@ -302,6 +316,7 @@ private:
                         QTextOption::Tab tab;
                         qint32 t = 0;
                         in_ >> tab.position >> t >> tab.delimiter;
+                        if (t < QTextOption::LeftTab || t > QTextOption::DelimiterTab) Damaged("документ передан повреждённым");
                         tab.type = QTextOption::TabType(t);
                         list.append(QVariant::fromValue(tab));
                     }
