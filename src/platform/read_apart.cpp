@@ -75,7 +75,9 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
         if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0 || !PlainFormat(format))
             throw Refusal(Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
         budget_.TakeStrings(1, name_.size());
-        budget_.TakePictureBytes(qint64(width) * height * 4);
+        // A picture of more pixels than the read's bytes is past the budget whatever else it holds.
+        const qint64 pixels = qint64(width) * height;
+        budget_.TakePictureBytes(std::min(pixels, readlimits::MaxBytes()) * 4);
         image_ = QImage(width, height, QImage::Format(format));
         if (image_.isNull()) throw std::bad_alloc();
         filled_ = 0;
