@@ -1,8 +1,11 @@
 // Fuzz target of the readers of outside files: each input is written to a file and opened by one reader, chosen
 // by the environment variable READER_FUZZ: "xlsx" (the workbook and its zip package, every sheet read and its
-// used range walked), "biff" (the old binary workbook's values), "rtf", "container" (our document container and
-// whatever else LoadDocument recognises), "picture" (the image readers, under their allocation limit), "dbf"
-// (an xBase table read to its end) or "cdx" (an index directory, and the table opened with it). A crash, a
+// used range walked), "biff" (the old binary workbook's values), "rtf" (read, then packed and built again as the
+// reader child hands a document to the program), "container" (our document container and whatever else
+// LoadDocumentInProcess recognises), "packed" (the program's side of a document the reader child hands back:
+// frames of pictures and structure, counted and built), "picture" (a picture decoded under the read's budget,
+// as the reader child decodes it), "dbf" (an xBase table read to its end) or "cdx" (an index directory, and the
+// table opened with it). A crash, a
 // sanitizer report, a hang or memory past libFuzzer's limits is a finding; an error the reader reports is not.
 // The memory limits are what find amplification (a small input that makes a reader build far more than its
 // budget): -rss_limit_mb bounds the process, -malloc_limit_mb any one allocation.
@@ -19,6 +22,7 @@
 #include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"
+#include "platform/richdoc/packed.h"
 #include "platform/richdoc/rtf_reader.h"
 #include "platform/richdoc/writers.h"
 #include "platform/richdoc/zipio.h"
@@ -170,6 +174,10 @@ void Seed(const QString& corpus) {
         SoundDocument(doc);
         put(QStringLiteral("doc.rtf"), richdoc::ToRtf(doc));
         put(QStringLiteral("bin.rtf"), QByteArray("{\\rtf1\\ansi{\\pict\\pngblip\\bin4 abcd}{\\b bold}\\par}"));
+    } else if (kind == QLatin1String("packed")) {
+        richdoc::Document doc;
+        SoundDocument(doc);
+        put(QStringLiteral("doc.packed"), richdoc::PackDocument(doc));
     } else if (kind == QLatin1String("container")) {
         const QByteArray container = SoundPackageBytes();
         put(QStringLiteral("doc.rvz"), container);
@@ -269,16 +277,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             WalkWorkbook(*book);
         } else if (kind == QLatin1String("rtf")) {
             richdoc::Document doc;
-            richdoc::ReadRtf(bytes, doc);
+            if (richdoc::ReadRtf(bytes, doc)) {
+                richdoc::Document back;
+                richdoc::UnpackDocument(richdoc::PackDocument(doc), back);
+            }
         } else if (kind == QLatin1String("container")) {
             richdoc::Document doc;
-            richdoc::LoadDocument(Package(bytes, SoundPackage()), doc);
+            richdoc::LoadDocumentInProcess(Package(bytes, SoundPackage()), doc);
+        } else if (kind == QLatin1String("packed")) {
+            richdoc::Document doc;
+            richdoc::UnpackDocument(bytes, doc);
         } else if (kind == QLatin1String("picture")) {
-            QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            reader.read();
+            readlimits::Budget budget;
+            readlimits::DecodePicture(bytes, budget);
         } else if (kind == QLatin1String("dbf")) {
             const QString path = WriteInput(QStringLiteral("in.dbf"), bytes);
             QFile::remove(Work().filePath(QStringLiteral("in.fpt")));
@@ -301,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 t.Seek(QStringLiteral("1002"));
             }
         } else {
-            std::fprintf(stderr, "READER_FUZZ must be xlsx, biff, rtf, container, picture, dbf or cdx\n");
+            std::fprintf(stderr, "READER_FUZZ must be xlsx, biff, rtf, container, packed, picture, dbf or cdx\n");
             std::abort();
         }
     } catch (const std::exception&) {

@@ -2,10 +2,14 @@
 // system's limits (platform/read_child.h). It confines itself before it reads, reads the one file it is given
 // and writes what it parsed as frames to its standard output.
 //   talvex-reader workbook|oldworkbook|sheetbook|oldsheetbook|checkbook|oldcheckbook FILE MAXBYTES
+//   talvex-reader document|picture|photo FILE MAXBYTES
+#include "platform/read_apart.h"
 #include "platform/read_child.h"
 #include "platform/read_limits.h"
+#include "platform/richdoc/packed.h"
 #include "platform/xlsx/workbook.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 #include <cstdlib>
@@ -24,5 +28,13 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "oldsheetbook") == 0) return xlsx::Workbook::WriteValues(file, true, true);
   if (std::strcmp(argv[1], "checkbook") == 0) return xlsx::Workbook::WriteCounts(file, false);
   if (std::strcmp(argv[1], "oldcheckbook") == 0) return xlsx::Workbook::WriteCounts(file, true);
+  // Documents (RTF, the document container, HTML) and pictures: Qt's text and image code wants its application
+  // object (fonts, pictures of the text), made on the screen-less platform.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int appArgc = 1;
+  QGuiApplication app(appArgc, argv);
+  if (std::strcmp(argv[1], "document") == 0) return richdoc::WriteDocumentFrames(file);
+  if (std::strcmp(argv[1], "picture") == 0) return readapart::WritePictureFrames(file, false);
+  if (std::strcmp(argv[1], "photo") == 0) return readapart::WritePictureFrames(file, true);
   return 2;
 }

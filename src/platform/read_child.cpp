@@ -92,7 +92,10 @@ bool ConfineReader() {
                               SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
   ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
   // Files are opened for reading only.
-  for (const auto& [call, flags] : {std::pair{SCMP_SYS(open), 1u}, std::pair{SCMP_SYS(openat), 2u}}) {
+  for (const auto& entry : {std::pair{SCMP_SYS(open), 1u}, std::pair{SCMP_SYS(openat), 2u}}) {
+    // Named apart: a lambda may not take a structured binding in clang's C++20.
+    const int call = entry.first;
+    const unsigned flags = entry.second;
     auto rule = [&](scmp_datum_t mask, scmp_datum_t value) {
       const scmp_arg_cmp cmp{flags, SCMP_CMP_MASKED_EQ, mask, value};
       ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), call, 1, &cmp) == 0;

@@ -279,7 +279,7 @@ PictureFacts TakePicture(const QByteArray& bytes, Budget& budget) {
     // A picture decodes to at most four bytes a pixel (the readers' own allocation limit stops larger formats).
     // One past the limit alone is left out, as the image reader always did; the others are summed over the read.
     const qint64 pixels = qint64(facts.size.width()) * facts.size.height();
-    if (pixels * 4 > MaxBytes()) return {};
+    if (pixels > MaxBytes() / 4) return {};
     // A progressive JPEG's decoding passes over the image once a scan.
     if (facts.scans > kMaxJpegScans || facts.scans * pixels > kMaxJpegScanPixels)
         throw Refusal(Refusal::TooLarge, "рисунок JPEG из %lld проходов размером %lld точек декодировался бы слишком долго",

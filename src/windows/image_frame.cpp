@@ -4,6 +4,7 @@
 #include "common/file_dialogs.h"
 #include "common/messages.h"
 #include "database/db_session.h"
+#include "platform/read_apart.h"
 #include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 
@@ -118,9 +119,10 @@ bool TFrameImage::LoadFromFile(const QString& path) {
     } else if (file.size() > readlimits::MaxBytes()) {
         why = QStringLiteral("файл больше допустимых %1 МБ").arg(readlimits::MaxBytes() >> 20);
     } else {
+        // Decoded in the reader child process, behind the system's limits.
+        file.close();
         try {
-            readlimits::Budget budget;
-            image = readlimits::DecodePicture(file.readAll(), budget, true);
+            image = readapart::PictureFile(path, true);
             if (image.isNull()) why = QStringLiteral("формат не распознан, рисунок повреждён или слишком велик");
         } catch (const readlimits::Refusal& refusal) {
             why = QString::fromUtf8(refusal.what());
@@ -142,11 +144,11 @@ void TFrameImage::LoadStored(const QByteArray& bytes) {
     stored_ = bytes;
     picture_ = QImage();
     if (!bytes.isEmpty()) {
-        // A picture of a row of the base is decoded under the read's budget, as a file's is.
+        // A picture of a row of the base is decoded in the reader child process under the read's budget, as a
+        // file's is.
         QImage image;
         try {
-            readlimits::Budget budget;
-            image = readlimits::DecodePicture(bytes, budget);
+            image = readapart::Picture(bytes);
         } catch (const readlimits::Refusal&) {
             // Left out as a picture too large: the text below says so.
         }

@@ -84,8 +84,8 @@ struct Outcome {
     QString message;
     double seconds = 0;  // processor time
     qint64 inflated = 0;  // bytes the zip readers inflated
-    long peakMb = 0;      // of the read's process or of a reader it started, whichever grew larger
-    long ownPeakMb = 0;   // of the read's process alone: the program's own memory
+    long peakMb = 0;  // the read's process, with the reader child it started
+    long ownPeakMb = 0;  // the read's process alone: the program's own memory
     bool exited = false;
 };
 
@@ -107,8 +107,8 @@ Outcome RunApart(const std::function<QString()>& reader, unsigned hangSeconds = 
         }
         struct rusage own {};
         getrusage(RUSAGE_SELF, &own);
-        text.prepend(QByteArray::number(readlimits::InflatedBytes() - inflatedBefore) + '\n' +
-                     QByteArray::number(qint64(own.ru_maxrss / 1024)) + '\n');
+        text.prepend(QByteArray::number(readlimits::InflatedBytes() - inflatedBefore) + ' ' +
+                     QByteArray::number(qint64(own.ru_maxrss)) + '\n');
         for (qsizetype at = 0; at < text.size();) {
             const ssize_t n = ::write(fds[1], text.constData() + at, size_t(text.size() - at));
             if (n <= 0) break;
@@ -128,10 +128,10 @@ Outcome RunApart(const std::function<QString()>& reader, unsigned hangSeconds = 
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     o.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     const qsizetype line = text.indexOf('\n');
-    const qsizetype second = text.indexOf('\n', line + 1);
-    o.inflated = text.left(line).toLongLong();
-    o.ownPeakMb = long(text.mid(line + 1, second - line - 1).toLongLong());
-    o.message = QString::fromUtf8(text.mid(second + 1));
+    const QList<QByteArray> head = text.left(line).split(' ');
+    o.inflated = head.value(0).toLongLong();
+    o.ownPeakMb = long(head.value(1).toLongLong() / 1024);
+    o.message = QString::fromUtf8(text.mid(line + 1));
     o.peakMb = usage.ru_maxrss / 1024;
     o.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return o;
@@ -731,10 +731,12 @@ TEST_F(HostileFiles, WhatReallyCostsIsCountedBeforeItIsBuilt) {
         const std::string what = (c.file + " (" + c.way + ")").toStdString();
         const Outcome o = RunApart(c.read);
         ExpectRefused(o, what, c.namesFile ? c.file : QString());
+        // Processor time and memory of the program and its reader together; the program's own memory apart.
         EXPECT_LT(o.seconds, 10.0) << what;
-        EXPECT_LT(o.peakMb, 300) << what;
         EXPECT_LT(o.ownPeakMb, 300) << what;
-        std::printf("%s: %.1f s, %ld MB: %s\n", what.c_str(), o.seconds, o.peakMb, qPrintable(o.message.left(160)));
+        EXPECT_LT(o.peakMb, 1024) << what;
+        std::printf("%s: %.1f s, %ld MB (program %ld MB): %s\n", what.c_str(), o.seconds, o.peakMb, o.ownPeakMb,
+                    qPrintable(o.message.left(160)));
     }
 
     // The record editor's picture frame: a JPEG of endless scans from a row is left out with a message, never
@@ -746,7 +748,8 @@ TEST_F(HostileFiles, WhatReallyCostsIsCountedBeforeItIsBuilt) {
     });
     EXPECT_TRUE(frame.message.contains(QStringLiteral("слишком велик"))) << frame.message.toStdString();
     EXPECT_LT(frame.seconds, 10.0);
-    EXPECT_LT(frame.peakMb, 300);
+    EXPECT_LT(frame.ownPeakMb, 300);
+    EXPECT_LT(frame.peakMb, 1024);
 }
 
 // An index file is checked against its table before it is read: one larger than an index of the table's records

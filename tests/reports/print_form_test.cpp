@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QSettings>
 #include <QFile>
 #include <QFileInfo>
@@ -672,4 +673,48 @@ TEST_F(PrintFormTest, TheInsertMenuPutsInHyperlinksAndSpecialCharacters) {
     };
     w->Action("InsertHyperlink")->trigger();
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// A document file the window opens is read in the reader child and shown as the program's own read shows it: a
+// styled heading, a table with a merged cell and a picture. With BILLING_KEEP_PICTURES set, the window is kept as
+// a picture in that folder beside the same document read in the program.
+TEST_F(PrintFormTest, AFileOpenedIsReadInTheReaderAsTheProgramReadsIt) {
+    Document sample;
+    sample.AddParagraph(QStringLiteral("Акт сверки расчётов"), 1, 1);
+    sample.AddParagraph(QStringLiteral("Лицевой счёт № 125, Иванов И.И."), 0, 0);
+    QTextTable* t = sample.AddTable(3, 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) AddCellText(sample, t, r, c, QStringLiteral("%1 / %2").arg(r + 1).arg(c + 1), r ? 0 : 9, 0);
+    MergeCells(t, 2, 0, 2, 1);
+    SetCellBackground(t, 0, 2, 0xC0E0C0);
+    QImage logo(160, 90, QImage::Format_RGB32);
+    logo.fill(QColor(30, 90, 170));
+    QPainter(&logo).fillRect(20, 20, 120, 50, QColor(240, 200, 40));
+    sample.AddParagraph(QStringLiteral("Подпись: "), 0, 2);
+    sample.AddPicture(logo);
+    const QByteArray rtf = ToRtf(sample);
+    QFile f(Path("act.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rtf);
+    f.close();
+
+    TPrintForm* w = Open(QStringLiteral("Акт"), 1);
+    dialogs.answers = {Path("act.rtf")};
+    ASSERT_TRUE(w->OpenFile());
+    Document here;
+    ASSERT_TRUE(LoadDocumentInProcess(rtf, here).ok);
+    EXPECT_EQ(w->Doc().Text().toHtml(), here.Text().toHtml());
+    EXPECT_EQ(Pictures(w->Doc().Text()).size(), 1);
+    const QString keep = qEnvironmentVariable("BILLING_KEEP_PICTURES");
+    if (!keep.isEmpty()) {
+        w->resize(900, 700);
+        Settle();
+        w->grab().save(keep + "/document_read_in_reader.png");
+        auto inProgram = std::make_unique<Document>();
+        inProgram->CopyFrom(here);
+        TPrintForm* other = OpenDocumentWindow(QStringLiteral("Акт (в программе)"), std::move(inProgram));
+        other->resize(900, 700);
+        Settle();
+        other->grab().save(keep + "/document_read_in_program.png");
+    }
 }

@@ -322,6 +322,43 @@ TEST_F(RunnerTest, ASecondStartDuringARunIsRefusedAndTheRunnerIsFreeAfterAnError
     EXPECT_EQ(rec.Texts(), (QStringList{"NotFoundDescReport \"nosuch\"!!!", "NotFoundTemplate"}));
 }
 
+// An item template stored in the base that would build far more than a document may (two million paragraphs of
+// RTF; a container whose text is two million paragraphs of HTML) is read in the reader and refused there: the
+// run says so in Russian and goes on without it, and the program runs the next report.
+TEST_F(RunnerTest, AnItemTemplateThatWouldBuildTooMuchEndsInAMessage) {
+    QList<richdoc::ZipEntry> entries;
+    ASSERT_TRUE(richdoc::ReadZip(richdoc::SaveContainer(richdoc::Document()), entries));
+    for (auto& e : entries)
+        if (e.name == QLatin1String("document.html")) e.data = QByteArray("<p>a").repeated(2000000);
+    QByteArray container;
+    ASSERT_TRUE(richdoc::WriteZip(entries, container));
+    const QList<std::pair<const char*, QByteArray>> templates = {
+        {"tpl_rtf", "{\\rtf1\\ansi " + QByteArray("a\\par ").repeated(2000000) + "}"},
+        {"tpl_rvf", container},
+    };
+    for (const auto& [alias, bytes] : templates) {
+        sql::Query q(db.Conn());
+        q.Add(QStringLiteral("insert into `template` (`alias`, `name`, `type`, `format`, `template`) values "
+                             "(:alias, 'Квитанция', 'Temp', 'rvf', :bytes)"));
+        q.Bind(QStringLiteral("alias"), QString::fromLatin1(alias));
+        q.Bind(QStringLiteral("bytes"), bytes);
+        q.Exec();
+        db.Conn().Commit();
+        TInfoMask mask;
+        mask.ItemSheet = QString::fromLatin1(alias);
+        AddReport(QStringLiteral("r_") + QString::fromLatin1(alias), TReportDefine(), mask, QStringLiteral("accounts"));
+        rec.Clear();
+        Run(QStringLiteral("r_") + QString::fromLatin1(alias));
+        ASSERT_EQ(rec.boxes.size(), 1u) << alias;
+        EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("слишком велик"))) << rec.boxes[0].text.toStdString();
+        EXPECT_FALSE(runner.Running());
+    }
+    rec.Clear();
+    AddReport(QStringLiteral("after"), TReportDefine(), RichMask(), QStringLiteral("accounts"));
+    EXPECT_TRUE(Run(QStringLiteral("after")));
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
 // Progress shows when the last item's index is above the setting "report.progressfrom" (40 when unset or no
 // number of 0 or more): from 42 items on by default.
 TEST_F(RunnerTest, ProgressShowsFromTheItemThresholdOfTheSettings) {

@@ -2,6 +2,7 @@
 
 #include "platform/read_limits.h"
 #include "platform/richdoc/code_picture.h"
+#include "platform/richdoc/packed.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/rtf_reader.h"
 #include "platform/richdoc/zipio.h"
@@ -9,6 +10,8 @@
 #include "platform/codepage.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +20,7 @@
 #include <QSaveFile>
 #include <QTextBlock>
 
+#include <memory>
 #include <new>
 
 namespace richdoc {
@@ -448,7 +452,7 @@ LoadResult LoadDocumentBytes(const QByteArray& bytes, Document& doc) {
 
 }  // namespace
 
-LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
+LoadResult LoadDocumentInProcess(const QByteArray& bytes, Document& doc) {
     try {
         return LoadDocumentBytes(bytes, doc);
     } catch (const std::bad_alloc&) {
@@ -458,6 +462,74 @@ LoadResult LoadDocument(const QByteArray& bytes, Document& doc) {
         r.error = QStringLiteral("Для чтения документа не хватило памяти");
         return r;
     }
+}
+
+namespace {
+
+// The documents of rows read last, by the hash of their bytes: small ones only, a few.
+constexpr qsizetype kRememberedBytes = qsizetype(4) << 20;
+constexpr qsizetype kRememberedReads = 8;
+struct RememberedRead {
+    QByteArray key;
+    DocFormat format;
+    std::shared_ptr<const Document> doc;
+};
+QList<RememberedRead>& LastReads() {
+    static QList<RememberedRead> reads;
+    return reads;
+}
+QMutex& RememberedLock() {
+    static QMutex lock;
+    return lock;
+}
+
+// A document is parsed in the reader child process; what only its first bytes tell (empty, the old format, a
+// format we do not read) is told here.
+LoadResult LoadBytes(const QByteArray& bytes, const QString& file, const QString& shownName, Document& doc) {
+    switch (DetectFormat(bytes)) {
+    case DocFormat::Empty:
+    case DocFormat::OldFormat:
+    case DocFormat::Unknown: return LoadDocumentInProcess(bytes, doc);
+    default: break;
+    }
+    try {
+        // The same bytes of a row read again (a receipt's template, an advertising block for each document of a
+        // run) are taken from the last reads instead of starting the reader once more; files are read afresh.
+        const QByteArray key = file.isEmpty() && bytes.size() <= kRememberedBytes
+                                   ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
+                                   : QByteArray();
+        if (!key.isEmpty()) {
+            const QMutexLocker lock(&RememberedLock());
+            for (const RememberedRead& r : LastReads()) {
+                if (r.key != key) continue;
+                doc.CopyFrom(*r.doc);
+                LoadResult out;
+                out.ok = true;
+                out.format = r.format;
+                return out;
+            }
+        }
+        LoadResult r = LoadDocumentApart(bytes, file, shownName, doc);
+        if (r.ok && !key.isEmpty()) {
+            auto copy = std::make_shared<Document>();
+            copy->CopyFrom(doc);
+            const QMutexLocker lock(&RememberedLock());
+            LastReads().prepend({key, r.format, std::move(copy)});
+            while (LastReads().size() > kRememberedReads) LastReads().removeLast();
+        }
+        return r;
+    } catch (const std::bad_alloc&) {
+        doc.Clear();
+        LoadResult r;
+        r.error = QStringLiteral("Для чтения документа не хватило памяти");
+        return r;
+    }
+}
+
+}  // namespace
+
+LoadResult LoadDocument(const QByteArray& bytes, Document& doc, const QString& shownName) {
+    return LoadBytes(bytes, QString(), shownName, doc);
 }
 
 LoadResult LoadDocumentFile(const QString& path, Document& doc) {
@@ -472,7 +544,7 @@ LoadResult LoadDocumentFile(const QString& path, Document& doc) {
         r.error = QStringLiteral("Файл %1 не читается: он больше допустимых %2 МБ").arg(path).arg(readlimits::MaxBytes() >> 20);
         return r;
     }
-    LoadResult r = LoadDocument(f.readAll(), doc);
+    LoadResult r = LoadBytes(f.readAll(), path, path, doc);
     if (!r.ok && !r.error.contains(path)) r.error = QStringLiteral("Файл %1 не читается. %2").arg(path, r.error);
     return r;
 }

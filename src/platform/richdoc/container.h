@@ -25,8 +25,12 @@ struct LoadResult {
     DocFormat format = DocFormat::Unknown;
     QString error;  // why nothing was loaded
 };
-// Loads a container, RTF or HTML into doc (its text replaced). Empty bytes give an empty document.
-LoadResult LoadDocument(const QByteArray& bytes, Document& doc);
+// Loads a container, RTF or HTML into doc (its text replaced). Empty bytes give an empty document. The document
+// is parsed in the reader child process behind the system's limits and handed back packed (packed.h); a read
+// the limits end is refused with a message naming the file (`shownName` for bytes of a row, or "Документ").
+LoadResult LoadDocument(const QByteArray& bytes, Document& doc, const QString& shownName = QString());
 LoadResult LoadDocumentFile(const QString& path, Document& doc);
+// The same read in this process: for the reader itself, and for comparing with what the reader hands back.
+LoadResult LoadDocumentInProcess(const QByteArray& bytes, Document& doc);
 
 }  // namespace richdoc

@@ -1,0 +1,214 @@
+#include "platform/read_apart.h"
+
+#include "platform/read_child.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace readapart {
+
+namespace {
+
+// The pixel formats a packed picture may have: each four bytes a pixel, rows without padding.
+bool PlainFormat(int format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// A picture's frames: its pixels ('H' and 'P', WritePixels) and 'I' at their end, or 'N' no picture, or 'R' a
+// refusal (its kind, then its reason).
+constexpr qint64 kPiece = 1 << 20;
+
+}  // namespace
+
+void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
+         const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+    const QString limit = QString::number(readlimits::MaxBytes());
+    if (!file.isEmpty()) {
+        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame);
+        return;
+    }
+    // Bytes of a row reach the reader through a file only the user may read, removed when the read is over.
+    QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("talvex-read-XXXXXX")));
+    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
+        throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable,
+                                            "не удалось передать данные программе чтения");
+    readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame);
+}
+
+bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
+    const QImage plain = PlainFormat(image.format()) ? image
+                         : image.hasAlphaChannel()   ? image.convertToFormat(QImage::Format_ARGB32)
+                                                     : image.convertToFormat(QImage::Format_RGB32);
+    QByteArray header;
+    {
+        QDataStream out(&header, QIODevice::WriteOnly);
+        out << name << qint32(plain.width()) << qint32(plain.height()) << qint32(plain.format());
+    }
+    if (!sink('H', header)) return false;
+    const qint64 row = qint64(plain.width()) * 4;
+    const int rowsAPiece = int(std::max<qint64>(1, kPiece / row));
+    // The rows of a 32-bit image follow each other without padding: the pieces are views of its pixels.
+    for (int y = 0; y < plain.height(); y += rowsAPiece) {
+        const int rows = std::min(rowsAPiece, plain.height() - y);
+        const QByteArray piece = QByteArray::fromRawData(reinterpret_cast<const char*>(plain.constScanLine(y)),
+                                                         qsizetype(row * rows));
+        if (!sink('P', piece)) return false;
+    }
+    return true;
+}
+
+bool PictureReceiver::Take(char type, const QByteArray& payload) {
+    using readlimits::Refusal;
+    if (type == 'H') {
+        EndPicture();
+        QDataStream in(payload);
+        qint32 width = 0, height = 0, format = 0;
+        in >> name_ >> width >> height >> format;
+        if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0 || !PlainFormat(format))
+            throw Refusal(Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
+        budget_.TakeStrings(1, name_.size());
+        // A picture of more pixels than the read's bytes is past the budget whatever else it holds.
+        const qint64 pixels = qint64(width) * height;
+        budget_.TakePictureBytes(std::min(pixels, readlimits::MaxBytes()) * 4);
+        image_ = QImage(width, height, QImage::Format(format));
+        if (image_.isNull()) throw std::bad_alloc();
+        filled_ = 0;
+        return true;
+    }
+    if (type != 'P') return false;
+    const qint64 row = qint64(image_.width()) * 4;
+    if (filled_ < 0 || payload.size() % std::max<qint64>(row, 1) != 0 ||
+        filled_ + payload.size() > row * image_.height())
+        throw Refusal(Refusal::Damaged, "рисунок передан с лишними данными");
+    for (qsizetype at = 0; at < payload.size(); at += row, filled_ += row)
+        std::memcpy(image_.scanLine(int(filled_ / row)), payload.constData() + at, std::size_t(row));
+    return true;
+}
+
+void PictureReceiver::EndPicture() {
+    if (filled_ < 0) return;
+    if (filled_ != qint64(image_.width()) * 4 * image_.height())
+        throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан не целиком");
+    pictures_.insert(name_, image_);
+    image_ = QImage();
+    filled_ = -1;
+}
+
+QMap<QString, QImage> PictureReceiver::Finish() {
+    EndPicture();
+    return std::move(pictures_);
+}
+
+void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+    for (qsizetype at = 0; at < frames.size();) {
+        if (frames.size() - at < 5) throw readlimits::Refusal(readlimits::Refusal::Damaged, "данные переданы не целиком");
+        const uchar* h = reinterpret_cast<const uchar*>(frames.constData() + at);
+        const qint64 length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
+        if (frames.size() - at - 5 < length) throw readlimits::Refusal(readlimits::Refusal::Damaged, "данные переданы не целиком");
+        onFrame(char(h[0]), frames.mid(at + 5, length));
+        at += 5 + length;
+    }
+}
+
+void AppendGrowing(QByteArray& to, const QByteArray& piece) {
+    // Appending a whole array gives an exact fit each time: the room is doubled here instead.
+    if (to.capacity() < to.size() + piece.size()) to.reserve(std::max(2 * to.capacity(), to.size() + piece.size()));
+    to.append(piece);
+}
+
+FrameSink IntoArray(QByteArray& frames) {
+    return [&frames](char type, const QByteArray& payload) {
+        const quint32 n = quint32(payload.size());
+        QByteArray head(5, type);
+        for (int k = 0; k < 4; ++k) head[1 + k] = char((n >> (8 * k)) & 0xFF);
+        AppendGrowing(frames, head);
+        AppendGrowing(frames, payload);
+        return true;
+    };
+}
+
+QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal) {
+    if (!shownName.isEmpty()) return readlimits::RefusalMessage(shownName, refusal);
+    const QString reason = QString::fromUtf8(refusal.what());
+    switch (refusal.kind()) {
+        case readlimits::Refusal::Damaged:
+            return QStringLiteral("Документ повреждён и не прочитан: %1.").arg(reason);
+        case readlimits::Refusal::TooLarge:
+            return QStringLiteral("Документ слишком велик для чтения и не прочитан: %1.").arg(reason);
+        case readlimits::Refusal::Unreadable: break;
+    }
+    return QStringLiteral("Документ слишком велик или повреждён и не прочитан: %1.").arg(reason);
+}
+
+namespace {
+
+QImage PictureApart(const QByteArray& bytes, const QString& file, bool autoTransform) {
+    // The rows are copied into the picture as they come; its bytes are taken from the budget at its header.
+    readlimits::Budget budget;
+    PictureReceiver pictures(budget);
+    bool ended = false, none = false;
+    std::optional<readlimits::Refusal> refused;
+    auto broken = [] { return readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён"); };
+    Run(autoTransform ? "photo" : "picture", bytes, file, kPiece + 64, readlimits::MaxBytes() + (1 << 20),
+        [&](char type, const QByteArray& payload) {
+            if (ended) throw broken();
+            if (pictures.Take(type, payload)) return;
+            if (type == 'I') {
+                ended = true;
+            } else if (type == 'N') {
+                ended = none = true;
+            } else if (type == 'R' && !payload.isEmpty()) {
+                const int kind = payload[0] - '0';
+                refused = readlimits::Refusal::WithText(
+                    kind == readlimits::Refusal::Damaged ? readlimits::Refusal::Damaged : readlimits::Refusal::TooLarge,
+                    payload.mid(1));
+                ended = true;
+            } else {
+                throw broken();
+            }
+        });
+    if (!ended) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "программа чтения не закончила работу");
+    if (refused) throw *refused;
+    const QMap<QString, QImage> taken = pictures.Finish();
+    if (none || taken.size() != 1) return QImage();
+    return taken.first();
+}
+
+}  // namespace
+
+QImage Picture(const QByteArray& bytes, bool autoTransform) {
+    if (bytes.isEmpty()) return QImage();
+    return PictureApart(bytes, QString(), autoTransform);
+}
+
+QImage PictureFile(const QString& path, bool autoTransform) { return PictureApart(QByteArray(), path, autoTransform); }
+
+int WritePictureFrames(const QString& file, bool autoTransform) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 3;
+    if (f.size() > readlimits::MaxBytes()) {
+        readchild::WriteFrame('R', QByteArray::number(int(readlimits::Refusal::TooLarge)) +
+                                       readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
+        return 0;
+    }
+    QImage image;
+    try {
+        readlimits::Budget budget;
+        image = readlimits::DecodePicture(f.readAll(), budget, autoTransform);
+    } catch (const readlimits::Refusal& refusal) {
+        readchild::WriteFrame('R', QByteArray::number(int(refusal.kind())) + refusal.what());
+        return 0;
+    }
+    if (image.isNull()) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
+    return WritePixels(QString(), image, readchild::WriteFrame) && readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
+}
+
+}  // namespace readapart

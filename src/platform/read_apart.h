@@ -1,0 +1,72 @@
+// Documents' and pictures' reads in the reader child process (platform/read_child.h): what the program hands the
+// reader (a file, or bytes of a row of the base through a private temporary file the reader opens) and what comes
+// back (a picture's plain pixels, checked against the read's budget before they are taken).
+#pragma once
+
+#include "platform/read_limits.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+namespace readapart {
+
+// Runs the reader on a request kind ("document", "picture", "photo") for a file, or, when `file` is empty, for
+// the bytes (written to a temporary file of the user's own, removed after). The frames go to onFrame as in
+// readchild::Run, whose refusals pass on.
+void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
+         const std::function<void(char type, const QByteArray& payload)>& onFrame);
+
+// A picture decoded in the reader under the read's budget (as readlimits::DecodePicture; "photo" turns it as its
+// data says): a null image for data that is no picture we read or one too large by itself; throws
+// readlimits::Refusal (TooLarge past the budget, Unreadable when the system's limits ended the reader).
+QImage Picture(const QByteArray& bytes, bool autoTransform = false);
+QImage PictureFile(const QString& path, bool autoTransform = false);
+
+// The reader's side of Picture: decodes the file and writes the picture's frames. The exit code of the reader.
+int WritePictureFrames(const QString& file, bool autoTransform);
+
+// Where the reader's frames go: the standard output in the reader (readchild::WriteFrame), an array in a test.
+// False when they can go no further (the program is gone).
+using FrameSink = std::function<bool(char type, const QByteArray& payload)>;
+
+// A picture as frames: 'H' its header (its name, width, height and a 32-bit pixel format), then its rows in
+// pieces 'P' of at most a megabyte.
+bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink);
+
+// Takes pictures from their frames as they come: a picture's bytes are taken from the budget at its header,
+// before its image is made, and its rows are copied into it piece by piece (never held twice). Throws
+// readlimits::Refusal: TooLarge past the budget, Damaged for frames that do not make whole pictures.
+class PictureReceiver {
+public:
+    explicit PictureReceiver(readlimits::Budget& budget) : budget_(budget) {}
+    // Takes an 'H' or 'P' frame; false for a frame of another type.
+    bool Take(char type, const QByteArray& payload);
+    // The pictures taken, by name, once the last is whole.
+    QMap<QString, QImage> Finish();
+
+private:
+    void EndPicture();
+    readlimits::Budget& budget_;
+    QMap<QString, QImage> pictures_;
+    QString name_;
+    QImage image_;
+    qint64 filled_ = -1;  // bytes of the current picture's rows filled; -1 when none is open
+};
+
+// Splits an array of frames (as a FrameSink into an array writes them) and passes each on; throws
+// readlimits::Refusal(Damaged) for an array that does not split into whole frames.
+void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame);
+// Appends to an array whose room grows by doubling (many pieces appended cost their size, not its square).
+void AppendGrowing(QByteArray& to, const QByteArray& piece);
+// A FrameSink that appends each frame to an array.
+FrameSink IntoArray(QByteArray& frames);
+
+// The message of a read refused in the reader, naming the file (or "Документ"/"Рисунок" for bytes of a row).
+QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal);
+
+}  // namespace readapart

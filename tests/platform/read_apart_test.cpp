@@ -1,0 +1,272 @@
+// Documents and pictures read in the reader child process: what comes back is what the program's own read makes,
+// the packed form is counted against the budget before anything is built, and a reader ended by the system
+// leaves a message and nothing read.
+#include "platform/read_apart.h"
+#include "platform/read_child.h"
+#include "platform/read_limits.h"
+#include "platform/richdoc/container.h"
+#include "platform/richdoc/packed.h"
+#include "platform/richdoc/pictures.h"
+#include "platform/richdoc/writers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+using namespace richdoc;
+
+namespace {
+
+QImage Drawn(int width, int height, bool alpha) {
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? QColor(0, 0, 255, 90) : QColor(Qt::white));
+    QPainter p(&image);
+    p.setPen(Qt::red);
+    p.drawLine(0, 0, width - 1, height - 1);
+    p.fillRect(width / 4, height / 4, width / 2, height / 3, QColor(20, 160, 40));
+    return image;
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A document with what reports and templates hold: styled runs, a page break, a table with merges, coloured
+// cells and a table inside a cell, pictures, a link, and the page set-up.
+void BuildSample(Document& doc) {
+    doc.page.landscape = true;
+    doc.page.header = QStringLiteral("Квитанции за ноябрь");
+    doc.page.pageNumbering = true;
+    doc.AddParagraph(QStringLiteral("Счёт-извещение"), 1, 1);
+    doc.AddText(QStringLiteral(" № 12"), 9);
+    doc.AddParagraph(QStringLiteral("Плательщик: Иванов И.И."), 0, 0);
+    doc.AddPicture(Drawn(120, 60, false), 90, 45);
+    QTextTable* t = doc.AddTable(4, 3);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) AddCellText(doc, t, r, c, QStringLiteral("ячейка %1.%2\nвторая строка").arg(r).arg(c), c, c);
+    MergeCells(t, 1, 0, 2, 2);
+    SetCellBackground(t, 3, 2, 0xC0C0C0);
+    SetColumnWidth(t, 0, 200);
+    SetTableProperty(t, TableBorderLightColor, 0x808080);
+    QTextCursor inner = t->cellAt(0, 2).lastCursorPosition();
+    inner.insertTable(2, 2);
+    doc.AddParagraph(QStringLiteral("Итого"), 9, 2);
+    doc.AddPicture(Drawn(40, 40, true));
+    QTextCursor end = doc.End();
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.org/оплата"));
+    end.insertText(QStringLiteral(" ссылка"), link);
+    doc.AddPageBreak();
+    doc.AddParagraph(QStringLiteral("Последняя страница"), 0, 3);
+}
+
+// What a read made, for comparing two reads: the rich text, the paragraphs, the styles, the page, the pictures.
+void ExpectSameRead(const Document& apart, const Document& here, const std::string& what) {
+    EXPECT_EQ(apart.Text().toHtml(), here.Text().toHtml()) << what;
+    EXPECT_EQ(apart.Text().blockCount(), here.Text().blockCount()) << what;
+    EXPECT_EQ(apart.Text().toPlainText(), here.Text().toPlainText()) << what;
+    EXPECT_EQ(apart.Tables().size(), here.Tables().size()) << what;
+    EXPECT_TRUE(apart.textStyles == here.textStyles) << what;
+    EXPECT_TRUE(apart.paraStyles == here.paraStyles) << what;
+    EXPECT_TRUE(apart.page == here.page) << what;
+    const auto a = Pictures(apart.Text()), h = Pictures(here.Text());
+    ASSERT_EQ(a.keys(), h.keys()) << what;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        EXPECT_EQ(it.value().convertToFormat(QImage::Format_ARGB32), h[it.key()].convertToFormat(QImage::Format_ARGB32))
+            << what << " " << it.key().toStdString();
+}
+
+class ReadApart : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override {
+        readlimits::SetMaxBytes(0);
+        readchild::SetReaderProgram(build);
+    }
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+    const QString build = readchild::ReaderProgram();
+};
+
+}  // namespace
+
+// Honest documents of each format, from a file and from a row, read the same through the reader as in the program.
+TEST_F(ReadApart, DocumentsReadInTheReaderAreThoseReadInTheProgram) {
+    Document sample;
+    BuildSample(sample);
+    const QByteArray png = Encoded(Drawn(64, 48, true), "PNG").toHex();
+    const QByteArray jpeg = Encoded(Drawn(80, 50, false), "JPEG").toHex();
+    const QList<std::pair<QString, QByteArray>> cases = {
+        {"sample.rvf", SaveContainer(sample)},
+        {"sample.rtf", ToRtf(sample)},
+        {"pictures.rtf", "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                         "\\f0\\fs20 \\cf1\\b \xd1\xf7\xb8\xf2\\b0  a\\tab b\\par {\\pict\\pngblip\\picwgoal600\\pichgoal450 " +
+                             png + "}\\par {\\pict\\jpegblip " + jpeg +
+                             "}\\par \\trowd\\cellx1000\\cellx3000\\intbl x\\cell y\\cell\\row }"},
+        {"page.htm", QStringLiteral("<html><head><title>Справка</title></head><body style=\"font-size:11pt\">"
+                                    "<h1 align=center>Справка</h1><p>Текст <b>жирный</b> <i>курсив</i> "
+                                    "<a href=\"x\">ссылка</a></p><ul><li>один</li><li>два<ol><li>вложенный</li></ol></li>"
+                                    "</ul><table border=1 cellpadding=3><tr><td colspan=2 bgcolor=#ccc>шапка</td></tr>"
+                                    "<tr><td rowspan=2>А</td><td>Б</td></tr><tr><td>В<table><tr><td>г</td></tr></table>"
+                                    "</td></tr></table><pre>стро\nки</pre><p style=\"page-break-before:always\">конец</p>"
+                                    "<img src=\"/dev/zero\"></body></html>")
+                         .toUtf8()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string what = name.toStdString();
+        Document here, fromRow, fromFile;
+        const LoadResult h = LoadDocumentInProcess(bytes, here);
+        ASSERT_TRUE(h.ok) << what << ": " << h.error.toStdString();
+        const LoadResult r = LoadDocument(bytes, fromRow);
+        ASSERT_TRUE(r.ok) << what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.format, h.format) << what;
+        ExpectSameRead(fromRow, here, what + " (row)");
+        const LoadResult f = LoadDocumentFile(Write(name, bytes), fromFile);
+        ASSERT_TRUE(f.ok) << what << ": " << f.error.toStdString();
+        ExpectSameRead(fromFile, here, what + " (file)");
+    }
+    // A document the program refuses is refused with the program's own words.
+    const QByteArray broken = "{\\rtf1 " + QByteArray("{").repeated(2000) + "}";
+    Document here, apart;
+    const LoadResult h = LoadDocumentInProcess(broken, here), a = LoadDocument(broken, apart);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.error, h.error);
+    EXPECT_TRUE(apart.IsEmpty());
+}
+
+TEST_F(ReadApart, PicturesDecodedInTheReaderAreThoseDecodedInTheProgram) {
+    const QImage opaque = Drawn(300, 200, false), clear = Drawn(50, 70, true);
+    const QList<std::pair<const char*, QByteArray>> cases = {
+        {"png", Encoded(clear, "PNG")}, {"jpeg", Encoded(opaque, "JPEG")}, {"bmp", Encoded(opaque, "BMP")},
+        {"ico", Encoded(clear, "ICO")},
+    };
+    for (const auto& [format, bytes] : cases) {
+        readlimits::Budget budget;
+        const QImage here = readlimits::DecodePicture(bytes, budget);
+        ASSERT_FALSE(here.isNull()) << format;
+        EXPECT_EQ(readapart::Picture(bytes).convertToFormat(QImage::Format_ARGB32), here.convertToFormat(QImage::Format_ARGB32))
+            << format;
+        EXPECT_EQ(readapart::PictureFile(Write(QStringLiteral("p.") + format, bytes), true).size(), here.size()) << format;
+    }
+    // No picture: a null image, as the program's own decoding gives.
+    EXPECT_TRUE(readapart::Picture("not a picture").isNull());
+    // One past the budget: the reader's refusal comes back with its reason.
+    readlimits::SetMaxBytes(100 * 1024);
+    try {
+        readapart::Picture(Encoded(QImage(4000, 4000, QImage::Format_Mono), "PNG"));
+        SUCCEED();  // one picture alone past the limit is left out, not refused
+    } catch (const readlimits::Refusal& refusal) {
+        EXPECT_EQ(refusal.kind(), readlimits::Refusal::TooLarge);
+    }
+}
+
+// The packed form is counted before a thing is built: paragraphs, runs, table cells and pictures past the budget
+// are refused with the document left as it was, and a form that does not hold together is refused as damaged.
+TEST_F(ReadApart, APackedDocumentIsCountedBeforeItIsBuilt) {
+    struct Case {
+        const char* what;
+        std::function<void(Document&)> build;
+    };
+    const QList<Case> cases = {
+        {"paragraphs", [](Document& d) { for (int k = 0; k < 2000; ++k) d.AddParagraph(QStringLiteral("a"), 0, 0); }},
+        {"runs", [](Document& d) { for (int k = 0; k < 3000; ++k) d.AddText(QStringLiteral("a"), k % 2 ? 9 : 0); }},
+        {"line ends", [](Document& d) { d.AddParagraph(QString(3000, QLatin1Char('Z')), 0, 0); }},
+        {"cells", [](Document& d) { d.AddTable(100, 30); }},
+        {"pictures", [](Document& d) { d.AddPicture(Drawn(300, 300, false)); }},
+    };
+    for (const Case& c : cases) {
+        Document big;
+        c.build(big);
+        QByteArray packed = PackDocument(big);
+        const bool lineEnds = std::string(c.what) == "line ends";
+        // Line ends inside a run (which no reader sends) are paragraphs when the text goes in.
+        if (lineEnds) packed.replace(QByteArray("\0Z", 2), QByteArray("\0\n", 2));
+        readlimits::SetMaxBytes(256 * 1024);  // 256 paragraphs and cells, 1,024 runs, 256 KB of pictures
+        Document target;
+        target.AddParagraph(QStringLiteral("прежний текст"), 0, 0);
+        try {
+            UnpackDocument(packed, target);
+            ADD_FAILURE() << c.what << " built";
+        } catch (const readlimits::Refusal& refusal) {
+            EXPECT_EQ(refusal.kind(), readlimits::Refusal::TooLarge) << c.what;
+        }
+        EXPECT_EQ(target.Text().toPlainText(), QStringLiteral("прежний текст")) << c.what;
+        readlimits::SetMaxBytes(0);
+        Document back;
+        UnpackDocument(packed, back);
+        if (lineEnds) EXPECT_EQ(back.Text().blockCount(), 3001);
+        else EXPECT_EQ(back.Text().toHtml(), big.Text().toHtml()) << c.what;
+    }
+    Document sample;
+    BuildSample(sample);
+    const QByteArray packed = PackDocument(sample);
+    for (const qsizetype cut : {qsizetype(3), packed.size() / 2, packed.size() - 1}) {
+        Document target;
+        try {
+            UnpackDocument(packed.left(cut), target);
+            ADD_FAILURE() << cut << " built";
+        } catch (const readlimits::Refusal& refusal) {
+            EXPECT_EQ(refusal.kind(), readlimits::Refusal::Damaged) << cut;
+        }
+    }
+}
+
+// A reader the system ends (a signal, as at its address-space or processor limit) leaves a message naming the
+// file, no document and the program going on.
+TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
+    const QString script = Write(QStringLiteral("reader.sh"), "#!/bin/sh\nprintf 'D\\005\\000\\000\\000TVDC1'\nkill -KILL $$\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(script);
+    const QString file = Write(QStringLiteral("отчёт.rtf"), "{\\rtf1 a\\par}");
+    Document doc;
+    doc.AddParagraph(QStringLiteral("прежний"), 0, 0);
+    const LoadResult r = LoadDocumentFile(file, doc);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("Файл \"%1\" слишком велик или повреждён").arg(file))) << r.error.toStdString();
+    EXPECT_TRUE(doc.IsEmpty());
+    const LoadResult row = LoadDocument("{\\rtf1 a\\par}", doc);
+    EXPECT_TRUE(row.error.startsWith(QStringLiteral("Документ слишком велик или повреждён"))) << row.error.toStdString();
+    try {
+        readapart::Picture(Encoded(Drawn(10, 10, false), "PNG"));
+        ADD_FAILURE() << "decoded";
+    } catch (const readlimits::Refusal& refusal) {
+        EXPECT_EQ(refusal.kind(), readlimits::Refusal::Unreadable);
+    }
+}
+
+// The bytes of a row read again (a template for each receipt of a run) come from the last reads, the same as the
+// reader made them, without the reader; a file is always read afresh.
+TEST_F(ReadApart, TheSameRowReadAgainIsTakenFromTheLastReads) {
+    Document sample;
+    BuildSample(sample);
+    sample.AddParagraph(QStringLiteral("прочитан однажды"), 0, 0);  // bytes no other test reads
+    const QByteArray bytes = SaveContainer(sample);
+    Document first;
+    ASSERT_TRUE(LoadDocument(bytes, first).ok);
+    const QString script = Write(QStringLiteral("gone.sh"), "#!/bin/sh\nexit 1\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(script);
+    Document again;
+    const LoadResult r = LoadDocument(bytes, again);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.format, DocFormat::Container);
+    ExpectSameRead(again, first, "again");
+    Document fromFile;
+    EXPECT_FALSE(LoadDocumentFile(Write(QStringLiteral("same.rvf"), bytes), fromFile).ok);
+}
