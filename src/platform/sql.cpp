@@ -611,20 +611,23 @@ void Connection::Run(const QByteArray& statementBytes, const QString& statement)
         return Watched([&] { return mysql_real_query(mysql_, bytes.constData(), static_cast<unsigned long>(bytes.size())); });
     };
     int rc = send();
-    if (rc != 0 && resendable && IsConnectionLoss(mysql_errno(mysql_))) {
-        Reconnect();
-        rc = send();
-    } else if (rc != 0 && resendable && clustered_) {
-        // An error of the server on a node of a cluster is the lost node when the node turns out to be outside
-        // the primary component (Check reads its status): a read whose wait for the others failed while the
-        // cluster's members changed, say. Nothing was pending, so the statement goes once more to a ready node.
+    // An error of the server on a node of a cluster is the lost node when the node turns out to be outside the
+    // primary component (Check reads its status): a read whose wait for the others failed while the cluster's
+    // members changed, say. While the members change the node reached next may be out for a moment too, so the
+    // statement goes again (each time to a ready node, the node just left tried last) for as long as it meets a
+    // lost connection or a node out of the cluster, for kGiveUpSeconds at most from its first failure: past that
+    // the last error goes to the caller. It is always sent again once, however long the first try took.
+    std::optional<std::chrono::steady_clock::time_point> giveUpAt;
+    while (rc != 0 && resendable) {
         try {
             Check(rc, statement);
         } catch (const Error& e) {
-            if (e.Code() != kNodeNotReady) throw;
-            Reconnect();
-            rc = send();
+            const auto now = std::chrono::steady_clock::now();
+            if (!IsConnectionLoss(e.Code()) || (giveUpAt && now >= *giveUpAt)) throw;
+            if (!giveUpAt) giveUpAt = now + std::chrono::seconds(kGiveUpSeconds);
         }
+        Reconnect();
+        rc = send();
     }
     Check(rc, statement);
 }

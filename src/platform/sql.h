@@ -187,7 +187,10 @@ public:
     // so, or a statement fails on it otherwise (a lock wait, a commit that cannot replicate: any error of the
     // server on such a node is reported as the lost node it is, code kNodeNotReady, not as rows another
     // workstation holds; a read so refused goes once more to a ready node). While the nodes answer but none is
-    // ready (the cluster's members are changing), the connection is tried again for kGiveUpSeconds at most.
+    // ready (the cluster's members are changing), the connection is tried again for kGiveUpSeconds at most. A
+    // statement sent again that meets a lost connection or a node out of the cluster once more (the next node was
+    // in the change too) is sent again each time, for kGiveUpSeconds at most after its first failure; then the
+    // last error goes to the caller.
     void Reconnect();
     void Disconnect();
     // The connected flag; a connection that the server dropped reports itself disconnected after a failed call.
