@@ -513,16 +513,19 @@ def load_demo_base(server, source, database):
 
 def program_in(program, work):
     """The program in a folder of its own inside Work, to run from there: at start it makes its Export folder beside
-    itself, which must not land in the build's folder. A hard link where the file system allows one, else a copy."""
+    itself, which must not land in the build's folder. A hard link where the file system allows one, else a copy;
+    the same for the reader program beside it."""
     folder = os.path.join(work, "program")
     os.makedirs(folder, exist_ok=True)
-    own = os.path.join(folder, os.path.basename(program))
-    if not os.path.exists(own):
-        try:
-            os.link(program, own)
-        except OSError:
-            shutil.copy2(program, own)
-    return own
+    # The reader of outside files goes with it: the program starts it from its own folder.
+    for source in (program, os.path.join(os.path.dirname(program), "talvex-reader")):
+        target = os.path.join(folder, os.path.basename(source))
+        if os.path.exists(source) and not os.path.exists(target):
+            try:
+                os.link(source, target)
+            except OSError:
+                shutil.copy2(source, target)
+    return os.path.join(folder, os.path.basename(program))
 
 
 def start_program(program, conn, database, work, display, out, setup=b"", server_options=False):

@@ -472,7 +472,7 @@ constexpr qsizetype kRememberedReads = 8;
 struct RememberedRead {
     QByteArray key;
     DocFormat format;
-    std::shared_ptr<const Document> doc;
+    QByteArray packed;  // the document as the reader handed it back: built again into the caller's own text
 };
 QList<RememberedRead>& LastReads() {
     static QList<RememberedRead> reads;
@@ -502,7 +502,8 @@ LoadResult LoadBytes(const QByteArray& bytes, const QString& file, const QString
             const QMutexLocker lock(&RememberedLock());
             for (const RememberedRead& r : LastReads()) {
                 if (r.key != key) continue;
-                doc.CopyFrom(*r.doc);
+                // Built into the document the caller holds (never a new text in its place: a window may show it).
+                UnpackDocument(r.packed, doc);
                 LoadResult out;
                 out.ok = true;
                 out.format = r.format;
@@ -511,10 +512,9 @@ LoadResult LoadBytes(const QByteArray& bytes, const QString& file, const QString
         }
         LoadResult r = LoadDocumentApart(bytes, file, shownName, doc);
         if (r.ok && !key.isEmpty()) {
-            auto copy = std::make_shared<Document>();
-            copy->CopyFrom(doc);
+            QByteArray packed = PackDocument(doc);
             const QMutexLocker lock(&RememberedLock());
-            LastReads().prepend({key, r.format, std::move(copy)});
+            LastReads().prepend({key, r.format, std::move(packed)});
             while (LastReads().size() > kRememberedReads) LastReads().removeLast();
         }
         return r;
