@@ -253,8 +253,8 @@ int main(int argc, char** argv) {
         mc.SetPeriods(dm.Month().WorkDate);
         QString error;
         if (!mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) throw std::runtime_error(error.toStdString());
-        const QString refusal = mc.PrepareRegisters();
-        if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
+        if (const ModelResult<void> prepared = mc.PrepareRegisters(); !prepared.Ok())
+            throw std::runtime_error(prepared.Message().toStdString());
         QElapsedTimer t;
         std::vector<double> runTimes, stage1Times;
         bool runOk = true, stage1Ok = true;
@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
                     runTimes.push_back(Seconds(t));
                     if (r == 0) count.Print("charge run:");
                 } else {
-                    stage1Ok = mc.RunControlStage() == TMonthClosing::Result::Done && stage1Ok;
+                    stage1Ok = mc.RunControlStage().Value() == TMonthClosing::Result::Done && stage1Ok;
                     stage1Times.push_back(Seconds(t));
                     if (r == 0) count.Print("stage 1:");
                     const TMonthClosing::TControlTimes& ct = mc.ControlTimes;
@@ -447,7 +447,7 @@ int main(int argc, char** argv) {
                     archive->Dump().Name = EndDumpFileName(QStringLiteral("Dump"), mc.ClosingPeriod);
                     archive->Start();
                 }
-                const bool again = mc.RunControlStage() == TMonthClosing::Result::Done && mc.ErrorCount == 0;
+                const bool again = mc.RunControlStage().Value() == TMonthClosing::Result::Done && mc.ErrorCount == 0;
                 w.stage1Alongside = Seconds(t);
                 if (!again) throw std::runtime_error("stage 1 alongside the archive failed");
                 if (archive) mc.BeforeWrites = [&] { archive->WaitForSnapshot({}); };

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
         installed.InitServices();
         installed.Install();
         const qint64 accounts = dm.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
-        const std::vector<TSaldoByService> services = ReadOpeningServices(dm);
+        const ModelResult<std::vector<TSaldoByService>> read = ReadOpeningServices(dm);
+        if (!read.Ok()) throw std::runtime_error(read.Message().toStdString());
+        const std::vector<TSaldoByService>& services = read.Value();
         std::printf("working month %s, %lld accounts, %d charged services, %d taking an opening amount\n",
                     qPrintable(WorkPeriod()), accounts, static_cast<int>(dm.Registers().NacServices().size()),
                     static_cast<int>(services.size()));

@@ -166,20 +166,14 @@ void TFormBalanceStart::Execute() {
     BitBtnOk->setEnabled(editable_);
     ToolButtonRun->setEnabled(editable_);
     PanelOnlyRead->setVisible(!editable_);
-    try {
-        services_ = ReadOpeningServices(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    ModelResult<std::vector<TSaldoByService>> services = ReadOpeningServices(dm_);
+    ShowResult(nullptr, services);
+    services_ = std::move(services.Value());
     BuildServiceFields();
     List->Query = [this](const QString& order) { return sql::Statement{OpeningListLines(services_, order), {}}; };
     BuildOpeningGrid();
     List->Open();
-    try {
-        EnsureOpeningTable(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    ShowResult(nullptr, EnsureOpeningTable(dm_));
     ShowInMain();
     List->FocusGrid();
 }

@@ -1,9 +1,11 @@
 #include "billing/bulk_services_model.h"
 
+#include "billing/service_editor_model.h"
 #include "common/convert_error.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/open_month.h"
 #include "database/write_exec.h"
 #include "platform/sql.h"
@@ -107,6 +109,36 @@ bool StoreServiceSortOrder(TDbSession& dm, const QString& sort) {
     return dm.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), sql::ColumnValues{{QStringLiteral("id"), 1}}, sort);
 }
 
+ModelResult<TBulkOffer> ReadBulkOffer(TDbSession& dm) {
+    TBulkOffer offer;
+    const ModelResult<void> read = Attempt([&] {
+        offer.Services = ReadChargedServices(dm);
+        offer.StoredSort = ReadServiceSortOrder(dm);
+    });
+    for (int id : IdsOfList(offer.StoredSort)) {
+        try {
+            if (TLookups(dm).OkService(id)) offer.SortOrder.push_back(id);
+        } catch (const sql::Error&) {
+            // Left out of the order, as a service that no longer exists is.
+        }
+    }
+    if (!read.Ok()) return {read.Status(), std::move(offer)};
+    return offer;
+}
+
+QStringList SortServiceNames(TDbSession& dm, const std::vector<int>& ids) {
+    QStringList names;
+    for (int id : ids) {
+        try {
+            names << TLookups(dm).NameUSLUGA(id, false);
+        } catch (const sql::Error&) {
+            // The name could not be read: the list shows the service's number.
+            names << QString::number(id);
+        }
+    }
+    return names;
+}
+
 QStringList BulkAccountsLines(const TAccountSelection& selection) {
     QStringList lines = {QStringLiteral("select `accounts`.`id`, `accounts`.`code`, `accounts`.`services` from `accounts`"),
                          QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`Id`) "),
@@ -135,19 +167,21 @@ sql::Statement ServiceTariffsSql(int serviceId, const QString& month) {
             {{QStringLiteral("month"), month}, {QStringLiteral("service"), serviceId}}};
 }
 
-std::vector<TTariffChoice> ReadServiceTariffs(TDbSession& dm, int serviceId, const QString& month) {
-    const sql::Statement tariffs = ServiceTariffsSql(serviceId, month);
-    auto ds = dm.OpenRead(tariffs.lines, tariffs.params);
-    std::vector<TTariffChoice> out;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const int id = static_cast<int>(ds->AsInteger("id"));
-        const QString text = FormatFixed(0, 5, QStringLiteral("."), ds->AsFloat("value"), false).trimmed() +
-                             QStringLiteral(" ¦ ") + ds->AsString("name");
-        // A tariff with two values in the month (one ending, one starting) is offered once, by the later one.
-        if (!out.empty() && out.back().PriceId == id) out.back().Text = text;
-        else out.push_back({id, text});
-    }
-    return out;
+ModelResult<std::vector<TTariffChoice>> ReadServiceTariffs(TDbSession& dm, int serviceId, const QString& month) {
+    return Attempt([&] {
+        const sql::Statement tariffs = ServiceTariffsSql(serviceId, month);
+        auto ds = dm.OpenRead(tariffs.lines, tariffs.params);
+        std::vector<TTariffChoice> out;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const int id = static_cast<int>(ds->AsInteger("id"));
+            const QString text = FormatFixed(0, 5, QStringLiteral("."), ds->AsFloat("value"), false).trimmed() +
+                                 QStringLiteral(" ¦ ") + ds->AsString("name");
+            // A tariff with two values in the month (one ending, one starting) is offered once, by the later one.
+            if (!out.empty() && out.back().PriceId == id) out.back().Text = text;
+            else out.push_back({id, text});
+        }
+        return out;
+    });
 }
 
 QString BulkDoneText(TBulkFunction function, int accounts, int counter) {

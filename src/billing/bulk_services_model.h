@@ -10,6 +10,8 @@
 // the change as a whole (or Cancel) rolls everything back.
 #pragma once
 
+#include "billing/choice_lists.h"
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QString>
@@ -55,6 +57,19 @@ QString SortOrderText(const std::vector<int>& ids);
 QString ReadServiceSortOrder(TDbSession& dm);
 bool StoreServiceSortOrder(TDbSession& dm, const QString& sort);
 
+// What the window offers when it opens: the charged services, the stored sort order and its services that still
+// exist (a service that cannot be checked leaves the order, as one that no longer exists does: the order only
+// sorts the lists). Refused with the server's message when the services or the order cannot be read; what was
+// read before stays in the detail.
+struct TBulkOffer {
+    TChoices Services;
+    QString StoredSort;
+    std::vector<int> SortOrder;
+};
+ModelResult<TBulkOffer> ReadBulkOffer(TDbSession& dm);
+// The names of the services of a sort order; a service whose name cannot be read shows its number.
+QStringList SortServiceNames(TDbSession& dm, const std::vector<int>& ids);
+
 // The accounts a change applies to: an SQL condition from the key selection (over `accounts`, `houses` and
 // `sector`; empty for the whole company) and a list of account ids (empty for no restriction).
 struct TAccountSelection {
@@ -70,7 +85,8 @@ struct TTariffChoice {
     QString Text;  // "<value with 5 decimals> ¦ <tariff name>"
 };
 sql::Statement ServiceTariffsSql(int serviceId, const QString& month);
-std::vector<TTariffChoice> ReadServiceTariffs(TDbSession& dm, int serviceId, const QString& month);
+// Refused with the server's message when they cannot be read.
+ModelResult<std::vector<TTariffChoice>> ReadServiceTariffs(TDbSession& dm, int serviceId, const QString& month);
 
 // The information box after a run: "Выполнено. Обработано <n> л/с. " and the count of the function.
 QString BulkDoneText(TBulkFunction function, int accounts, int counter);

@@ -1,15 +1,13 @@
 #include "billing/bulk_services_window.h"
 
 #include "billing/choice_lists.h"
-#include "billing/service_editor_model.h"
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/lookups.h"
-#include "platform/sql.h"
+#include "database/model_result.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -179,30 +177,18 @@ void TFormTools::Execute() {
     Shell().SetHelpTopic(HelpTopic());
     for (QComboBox* c : {ComboService1, ComboService2, ComboTariff1, ComboTariff2}) c->clear();
     insertMenu_->clear();
-    QString sort;
-    try {
-        for (const TChoice& service : ReadChargedServices(dm_)) {
-            ComboService1->addItem(service.Name, service.Id);
-            ComboService2->addItem(service.Name, service.Id);
-            insertMenu_->addAction(service.Name)->setData(service.Id);
-        }
-        sort = ReadServiceSortOrder(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    const ModelResult<TBulkOffer> offer = ReadBulkOffer(dm_);
+    for (const TChoice& service : offer->Services) {
+        ComboService1->addItem(service.Name, service.Id);
+        ComboService2->addItem(service.Name, service.Id);
+        insertMenu_->addAction(service.Name)->setData(service.Id);
     }
+    ShowResult(nullptr, offer);
     ComboService1->setCurrentIndex(-1);
     ComboService2->setCurrentIndex(-1);
-    sortAtOpening_ = sort;
+    sortAtOpening_ = offer->StoredSort;
     // Services that no longer exist leave the order.
-    sortOrder_.clear();
-    for (int id : IdsOfList(sort)) {
-        try {
-            if (TLookups(dm_).OkService(id)) sortOrder_.push_back(id);
-        } catch (const sql::Error&) {
-            // A service that cannot be checked leaves the order, as one that no longer exists does: the order
-            // only sorts the list.
-        }
-    }
+    sortOrder_ = offer->SortOrder;
     FillSortList(0);
     const QSignalBlocker block(ComboFunction);
     ComboFunction->setCurrentIndex(-1);
@@ -255,13 +241,10 @@ void TFormTools::LoadTariffs(int group) {
     tariffs->clear();
     QComboBox* services = ServiceCombo(group);
     if (services->currentIndex() >= 0) {
-        try {
-            const QString month = DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(7);
-            for (const TTariffChoice& t : ReadServiceTariffs(dm_, services->currentData().toInt(), month))
-                tariffs->addItem(t.Text, t.PriceId);
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message());
-        }
+        const QString month = DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(7);
+        const ModelResult<std::vector<TTariffChoice>> read = ReadServiceTariffs(dm_, services->currentData().toInt(), month);
+        ShowResult(nullptr, read);
+        for (const TTariffChoice& t : read.Value()) tariffs->addItem(t.Text, t.PriceId);
     }
     tariffs->setCurrentIndex(tariffs->count() > 0 ? 0 : -1);
     UpdateOk();
@@ -282,17 +265,7 @@ TBulkChange TFormTools::ChangeOfControls() const {
 void TFormTools::UpdateOk() { ButtonOk->setEnabled(!running_ && BulkOkEnabled(ChangeOfControls())); }
 
 void TFormTools::FillSortList(int selectRow) {
-    QStringList names;
-    for (int id : sortOrder_) {
-        QString name;
-        try {
-            name = TLookups(dm_).NameUSLUGA(id, false);
-        } catch (const sql::Error&) {
-            // The name could not be read: the list shows the service's number.
-            name = QString::number(id);
-        }
-        names << name;
-    }
+    const QStringList names = SortServiceNames(dm_, sortOrder_);
     sortList_.SetItems(names);
     if (!names.isEmpty()) SetSortRow(std::clamp(selectRow, 0, int(names.size()) - 1));
     SortButtons();
@@ -309,7 +282,7 @@ void TFormTools::SortButtons() {
 
 void TFormTools::InsertSortService(int serviceId) {
     if (std::find(sortOrder_.begin(), sortOrder_.end(), serviceId) != sortOrder_.end()) {
-        ShowError(ButtonSortInsert, QStringLiteral("Услуга \"%1\" уже есть в списке!").arg(TLookups(dm_).NameUSLUGA(serviceId, false)));
+        ShowError(ButtonSortInsert, QStringLiteral("Услуга \"%1\" уже есть в списке!").arg(SortServiceNames(dm_, {serviceId}).front()));
         return;
     }
     // In front of the selected service; at the end of a list with no selection.

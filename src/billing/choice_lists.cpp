@@ -15,6 +15,8 @@ TChoices ReadChargedServices(TDbSession& dm) {
     return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=1")});
 }
 
-TChoices ReadMeteredServices(TDbSession& dm) {
-    return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_pu`=1")});
+ModelResult<TChoices> ReadMeteredServices(TDbSession& dm) {
+    return Attempt([&] {
+        return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_pu`=1")});
+    });
 }

@@ -3,6 +3,8 @@
 // the server gives them. A window fills its combo or list from them; it runs no statement itself.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -18,6 +20,7 @@ using TChoices = std::vector<TChoice>;
 // The rows of a statement: KeyField as the key, `name` as the text. Raises sql::Error.
 TChoices ReadChoices(TDbSession& dm, const QStringList& lines, const QString& keyField = QStringLiteral("id"));
 
-// The charged services (`flag_nac`=1) and the metered ones (`flag_pu`=1).
+// The charged services (`flag_nac`=1; raises sql::Error) and the metered ones (`flag_pu`=1; refused with the
+// server's message when they cannot be read).
 TChoices ReadChargedServices(TDbSession& dm);
-TChoices ReadMeteredServices(TDbSession& dm);
+ModelResult<TChoices> ReadMeteredServices(TDbSession& dm);

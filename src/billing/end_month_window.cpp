@@ -4,10 +4,10 @@
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/messages.h"
-#include "database/write_exec.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "database/dump.h"
+#include "database/model_result.h"
 #include "platform/codepage.h"
 #include "platform/richdoc/document.h"
 #include "platform/tdatetime.h"
@@ -237,22 +237,18 @@ void TFormEndMonth::PrepareClosing() {
         BitBtnOk->setEnabled(false);
         return;
     }
-    try {
-        const QString refusal = closing_->PrepareRegisters();
-        if (!refusal.isEmpty()) {
-            BitBtnOk->setEnabled(false);
-            ShowError(this, refusal);
-            return;
-        }
-        const QStringList plain = closing_->NonTransactionalTables();
-        if (!plain.isEmpty())
-            ShowWarning(this, QStringLiteral("Таблицы ") + plain.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" не поддерживают транзакции (не InnoDB): при сбое записи регистров "
-                                                 "часть изменений останется. Рекомендуется сделать архив."));
-    } catch (const sql::Error& e) {
+    const ModelResult<void> prepared = closing_->PrepareRegisters();
+    const ModelResult<QStringList> plain =
+        prepared.Ok() ? closing_->NonTransactionalTables() : ModelResult<QStringList>(prepared.Status());
+    if (!plain.Ok()) {
         BitBtnOk->setEnabled(false);
-        ShowError(this, e.Message());
+        ShowResult(this, plain);
+        return;
     }
+    if (!plain->isEmpty())
+        ShowWarning(this, QStringLiteral("Таблицы ") + plain->join(QStringLiteral(", ")) +
+                              QStringLiteral(" не поддерживают транзакции (не InnoDB): при сбое записи регистров "
+                                             "часть изменений останется. Рекомендуется сделать архив."));
 }
 
 void TFormEndMonth::ShowStageText(bool showTotals, double mark) {
@@ -297,13 +293,9 @@ void TFormEndMonth::RunControlStage() {
     running_ = true;
     // The archive reads the snapshot of this moment while stage 1 computes (stage 1 only reads).
     if (cbArc->isChecked()) StartArchive();
-    TMonthClosing::Result result = TMonthClosing::Result::Failed;
-    try {
-        result = closing_->RunControlStage();
-    } catch (const std::exception& e) {
-        const auto* s = dynamic_cast<const sql::Error*>(&e);
-        ShowError(this, CapError + QStringLiteral("!!!\n\r") + (s ? DbErrorText(*s) : QString::fromUtf8(e.what())));
-    }
+    const ModelResult<TMonthClosing::Result> run = closing_->RunControlStage();
+    ShowResult(this, run, CapError + QStringLiteral("!!!\n\r"));
+    const TMonthClosing::Result result = run.Value();
     running_ = false;
     QApplication::restoreOverrideCursor();
     Progress->setValue(0);
@@ -377,7 +369,9 @@ void TFormEndMonth::RunWriteStage() {
     if (archive_) {
         // Stage 3 writes once the archive's snapshot is taken (tables that keep no transactions would show its
         // writes to the archive: then only once the archive is whole) and commits once the archive is whole.
-        const bool plain = !closing_->NonTransactionalTables().isEmpty();
+        // Tables whose engine cannot be read are waited for as ones that keep no transactions.
+        const ModelResult<QStringList> tables = closing_->NonTransactionalTables();
+        const bool plain = !tables.Ok() || !tables->isEmpty();
         closing_->BeforeWrites = [this, plain] {
             WaitForArchive(plain);
             ShowStageText(true, 3);

@@ -98,6 +98,13 @@ sql::Statement MeterNumberSql(const QString& meterTable, qint64 meterId, int num
 
 TMeterListModel::TMeterListModel(TDbSession& dm) : dm_(dm) {}
 
+ModelResult<QString> TMeterListModel::OwnerCaption(const QString& accountCode, const QString& holder) const {
+    return Attempt([&] {
+        if (tables_.Flat()) return TLookups(dm_).NameAddresAcc(accountCode, QStringLiteral("-")) + QStringLiteral(", ") + holder;
+        return TLookups(dm_).NameAddresHouse(QString::number(ownerId_));
+    });
+}
+
 void TMeterListModel::Setup(const QString& kind, const TAccess& access, qint64 ownerId) {
     tables_ = MeterTablesOf(kind);
     access_ = access;

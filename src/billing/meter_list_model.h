@@ -6,6 +6,7 @@
 
 #include "billing/meter_volume.h"
 #include "common/interface_items.h"
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QString>
@@ -57,6 +58,9 @@ public:
     const TMeterTables& Tables() const { return tables_; }
     const TAccess& Access() const { return access_; }
     qint64 OwnerId() const { return ownerId_; }
+    // What the title names after its caption: the address of the account (its code and holder given) for the
+    // meters of a flat, the house's address otherwise. Refused with the server's message when it cannot be read.
+    ModelResult<QString> OwnerCaption(const QString& accountCode, const QString& holder) const;
 
     int Mode = ValueMode;
     // Set while a new reading is entered (Add), clear while one is corrected.

@@ -8,7 +8,7 @@
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/lookups.h"
+#include "database/model_result.h"
 #include "platform/tdatetime.h"
 #include "shell/dataset_model.h"
 #include "shell/window_factory.h"
@@ -331,17 +331,9 @@ void TFormCount::BuildControls() {
 }
 
 QString TFormCount::Caption() const {
-    QString text = MeterCaption("Мetering:") + QStringLiteral(" ");
-    try {
-        if (model_.Tables().Flat())
-            text += TLookups(dm_).NameAddresAcc(Shell().CurrentAccount().Code, QStringLiteral("-")) + QStringLiteral(", ") +
-                    Shell().CurrentAccount().Holder;
-        else
-            text += TLookups(dm_).NameAddresHouse(QString::number(model_.OwnerId()));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
-    return text;
+    const ModelResult<QString> owner = model_.OwnerCaption(Shell().CurrentAccount().Code, Shell().CurrentAccount().Holder);
+    ShowResult(nullptr, owner);
+    return MeterCaption("Мetering:") + QStringLiteral(" ") + owner.Value();
 }
 
 void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 ownerId) {

@@ -82,11 +82,9 @@ void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
     EditTo->setDate(ToQDate(work));
     CheckOnlyWorking->setChecked(true);
     QList<TCheckEntry> entries;
-    try {
-        for (const TChoice& service : ReadMeteredServices(dm_)) entries << TCheckEntry{service.Id, service.Name, true};
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    const ModelResult<TChoices> services = ReadMeteredServices(dm_);
+    ShowResult(nullptr, services);
+    for (const TChoice& service : services.Value()) entries << TCheckEntry{service.Id, service.Name, true};
     services_.SetEntries(entries);
     CheckAllServices->setChecked(true);
     ScrollContents();

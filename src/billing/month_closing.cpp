@@ -355,7 +355,14 @@ bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, 
     return true;
 }
 
-QString TMonthClosing::PrepareRegisters() {
+ModelResult<void> TMonthClosing::PrepareRegisters() {
+    const ModelResult<QString> refusal = Attempt([this] { return CheckRegisters(); });
+    if (!refusal.Ok()) return refusal.Status();
+    if (!refusal.Value().isEmpty()) return ModelResult<void>::Refusal(refusal.Value());
+    return ModelResult<void>::Done();
+}
+
+QString TMonthClosing::CheckRegisters() {
     dm_.InitListNacService();
     services_ = dm_.Registers().NacServices();
     auto hasColumns = [&](const QString& table, const TArrStrucDb& wanted) {
@@ -389,15 +396,17 @@ QString TMonthClosing::PrepareRegisters() {
     return QString();
 }
 
-QStringList TMonthClosing::NonTransactionalTables() {
-    QStringList out;
-    auto ds = dm_.OpenRead({QStringLiteral("select `table_name`, `engine` from `information_schema`.`tables`"),
-                            QStringLiteral("where `table_schema`=database() and lower(`table_name`) in "
-                                           "('reg_accounts','reg_houses','accounts','setup','jurop')")});
-    for (ds->First(); !ds->Eof(); ds->Next())
-        if (ds->AsString(1).compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0) out << ds->AsString(0);
-    out.sort();
-    return out;
+ModelResult<QStringList> TMonthClosing::NonTransactionalTables() {
+    return Attempt([this] {
+        QStringList out;
+        auto ds = dm_.OpenRead({QStringLiteral("select `table_name`, `engine` from `information_schema`.`tables`"),
+                                QStringLiteral("where `table_schema`=database() and lower(`table_name`) in "
+                                               "('reg_accounts','reg_houses','accounts','setup','jurop')")});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->AsString(1).compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0) out << ds->AsString(0);
+        out.sort();
+        return out;
+    });
 }
 
 void TMonthClosing::LogError(const QString& code, const QString& text, const QString& detail) {
@@ -578,7 +587,17 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
 
 }  // namespace
 
-TMonthClosing::Result TMonthClosing::RunControlStage() {
+ModelResult<TMonthClosing::Result> TMonthClosing::RunControlStage() {
+    try {
+        return ComputeControlFigures();
+    } catch (const sql::Error& e) {
+        return {WriteResult::Refusal(DbErrorText(e)), Result::Failed};
+    } catch (const std::exception& e) {
+        return {WriteResult::Refusal(QString::fromUtf8(e.what())), Result::Failed};
+    }
+}
+
+TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
     // What the journal holds before the month is read: stage 3 refuses to write over anything that comes after.
     journalCount_ = -1;
     try {

@@ -12,6 +12,8 @@
 // journal row and the new working month. Any error rolls all of it back: the month stays open.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -97,10 +99,11 @@ public:
     QString WorkFile, ErrorFile;
 
     // Refreshes the charged services, checks that the registers describe every wanted column and builds the
-    // column lists. An empty result is success; otherwise the refusal text.
-    QString PrepareRegisters();
-    // The tables stage 3 writes whose engine keeps no transactions (not InnoDB); empty when all do.
-    QStringList NonTransactionalTables();
+    // column lists. Refused with what is missing, or with the server's message when they cannot be read.
+    ModelResult<void> PrepareRegisters();
+    // The tables stage 3 writes whose engine keeps no transactions (not InnoDB); empty when all do. Refused with
+    // the server's message when the server cannot be asked.
+    ModelResult<QStringList> NonTransactionalTables();
 
     // Progress of a stage: done of total and the status pane's text. Also lets window messages through, so a
     // cancel can be asked for.
@@ -110,7 +113,9 @@ public:
     enum class Result { Done, Cancelled, Failed };
     // Stage 1: every account's control figures, the work file and the error file. Failed when the run stopped
     // on an error (its messages shown by the charge run); the errors of the checks are counted in ErrorCount.
-    Result RunControlStage();
+    // A statement or calculation that fails on its way refuses the stage with its message (DbErrorText of a
+    // server's error), Failed as its detail.
+    ModelResult<Result> RunControlStage();
     int ErrorCount = 0;
     qint64 OpeningDebit = 0;   // kopecks: the negative opening balances
     qint64 OpeningCredit = 0;  // the opening balances >= 0
@@ -177,6 +182,10 @@ public:
     static QString ArrivedText(qint64 count, const QStringList& rows);
 
 private:
+    // PrepareRegisters and RunControlStage, letting what fails through: the refusal's text (empty when the
+    // registers are complete) and the stage's result.
+    QString CheckRegisters();
+    Result ComputeControlFigures();
     // Throws std::runtime_error(ArrivedText) when the journal differs from what stage 1 found.
     void CheckNothingArrived();
     void LogError(const QString& code, const QString& text, const QString& detail = QString());

@@ -29,12 +29,14 @@ QStringList OpeningServicesLines() {
             QStringLiteral("where `flag_nac`=1 and `flag_ssb`=1"), QStringLiteral("order by `id`")};
 }
 
-std::vector<TSaldoByService> ReadOpeningServices(TDbSession& dm) {
-    std::vector<TSaldoByService> services;
-    auto ds = dm.OpenRead(OpeningServicesLines());
-    for (ds->First(); !ds->Eof(); ds->Next())
-        services.push_back({static_cast<int>(ds->AsInteger(0)), ds->AsString(1), ds->AsString(2)});
-    return services;
+ModelResult<std::vector<TSaldoByService>> ReadOpeningServices(TDbSession& dm) {
+    return Attempt([&] {
+        std::vector<TSaldoByService> services;
+        auto ds = dm.OpenRead(OpeningServicesLines());
+        for (ds->First(); !ds->Eof(); ds->Next())
+            services.push_back({static_cast<int>(ds->AsInteger(0)), ds->AsString(1), ds->AsString(2)});
+        return services;
+    });
 }
 
 QString OpeningServicesText(const TServiceAmounts& amounts) {
@@ -79,9 +81,13 @@ TFiles OpeningRegistryRow() {
     return f;
 }
 
-void EnsureOpeningTable(TDbSession& dm) {
-    if (TLookups(dm).FindRecordS(QStringLiteral("files"), {{QStringLiteral("alias"), QStringLiteral("balance_start")}}, QStringLiteral("id")).isEmpty())
-        TTableCatalog(dm).InsertFiles(OpeningRegistryRow(), dm.AuthorId());
+ModelResult<void> EnsureOpeningTable(TDbSession& dm) {
+    return Attempt([&] {
+        if (TLookups(dm).FindRecordS(QStringLiteral("files"), {{QStringLiteral("alias"), QStringLiteral("balance_start")}},
+                                     QStringLiteral("id"))
+                .isEmpty())
+            TTableCatalog(dm).InsertFiles(OpeningRegistryRow(), dm.AuthorId());
+    });
 }
 
 QStringList OpeningListLines(const std::vector<TSaldoByService>& services, const QString& order) {

@@ -12,6 +12,7 @@
 // and one UPDATE ... JOIN writes `balance` and every `balance<N>`. A failure or Cancel rolls all of it back.
 #pragma once
 
+#include "database/model_result.h"
 #include "database/write_exec.h"
 
 #include <QString>
@@ -33,7 +34,8 @@ struct TSaldoByService {
     QString NameShort;
 };
 QStringList OpeningServicesLines();
-std::vector<TSaldoByService> ReadOpeningServices(TDbSession& dm);
+// Refused with the server's message when they cannot be read.
+ModelResult<std::vector<TSaldoByService>> ReadOpeningServices(TDbSession& dm);
 
 // +1 for display mode 0, -1 for mode 1: stored = entered * factor.
 inline int BalanceFactor(int mode) { return mode == 1 ? -1 : 1; }
@@ -48,8 +50,9 @@ qint64 ServiceOpeningOf(const QString& text, int serviceId);
 
 // The registry row of `balance_start` and its structure text (ten lines ended by CR LF).
 TFiles OpeningRegistryRow();
-// Inserts the registry row when `files` has none for "balance_start".
-void EnsureOpeningTable(TDbSession& dm);
+// Inserts the registry row when `files` has none for "balance_start"; refused with the server's message when the
+// registry cannot be read or written.
+ModelResult<void> EnsureOpeningTable(TDbSession& dm);
 
 // The list statement: every account with its house and its opening row, one display column "bsSum<N>" per
 // opening service, ordered by Order.

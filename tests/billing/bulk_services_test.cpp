@@ -134,12 +134,12 @@ protected:
 };
 
 TEST_F(BulkServicesWindow, TheTariffsOfAServiceAreOfferedByTheirPriceIdEachOnce) {
-    const std::vector<TTariffChoice> hv = ReadServiceTariffs(dm, 5, "2024-08");
+    const std::vector<TTariffChoice> hv = ReadServiceTariffs(dm, 5, "2024-08").Value();
     ASSERT_EQ(hv.size(), 2u);
     EXPECT_EQ(hv[0].PriceId, 30);
     EXPECT_EQ(hv[0].Text, "27.25000 ¦ ХВС по норме") << "the value starting in the month, once";
     EXPECT_EQ(hv[1].PriceId, 31);
-    const std::vector<TTariffChoice> vo = ReadServiceTariffs(dm, 6, "2024-08");
+    const std::vector<TTariffChoice> vo = ReadServiceTariffs(dm, 6, "2024-08").Value();
     ASSERT_EQ(vo.size(), 2u);
     EXPECT_EQ(vo[1].PriceId, 41) << "a tariff without a value in the month keeps its id";
     EXPECT_EQ(vo[1].Text, "0.00000 ¦ Водоотведение без значения");

@@ -6,6 +6,7 @@
 
 #include "database/penalty_bulk.h"
 #include "database/write_exec.h"
+#include "common/captions.h"
 #include "common/dates.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
@@ -154,7 +155,7 @@ protected:
         mc.SetPeriods(dm.Month().WorkDate);
         QString error;
         ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error)) << error.toStdString();
-        ASSERT_EQ(mc.PrepareRegisters(), "");
+        ASSERT_EQ(mc.PrepareRegisters().Message(), "");
     }
     QStringList ErrorLines(const TMonthClosing& mc) {
         QFile f(mc.ErrorFile);
@@ -240,8 +241,8 @@ TEST_F(MonthClosingTest, WorkFilesAreTheOwnersOnly) {
     ASSERT_TRUE(mc.BindFiles(folder, "Dump", error)) << error.toStdString();
     const auto mode = [](const QString& path) { return int(QFile::permissions(path)) & 0x7077; };  // owner, group, others
     EXPECT_EQ(mode(folder), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_EQ(mc.PrepareRegisters(), "");
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.PrepareRegisters().Message(), "");
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     for (const QString& file : {mc.WorkFile, mc.ErrorFile})
         EXPECT_EQ(mode(file), int(QFile::ReadOwner | QFile::WriteOwner)) << file.toStdString();
 }
@@ -250,7 +251,7 @@ TEST_F(MonthClosingTest, ControlFiguresAndWorkFile) {
     TMonthClosing mc(dm);
     Prepare(mc);
     EXPECT_TRUE(mc.WorkFile.endsWith("/End_Dump202003.txt"));
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     EXPECT_EQ(mc.ErrorCount, 0) << ErrorLines(mc).join('\n').toStdString();
     EXPECT_EQ(mc.AccountCount, kAccounts);
 
@@ -302,7 +303,7 @@ TEST_F(MonthClosingTest, PlantedMistakesGiveTheirErrorLines) {
          "update `reg_accounts` set `balance1`=-40 where `idowner`=9 and `date`='202003'"});
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     const QStringList lines = ErrorLines(mc);
     EXPECT_EQ(lines, (QStringList{
                          "000007, Услуга с кодом (99) не начисляется!!!",
@@ -331,7 +332,7 @@ TEST_P(MonthClosingLoads, WriteStageFillsEveryRegisterFigure) {
     TMonthClosing mc(dm);
     Prepare(mc);
     mc.UseLocalData = localData;
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     ASSERT_EQ(mc.ErrorCount, 0);
     const qint64 journalBefore = K("select count(*)/100 from jurop");
     LeaveDatabase();
@@ -401,7 +402,7 @@ TEST_P(MonthClosingLoads, WriteStageFillsEveryRegisterFigure) {
 TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     const QString before = Snapshot();
     QString error;
     // Stage 1 read on connections of its own, which the server may list a moment after they closed: they are the
@@ -428,7 +429,7 @@ TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
 TEST_F(MonthClosingTest, ChangeCommittedAfterControlStageStopsTheWriteStage) {
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     Sql({"insert into `pay` (`idowner`, `date`, `sum`, `service`, `sum1`) values (4, '2020-03-20 10:00:00', 777.77, 1, 777.77)",
          "insert into `jurop` (`func`, `table`, `idowner`, `date_ins`, `author`) values (4, 'pay', last_insert_id(), now(), 1)"});
     const qint64 payId = K("select max(id)/100 from pay");
@@ -449,7 +450,7 @@ TEST_F(MonthClosingTest, ChangeCommittedAfterControlStageStopsTheWriteStage) {
 TEST_F(MonthClosingTest, TheBasesMonthDecidesAndALostCommitAnswerIsAskedAbout) {
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     const double march = tdt::EncodeDate(2020, 3, 1), april = tdt::EncodeDate(2020, 4, 1);
     struct Case {
         const char* name;
@@ -500,7 +501,7 @@ TEST_F(MonthClosingTest, ACommitOrItsAnswerLostOnTheLineIsAskedAboutAndTheMonthI
     ASSERT_TRUE(dm.Connection(QStringLiteral("127.0.0.1"), "mysql-5", p.user, p.password, p.database, relay.Port()));
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     const double march = tdt::EncodeDate(2020, 3, 1), april = tdt::EncodeDate(2020, 4, 1);
     using Loss = testing_support::FreezingRelay::CommitLoss;
     struct Case {
@@ -546,7 +547,7 @@ TEST_F(MonthClosingTest, ACommitOrItsAnswerLostOnTheLineIsAskedAboutAndTheMonthI
 TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     Sql({"delete from `accounts` where `id`=12"});
     LeaveDatabase();
     QString error;
@@ -572,7 +573,7 @@ TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
 TEST_F(MonthClosingTest, ACraftedWorkFileStopsStageThreeAtItsLine) {
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     QFile work(mc.WorkFile);
     ASSERT_TRUE(work.open(QIODevice::ReadOnly));
     const QByteArray good = work.readLine();
@@ -597,15 +598,17 @@ TEST_F(MonthClosingTest, CancelAndMissingColumns) {
     TMonthClosing mc(dm);
     Prepare(mc);
     mc.CancelRequested = true;
-    EXPECT_EQ(mc.RunControlStage(), TMonthClosing::Result::Cancelled);
+    EXPECT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Cancelled);
     EXPECT_EQ(Snapshot(), before);
 
     Sql({"update `files` set `structure`=replace(`structure`, '\"Name\"=\"org3\"', '\"Name\"=\"orgx\"') where "
          "`alias`='reg_accounts'"});
-    EXPECT_EQ(mc.PrepareRegisters(), "В регистре reg_accounts нет обязательных реквизитов!!!");
-    EXPECT_TRUE(mc.NonTransactionalTables().isEmpty());
+    const ModelResult<void> prepared = mc.PrepareRegisters();
+    EXPECT_TRUE(prepared.Refused());
+    EXPECT_EQ(prepared.Message(), "В регистре reg_accounts нет обязательных реквизитов!!!");
+    EXPECT_EQ(mc.NonTransactionalTables().Value(), QStringList());
     Sql({"alter table `reg_houses` engine=MyISAM"});
-    EXPECT_EQ(mc.NonTransactionalTables(), QStringList{"reg_houses"});
+    EXPECT_EQ(mc.NonTransactionalTables().Value(), QStringList{"reg_houses"});
 }
 
 // Stage 3 alongside an archive that is still being written (TClosingArchive, held at its first line by a gate):
@@ -634,7 +637,7 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
     };
     TMonthClosing mc(dm);
     Prepare(mc);
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done);
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     const QString before = Snapshot();
     const QString open = "'" + db.Conn().Open("select date_format(date_calc, '%Y-%m-%d') from setup where id=1")->AsString(0);
     const auto setupLine = [](const QString& script) {
@@ -752,6 +755,30 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         if (const QString f = it.next(); f.endsWith(".zip") || f.endsWith(".sql")) files << f;
     EXPECT_EQ(files, QStringList());
+}
+
+// A stage 1 that fails on its way is said once, in the wizard's words before the failure's own, and leaves the
+// wizard at stage 1 with OK to run it again.
+TEST_F(MonthClosingTest, AFailedStageOneIsSaidOnceAndMayRunAgain) {
+    SetAuthorId(dm, 7);
+    LeaveDatabase();
+    auto* w = new TFormEndMonth(form, dm);
+    w->DumpFolder = dir.path();
+    w->Execute();
+    w->ChooseArchive(false);
+    // The accounts cannot be counted: the stage fails after it has read the journal.
+    const QString base = sql::QuoteName(db.Name());
+    db.Conn().Execute("rename table " + base + ".`accounts` to " + base + ".`accounts_away`");
+    rec.Clear();
+    w->BitBtnOkClick();
+    db.Conn().Execute("rename table " + base + ".`accounts_away` to " + base + ".`accounts`");
+    ASSERT_EQ(rec.Texts().size(), 1) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(rec.Texts()[0].startsWith(CapError + "!!!\n\r")) << rec.Texts()[0].toStdString();
+    EXPECT_TRUE(rec.Texts()[0].contains("accounts")) << rec.Texts()[0].toStdString();
+    EXPECT_EQ(w->Stage(), 1);
+    EXPECT_TRUE(w->OkEnabled());
+    w->close();
+    Settle();
 }
 
 // A dump that fails asks whether to go on without an archive: "No" leaves the wizard before stage 3 with nothing
@@ -898,8 +925,8 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     QTemporaryDir dir;
     QString error;
     ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error));
-    ASSERT_EQ(mc.PrepareRegisters(), "");
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
+    ASSERT_EQ(mc.PrepareRegisters().Message(), "");
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(mc.ErrorCount, 0);
     EXPECT_EQ(mc.AccountCount, accounts);
     db.Conn().Use("information_schema");

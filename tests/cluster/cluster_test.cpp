@@ -90,8 +90,8 @@ protected:
         mc.SetPeriods(dm.Month().WorkDate);
         QString error;
         ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error));
-        ASSERT_EQ(mc.PrepareRegisters(), QString());
-        ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
+        ASSERT_EQ(mc.PrepareRegisters().Message(), QString());
+        ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
     }
     ScratchDatabase db_{ScratchDatabase::Empty};
 };

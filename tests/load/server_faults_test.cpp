@@ -280,8 +280,8 @@ TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMont
     mc.SetPeriods(ws_.dm.Month().WorkDate);
     QString error;
     ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) << error.toStdString();
-    ASSERT_EQ(mc.PrepareRegisters(), QString());
-    ASSERT_EQ(mc.RunControlStage(), TMonthClosing::Result::Done) << rec.Texts().join('|').toStdString();
+    ASSERT_EQ(mc.PrepareRegisters().Message(), QString());
+    ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done) << rec.Texts().join('|').toStdString();
     const auto snapshot = [&] {
         sql::Connection c;
         c.Connect(db_.Params());
