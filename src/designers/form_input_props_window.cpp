@@ -329,12 +329,9 @@ void TFormAdminObj2::Execute(int index) {
     // The lookups of `files`.
     ref_->clear();
     selectTable_->clear();
-    try {
-        for (const TFilesRow& r : FilesLookup(designer_.Dm(), false)) ref_->addItem(r.Name, r.Alias);
-        for (const TFilesRow& r : FilesLookup(designer_.Dm(), true)) selectTable_->addItem(r.Name, r.Alias);
-    } catch (const std::exception&) {
-        // The lookups stay empty; what the element holds is kept below.
-    }
+    const TFilesLookups lookups = InputFilesLookups(designer_.Dm());
+    for (const TFilesRow& r : lookups.References) ref_->addItem(r.Name, r.Alias);
+    for (const TFilesRow& r : lookups.SelectTables) selectTable_->addItem(r.Name, r.Alias);
     ref_->setCurrentIndex(ref_->findData(v.ListTable, Qt::UserRole, Qt::MatchFixedString));
     selectTable_->setCurrentIndex(selectTable_->findData(v.SelectSprav, Qt::UserRole, Qt::MatchFixedString));
     LoadFields<TInputValues>(kListFields, v);

@@ -561,6 +561,17 @@ QList<TFilesRow> FilesLookup(TDbSession& dm, bool selectTables) {
     return rows;
 }
 
+TFilesLookups InputFilesLookups(TDbSession& dm) {
+    TFilesLookups lookups;
+    try {
+        lookups.References = FilesLookup(dm, false);
+        lookups.SelectTables = FilesLookup(dm, true);
+    } catch (const std::exception&) {
+        // What was read is offered; the element's own values are kept as they are.
+    }
+    return lookups;
+}
+
 bool IsDocTable(TDbSession& dm, const QString& table) {
     TFiles info;
     TTableCatalog(dm).RetTableInfo(table, info);

@@ -229,6 +229,13 @@ struct TFilesRow {
     QString Name;
 };
 QList<TFilesRow> FilesLookup(TDbSession& dm, bool selectTables);
+// Both lookups of an input element, the List tab's then the mask's. A lookup that cannot be read stays empty (and
+// the one after it is not read): the element keeps what it holds, and the designer goes on without the offer.
+struct TFilesLookups {
+    QList<TFilesRow> References;
+    QList<TFilesRow> SelectTables;
+};
+TFilesLookups InputFilesLookups(TDbSession& dm);
 // Whether the table's `files` row has the type "doc".
 bool IsDocTable(TDbSession& dm, const QString& table);
 }  // namespace formprops

@@ -435,7 +435,11 @@ QString CheckedIds(const std::vector<TCheckEntry>& list) {
 
 TReportDesignerModel::TReportDesignerModel() { LookRows.SetItems(LookEntries()); }
 
-void TReportDesignerModel::Load(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
+ModelResult<void> TReportDesignerModel::Load(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
+    return Attempt([&] { Read(dm, alias, folderId, mode); });
+}
+
+void TReportDesignerModel::Read(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode) {
     Alias = alias;
     FolderId = folderId;
     Mode = mode;

@@ -7,6 +7,7 @@
 #include "common/font_look.h"
 #include "common/report_desc.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "database/report_rows.h"
 #include "designers/open_model.h"
 #include "windows/record_mode.h"
@@ -203,8 +204,9 @@ public:
     bool HadMessReport = false;
 
     // Reads the choices (tables, libraries, launcher windows) and the row of the alias; "NotFoundDescReport" when
-    // an alias names no row (nothing is said for New without an alias). A database error propagates.
-    void Load(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode);
+    // an alias names no row (nothing is said for New without an alias). Refused with the server's message when
+    // they cannot be read.
+    ModelResult<void> Load(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode);
     // Takes a read row (the choices stay as they are).
     void TakeRow(const TReportRow& row, bool found);
 
@@ -215,6 +217,10 @@ public:
     // a row under a new alias in the folder, after which the model edits that row. An empty name or one longer than
     // its column is refused first. False after the message.
     bool Save(TDbSession& dm);
+
+private:
+    // What Load reads, letting a failed read through.
+    void Read(TDbSession& dm, const QString& alias, int folderId, editor::TRecordMode mode);
 };
 
 // Whether a stored header text gives a non-empty value to that key (without case).

@@ -181,10 +181,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
 
 bool TFormAdminReportInfo::Execute(const QString& alias, int folderId, editor::TRecordMode mode) {
     Shell().SetHelpTopic(HelpTopic());
-    try {
-        model_.Load(dm_, alias, folderId, mode);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    if (!ShowResult(nullptr, model_.Load(dm_, alias, folderId, mode))) {
         deleteLater();
         return false;
     }
