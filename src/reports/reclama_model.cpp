@@ -21,11 +21,14 @@ QStringList ListLines() {
             QStringLiteral("order by `name`")};
 }
 
-QStringList TakenAliases(TDbSession& dm) {
-    QStringList taken;
-    auto aliases = dm.OpenRead({QStringLiteral("select `alias` from `template`"), QStringLiteral("where lower(`type`)='recl'")});
-    for (aliases->First(); !aliases->Eof(); aliases->Next()) taken.append(aliases->AsString(0));
-    return taken;
+ModelResult<QStringList> TakenAliases(TDbSession& dm) {
+    return Attempt([&] {
+        QStringList taken;
+        auto aliases =
+            dm.OpenRead({QStringLiteral("select `alias` from `template`"), QStringLiteral("where lower(`type`)='recl'")});
+        for (aliases->First(); !aliases->Eof(); aliases->Next()) taken.append(aliases->AsString(0));
+        return taken;
+    });
 }
 
 QString NewBlockName(bool shown, const QString& shownName, const QString& alias) {

@@ -2,6 +2,7 @@
 // No widget here; the window shows what these return and says what failed.
 #pragma once
 
+#include "database/model_result.h"
 #include "database/write_exec.h"
 
 #include <QByteArray>
@@ -18,8 +19,8 @@ namespace reclama {
 
 // The list's statement: the blocks by name.
 QStringList ListLines();
-// The identifiers the blocks have now. Raises sql::Error.
-QStringList TakenAliases(TDbSession& dm);
+// The identifiers the blocks have now; refused with the server's message when they cannot be read.
+ModelResult<QStringList> TakenAliases(TDbSession& dm);
 // The name of a new block: the name shown with " (copy)", or the identifier when no block is shown.
 QString NewBlockName(bool shown, const QString& shownName, const QString& alias);
 

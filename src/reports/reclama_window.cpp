@@ -194,14 +194,9 @@ bool TFormReclama::Save() {
 bool TFormReclama::NewBlock() {
     if (!AskYesNo(this, QStringLiteral("Хотите создать новую рекламу?"))) return false;
     if (!LeaveChangedRow()) return false;
-    QStringList taken;
-    try {
-        taken = reclama::TakenAliases(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(this, e.Message());
-        return false;
-    }
-    const QString alias = NextAdvertisingAlias(RowCount(), taken);
+    const ModelResult<QStringList> taken = reclama::TakenAliases(dm_);
+    if (!ShowResult(this, taken)) return false;
+    const QString alias = NextAdvertisingAlias(RowCount(), taken.Value());
     const QString name = reclama::NewBlockName(CurrentId() >= 0, nameEdit_->text(), alias);
     quint64 newId = 0;
     if (const WriteResult added = reclama::AddBlock(dm_, alias, name, newId); !added.Ok()) {

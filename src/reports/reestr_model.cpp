@@ -6,7 +6,6 @@
 #include "common/dates.h"
 #include "common/files_helpers.h"
 #include "common/lang.h"
-#include "common/messages.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
@@ -84,23 +83,23 @@ TReestrModel::~TReestrModel() = default;
 
 // ---- opening
 
-bool TReestrModel::Open(const TReestr& reestr, QString& templateError) {
+ModelResult<QString> TReestrModel::Open(const TReestr& reestr) {
     reestr_ = reestr;
     table_ = reestr.Table.toLower();
     isEnum_ = false;
     defaultFilter_ = reestr.Where;
     defaultFilter_.replace(QStringLiteral("`m`"), QLatin1Char('`') + table_ + QLatin1Char('`'));
-    return Load(templateError);
+    return Load();
 }
 
-bool TReestrModel::OpenEnum(const QString& alias, QString& templateError) {
+ModelResult<QString> TReestrModel::OpenEnum(const QString& alias) {
     table_ = alias.toLower();
     isEnum_ = true;
-    return Load(templateError);
+    return Load();
 }
 
-bool TReestrModel::Load(QString& templateError) {
-    templateError.clear();
+ModelResult<QString> TReestrModel::Load() {
+    QString templateError;
     const bool excelDefault = IsYes(Shell().Settings.value(QStringLiteral("report.exceldefault")).toString());
     try {
         if (isEnum_) {
@@ -112,16 +111,15 @@ bool TReestrModel::Load(QString& templateError) {
             tableName_ = TLookups(dm_).GetName(table_, QStringLiteral("name"));
             name_ = tableName_;
             TTableCatalog::ReadStrucDbList(TextLines(TTableCatalog(dm_).ReadStrucTable(table_)), 0, structure_);
-            if (structure_.isEmpty()) {
-                ShowError(nullptr, Lang("ErrorStruct"));
-                return false;
-            }
+            if (structure_.isEmpty()) return ModelResult<QString>::Refusal(Lang("ErrorStruct"));
         }
         SetLookDefaults(define_, isEnum_, excelDefault);
         const int first = FirstTemplateId(dm_, table_);
         if (first > 0) {
             SetPageDefaults(define_, 0);
-            LoadTemplateById(first, false, templateError);
+            const ModelResult<TTemplateLoad> loaded = LoadTemplateById(first, false);
+            if (!loaded.Ok()) return loaded.Status();
+            templateError = loaded->Unread;
         } else if (isEnum_) {
             columns_ = DefaultEnumColumns(table_);
             SetPageDefaults(define_, 0);
@@ -142,10 +140,9 @@ bool TReestrModel::Load(QString& templateError) {
         }
         if (filterText_.isEmpty()) filterText_ = defaultFilter_;
     } catch (const std::exception& e) {
-        ShowError(nullptr, QString::fromUtf8(e.what()));
-        return false;
+        return ModelResult<QString>::Refusal(QString::fromUtf8(e.what()));
     }
-    return true;
+    return templateError;
 }
 
 QString TReestrModel::KeyBaseTable() const {
@@ -156,13 +153,17 @@ QString TReestrModel::KeyBaseTable() const {
     return table_ == QLatin1String("houses") ? table_ : QStringLiteral("accounts");
 }
 
-void TReestrModel::InitialPeriod(double& from, double& to) const {
-    from = WorkPeriodDate(QStringLiteral("min"));
-    to = WorkPeriodDate(QStringLiteral("max"));
-    if (!reestr_.DateFrom.isEmpty()) {
-        from = PeriodToDate(reestr_.DateFrom, QStringLiteral("min"));
-        to = PeriodToDate(reestr_.DateTo.isEmpty() ? reestr_.DateFrom : reestr_.DateTo, QStringLiteral("max"));
-    }
+ModelResult<TDateRange> TReestrModel::InitialPeriod() const {
+    return Attempt([this] {
+        TDateRange period;
+        period.Date1 = WorkPeriodDate(QStringLiteral("min"));
+        period.Date2 = WorkPeriodDate(QStringLiteral("max"));
+        if (!reestr_.DateFrom.isEmpty()) {
+            period.Date1 = PeriodToDate(reestr_.DateFrom, QStringLiteral("min"));
+            period.Date2 = PeriodToDate(reestr_.DateTo.isEmpty() ? reestr_.DateFrom : reestr_.DateTo, QStringLiteral("max"));
+        }
+        return period;
+    });
 }
 
 void TReestrModel::ClearFilter() {
@@ -432,12 +433,17 @@ bool TReestrModel::AddFilterCondition(TConditionInput input) {
 
 // ---- templates
 
-std::vector<std::pair<int, QString>> TReestrModel::Templates() { return ReadTemplateList(dm_, table_); }
+ModelResult<std::vector<std::pair<int, QString>>> TReestrModel::Templates() {
+    return Attempt([this] { return ReadTemplateList(dm_, table_); });
+}
 
-bool TReestrModel::LoadTemplateById(int id, bool markInUse, QString& error) {
-    error.clear();
+ModelResult<TReestrModel::TTemplateLoad> TReestrModel::LoadTemplateById(int id, bool markInUse) {
     TReestrTemplate t;
-    if (!LoadTemplate(dm_, id, t)) return false;
+    const ModelResult<bool> found = Attempt([&] { return LoadTemplate(dm_, id, t); });
+    if (!found.Ok()) return found.Status();
+    TTemplateLoad loaded;
+    loaded.Found = found.Value();
+    if (!loaded.Found) return loaded;
     name_ = t.Name;
     cycleScript_ = t.Formula;
     // A filter saved by a user above level 1 is that user's own: nobody else gets it loaded.
@@ -449,23 +455,14 @@ bool TReestrModel::LoadTemplateById(int id, bool markInUse, QString& error) {
         columns_.clear();
         ReadColumnList(TextLines(t.Items), columns_);
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        loaded.Unread = QString::fromUtf8(e.what());
     }
     if (markInUse) templateInUse_ = id;
-    return true;
+    return loaded;
 }
 
-bool TReestrModel::DecideSave(TSaveDecision& decision, QString& error) {
-    error.clear();
-    int same = 0;
-    try {
-        same = FindTemplateByName(dm_, table_, name_.trimmed());
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-        return false;
-    }
-    decision = DecideTemplateSave(templateInUse_, same);
-    return true;
+ModelResult<TSaveDecision> TReestrModel::DecideSave() {
+    return Attempt([this] { return DecideTemplateSave(templateInUse_, FindTemplateByName(dm_, table_, name_.trimmed())); });
 }
 
 bool TReestrModel::SaveTemplate(int id) {

@@ -13,6 +13,7 @@
 #include "common/listview_desc.h"
 #include "common/report_desc.h"
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "database/meter_types.h"
 #include "database/structure_types.h"
 #include "platform/value.h"
@@ -307,8 +308,9 @@ struct TConditionField {
     std::vector<std::pair<QString, QString>> Picks;  // the pick list: text shown, key
 };
 
-// The definition a builder edits and what it does with it. Messages of the database reads and writes are shown
-// here (as the template and run functions above do); what the user is asked stays with the window.
+// The definition a builder edits and what it does with it. The opening and the reads of templates give their
+// results to the window, which shows them; the messages of a template's write are shown here (as the template and
+// run functions above do); what the user is asked stays with the window.
 class TReestrModel {
 public:
     // The model runs its register with Runner (lent: it outlives the model) and reads through its session.
@@ -317,11 +319,12 @@ public:
 
     // ---- opening
     // Opens the definition of a table register: the table's name, `files` row and structure, the appearance and
-    // page defaults, then its first template or the columns of the list's view. False after the error message.
-    // A template that cannot be read leaves its message in templateError, and the opening goes on.
-    bool Open(const TReestr& reestr, QString& templateError);
+    // page defaults, then its first template or the columns of the list's view. Refused with the message of a
+    // missing structure or of a read that failed. Done with the message of a template whose texts could not be
+    // read wholly (empty when it was, or there is none): the opening goes on with what was read.
+    ModelResult<QString> Open(const TReestr& reestr);
     // The same for the values of one enumeration.
-    bool OpenEnum(const QString& alias, QString& templateError);
+    ModelResult<QString> OpenEnum(const QString& alias);
 
     const QString& Table() const { return table_; }
     bool IsEnum() const { return isEnum_; }
@@ -332,8 +335,9 @@ public:
     // The base table of the key selection: "houses" for the houses, "accounts" for the accounts and the tables
     // referring to them; empty when the register has no key selection.
     QString KeyBaseTable() const;
-    // The period the builder opens with: the list's period, else the working month.
-    void InitialPeriod(double& from, double& to) const;
+    // The period the builder opens with (Date1 to Date2): the list's period, else the working month. Refused with
+    // the message of a list's period that is no month.
+    ModelResult<TDateRange> InitialPeriod() const;
 
     // ---- the texts: the register's name, the cycle script and the filter
     const QString& Name() const { return name_; }
@@ -409,15 +413,21 @@ public:
     bool AddFilterCondition(TConditionInput input);
 
     // ---- templates
-    std::vector<std::pair<int, QString>> Templates();
+    // Refused with the server's message when they cannot be read.
+    ModelResult<std::vector<std::pair<int, QString>>> Templates();
     int TemplateInUse() const { return templateInUse_; }
     void ClearTemplateInUse() { templateInUse_ = 0; }
     // Loads a template into the definition (name, scripts, filter, header, columns); markInUse: later saves
-    // update it. False when there is no such template. A header or column text that cannot be read leaves its
-    // message in error; what was read stays.
-    bool LoadTemplateById(int id, bool markInUse, QString& error);
-    // What saving under the name does; false (error holds the message) when the templates could not be read.
-    bool DecideSave(TSaveDecision& decision, QString& error);
+    // update it. Found is false when there is no such template (nothing changes); Unread is the message of a
+    // header or column text that could not be read (what was read stays), empty when all was. Refused with the
+    // server's message when the template cannot be read (nothing changes).
+    struct TTemplateLoad {
+        bool Found = false;
+        QString Unread;
+    };
+    ModelResult<TTemplateLoad> LoadTemplateById(int id, bool markInUse);
+    // What saving under the name does; refused with the message when the templates could not be read.
+    ModelResult<TSaveDecision> DecideSave();
     // Writes the definition under the name: id 0 inserts a new template. False after the error message; after a
     // save no template is in use.
     bool SaveTemplate(int id);
@@ -462,7 +472,7 @@ public:
     const QString& LastExcelFile() const { return lastExcel_; }
 
 private:
-    bool Load(QString& templateError);
+    ModelResult<QString> Load();
 
     std::vector<TReestrListLine> structLines_;
     std::vector<bool> structTicked_;

@@ -151,9 +151,7 @@ void TFormAdminReestr::BuildControls() {
 
 bool TFormAdminReestr::Execute(const TReestr& reestr) {
     showing_ = true;
-    QString templateError;
-    const bool opened = model_.Open(reestr, templateError);
-    if (!ShowOpened(opened, templateError)) {
+    if (!ShowOpened(model_.Open(reestr))) {
         close();
         return false;
     }
@@ -164,9 +162,7 @@ bool TFormAdminReestr::Execute(const TReestr& reestr) {
 
 bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
     showing_ = true;
-    QString templateError;
-    const bool opened = model_.OpenEnum(enumAlias, templateError);
-    if (!ShowOpened(opened, templateError)) {
+    if (!ShowOpened(model_.OpenEnum(enumAlias))) {
         close();
         return false;
     }
@@ -176,40 +172,35 @@ bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
 }
 
 // Shows the definition the model opened; false when it did not open or the frames could not be set up.
-bool TFormAdminReestr::ShowOpened(bool opened, const QString& templateError) {
-    if (!templateError.isEmpty()) ShowError(this, templateError);
-    if (!opened) {
+bool TFormAdminReestr::ShowOpened(const ModelResult<QString>& opened) {
+    // A template the opening could not read wholly is said first; the definition opens with what was read.
+    if (opened.Ok() && !opened.Value().isEmpty()) ShowError(this, opened.Value());
+    const auto notShown = [this] {
         showing_ = false;
         return false;
-    }
-    try {
-        FillTemplateList();
-        // The period: the list's period, else the working month.
-        periodStyleCombo_->setCurrentIndex(0);
-        TViewPeriodDate view;
-        view.Style = QStringLiteral("M");
-        dateFrame_->InitFrame(view);
-        double d1 = 0, d2 = 0;
-        model_.InitialPeriod(d1, d2);
-        dateFrame_->SetDates(d1, d2);
-        if (model_.IsEnum()) {
-            dateFrame_->parentWidget()->hide();
-            keyFrame_->hide();
-            columnPages_->setTabVisible(1, false);
-        } else {
-            setWindowTitle(windowTitle() + QStringLiteral(" \"") + model_.TitleName() + QLatin1Char('"'));
-            const QString keyBase = model_.KeyBaseTable();
-            keyFrame_->setVisible(!keyBase.isEmpty());
-            if (!keyBase.isEmpty()) {
-                keyFrame_->BaseTable = keyBase;
-                keyFrame_->CallerName = QStringLiteral("FormAdminReestr");
-                keyFrame_->InitFrame(QStringLiteral("KeyExecute"));
-            }
+    };
+    if (!ShowResult(nullptr, opened) || !FillTemplateList()) return notShown();
+    // The period: the list's period, else the working month.
+    periodStyleCombo_->setCurrentIndex(0);
+    TViewPeriodDate view;
+    view.Style = QStringLiteral("M");
+    dateFrame_->InitFrame(view);
+    const ModelResult<TDateRange> period = model_.InitialPeriod();
+    if (!ShowResult(nullptr, period)) return notShown();
+    dateFrame_->SetDates(period->Date1, period->Date2);
+    if (model_.IsEnum()) {
+        dateFrame_->parentWidget()->hide();
+        keyFrame_->hide();
+        columnPages_->setTabVisible(1, false);
+    } else {
+        setWindowTitle(windowTitle() + QStringLiteral(" \"") + model_.TitleName() + QLatin1Char('"'));
+        const QString keyBase = model_.KeyBaseTable();
+        keyFrame_->setVisible(!keyBase.isEmpty());
+        if (!keyBase.isEmpty()) {
+            keyFrame_->BaseTable = keyBase;
+            keyFrame_->CallerName = QStringLiteral("FormAdminReestr");
+            keyFrame_->InitFrame(QStringLiteral("KeyExecute"));
         }
-    } catch (const std::exception& e) {
-        ShowError(nullptr, QString::fromUtf8(e.what()));
-        showing_ = false;
-        return false;
     }
     ShowTexts();
     FillFieldList();
@@ -226,11 +217,14 @@ bool TFormAdminReestr::ShowOpened(bool opened, const QString& templateError) {
     return true;
 }
 
-void TFormAdminReestr::FillTemplateList() {
+bool TFormAdminReestr::FillTemplateList() {
+    const ModelResult<std::vector<std::pair<int, QString>>> templates = model_.Templates();
+    if (!ShowResult(nullptr, templates)) return false;
     templateCombo_->clear();
-    for (const auto& [id, name] : model_.Templates()) templateCombo_->addItem(name, id);
+    for (const auto& [id, name] : templates.Value()) templateCombo_->addItem(name, id);
     templateCombo_->setEnabled(templateCombo_->count() > 0);
     templateCombo_->setCurrentIndex(-1);
+    return true;
 }
 
 void TFormAdminReestr::ShowTexts() {
@@ -242,12 +236,12 @@ void TFormAdminReestr::ShowTexts() {
 }
 
 void TFormAdminReestr::LoadTemplateById(int id, bool markInUse) {
-    QString error;
-    if (!model_.LoadTemplateById(id, markInUse, error)) return;
+    const ModelResult<TReestrModel::TTemplateLoad> loaded = model_.LoadTemplateById(id, markInUse);
+    if (!ShowResult(this, loaded) || !loaded->Found) return;
     const bool wasShowing = showing_;
     showing_ = true;
     ShowTexts();
-    if (!error.isEmpty()) ShowError(this, error);
+    if (!loaded->Unread.isEmpty()) ShowError(this, loaded->Unread);
     ShowDefine();
     RefreshColumnList();
     showing_ = wasShowing;
@@ -297,12 +291,9 @@ bool TFormAdminReestr::SaveAsTemplate() {
     const QString name = model_.Name().trimmed();
     if (name.isEmpty()) return false;
     GatherControls();
-    TSaveDecision decision;
-    QString error;
-    if (!model_.DecideSave(decision, error)) {
-        ShowError(this, error);
-        return false;
-    }
+    const ModelResult<TSaveDecision> decided = model_.DecideSave();
+    if (!ShowResult(this, decided)) return false;
+    const TSaveDecision& decision = decided.Value();
     if (decision.Action == TSaveAction::AskOverwrite &&
         !AskYesNo(this, Lang("Template") + QStringLiteral(" \"") + name + QStringLiteral("\" ") + Lang("AlreadyExists") +
                             QStringLiteral(". ") + Lang("ReWrite") + QLatin1Char('?'))) {

@@ -101,8 +101,9 @@ private:
     QWidget* BuildFilterPage();
     QWidget* BuildSetupPage();
     QWidget* BuildViewPage();
-    bool ShowOpened(bool opened, const QString& templateError);
-    void FillTemplateList();
+    bool ShowOpened(const ModelResult<QString>& opened);
+    // Lists the table's templates; false after the message when they cannot be read.
+    bool FillTemplateList();
     void FillStructPanel();
     void FillFieldList();
     void RefreshColumnList();

@@ -163,11 +163,12 @@ TEST_F(DemoReportsTest, TheDebtorsAreTheAccountsOwingAtTheStartOfTheMonth) {
     TReestrModel model(reestr);
     TReestr request;
     request.Table = QStringLiteral("accounts");
-    QString error;
-    ASSERT_TRUE(model.Open(request, error)) << rec.Texts().join(u' ').toStdString();
+    const ModelResult<QString> opened = model.Open(request);
+    ASSERT_TRUE(opened.Ok()) << opened.Message().toStdString();
     const int id = FindTemplateByName(dm, QStringLiteral("accounts"), QStringLiteral("Должники"));
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(model.LoadTemplateById(id, true, error)) << error.toStdString();
+    const ModelResult<TReestrModel::TTemplateLoad> loaded = model.LoadTemplateById(id, true);
+    ASSERT_TRUE(loaded.Ok() && loaded->Found) << loaded.Message().toStdString();
     std::map<QString, qint64> previous;
     for (const QString& month : {QStringLiteral("202611"), QStringLiteral("202612")}) {
         SCOPED_TRACE(month.toStdString());

@@ -1032,9 +1032,9 @@ TEST_F(ReestrWindowTest, AnOperatorsTemplateFilterIsTheirOwn) {
         SetAuthorLevel(dm, c.level);
         TReestrRunner runner{dm};
         TReestrModel m(runner);
-        QString error;
-        ASSERT_TRUE(m.Open(r, error));
-        ASSERT_TRUE(m.LoadTemplateById(c.templateId, false, error)) << c.templateId;
+        ASSERT_TRUE(m.Open(r).Ok());
+        const ModelResult<TReestrModel::TTemplateLoad> loaded = m.LoadTemplateById(c.templateId, false);
+        ASSERT_TRUE(loaded.Ok() && loaded->Found) << c.templateId;
         EXPECT_EQ(m.FilterText(), *c.filter ? QString::fromUtf8(c.filter) : listFilter) << c.user << " " << c.templateId;
         EXPECT_EQ(m.RunInput({}, {}, {}, false).ReadOnly || dm.TypedTextReadOnly(), c.readOnly)
             << c.user << " " << c.templateId;
@@ -1049,16 +1049,16 @@ TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     r.ViewAlias = "reestrtest";
     r.Where = "`m`.`close_is`=0";
     r.DateFrom = "202402";
-    QString templateError;
-    ASSERT_TRUE(m.Open(r, templateError)) << rec.Texts().join("|").toStdString();
-    EXPECT_TRUE(templateError.isEmpty());
+    const ModelResult<QString> opened = m.Open(r);
+    ASSERT_TRUE(opened.Ok()) << opened.Message().toStdString();
+    EXPECT_TRUE(opened.Value().isEmpty());
     EXPECT_EQ(m.Table(), "accounts");
     EXPECT_EQ(m.KeyBaseTable(), "accounts");
     EXPECT_EQ(m.FilterText(), "`accounts`.`close_is`=0");
-    double from = 0, to = 0;
-    m.InitialPeriod(from, to);  // the list's month from its start to its end
-    EXPECT_EQ(from, tdt::EncodeDate(2024, 2, 1));
-    EXPECT_EQ(int(to), int(tdt::EncodeDate(2024, 2, 29)));
+    const ModelResult<TDateRange> period = m.InitialPeriod();  // the list's month from its start to its end
+    ASSERT_TRUE(period.Ok());
+    EXPECT_EQ(period->Date1, tdt::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(int(period->Date2), int(tdt::EncodeDate(2024, 2, 29)));
     ASSERT_EQ(m.Columns().size(), 4);
 
     // The structure's fields: those read by a column are marked and left out of the new ones.
@@ -1121,14 +1121,13 @@ TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     m.SetName("  Квартиры ");
     m.SetCycleScript("x = 1");
     m.TakePageSetup(setup);
-    TSaveDecision decision;
-    QString error;
-    ASSERT_TRUE(m.DecideSave(decision, error)) << error.toStdString();
-    EXPECT_EQ(decision.Action, TSaveAction::Insert);
+    ModelResult<TSaveDecision> decision = m.DecideSave();
+    ASSERT_TRUE(decision.Ok()) << decision.Message().toStdString();
+    EXPECT_EQ(decision->Action, TSaveAction::Insert);
     ASSERT_TRUE(m.SaveTemplate(0)) << rec.Texts().join("|").toStdString();
     TReestrRunner secondRunner{dm};
     TReestrModel second(secondRunner);
-    ASSERT_TRUE(second.Open(r, templateError));
+    ASSERT_TRUE(second.Open(r).Ok());
     EXPECT_EQ(second.Name(), "Квартиры");
     EXPECT_EQ(second.CycleScript(), "x = 1");
     EXPECT_EQ(second.FilterText(), m.FilterText());
@@ -1140,8 +1139,22 @@ TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     EXPECT_EQ(back.RowsFirst, 25);
     EXPECT_EQ(back.Spacings[2], 4);
     EXPECT_EQ(second.PageWidthMm(), 297);
-    ASSERT_TRUE(second.DecideSave(decision, error));
-    EXPECT_EQ(decision.Action, TSaveAction::AskOverwrite);
+    decision = second.DecideSave();
+    ASSERT_TRUE(decision.Ok());
+    EXPECT_EQ(decision->Action, TSaveAction::AskOverwrite);
+
+    // Template reads that fail are refused with the server's message and change nothing of the definition.
+    Sql({"rename table `reports` to `reports_away`"});
+    const ModelResult<TReestrModel::TTemplateLoad> loaded = second.LoadTemplateById(1, true);
+    decision = second.DecideSave();
+    const ModelResult<std::vector<std::pair<int, QString>>> templates = second.Templates();
+    Sql({"rename table `reports_away` to `reports`"});
+    for (const WriteResult& result : {loaded.Status(), decision.Status(), templates.Status()}) {
+        EXPECT_TRUE(result.Refused());
+        EXPECT_TRUE(result.Message.contains("reports")) << result.Message.toStdString();
+    }
+    EXPECT_EQ(second.Name(), "Квартиры");
+    EXPECT_EQ(second.TemplateInUse(), 0);
 }
 
 TEST_F(ReestrWindowTest, FindInTheFormulaEditor) {
