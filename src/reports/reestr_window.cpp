@@ -171,7 +171,8 @@ bool TFormAdminReestr::ExecuteEnum(const QString& enumAlias) {
     return true;
 }
 
-// Shows the definition the model opened; false when it did not open or the frames could not be set up.
+// Shows the definition the model opened; false after the message when it did not open or its templates or first
+// period could not be read.
 bool TFormAdminReestr::ShowOpened(const ModelResult<QString>& opened) {
     // A template the opening could not read wholly is said first; the definition opens with what was read.
     if (opened.Ok() && !opened.Value().isEmpty()) ShowError(this, opened.Value());
