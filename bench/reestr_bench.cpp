@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
     const double bareMs = Ms(t);
 
     TReestrRunner runner(dm);
+    // The peak from here on is the run's own: the bare selection above held the records whole.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    }
     t.restart();
     const double beforeRunMb = ResidentMb().first;
     const TReestrResult r = runner.Run(in);
@@ -192,8 +197,9 @@ int main(int argc, char** argv) {
                 r.SelectMs, r.ComputeMs, r.SortMs);
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
     std::printf("memory: the selection held whole %.0f MB (%.0f KB a record); the register's rows after the run %.0f MB; "
-                "peak so far %.0f MB\n",
-                selectionMb, selectionMb * 1024 / std::max(1, selected), afterRunMb - beforeRunMb, runPeakMb);
+                "peak of the run %.0f MB (%.0f MB over the memory before it; selection %s)\n",
+                selectionMb, selectionMb * 1024 / std::max(1, selected), afterRunMb - beforeRunMb, runPeakMb,
+                runPeakMb - beforeRunMb, runner.LastRunStreamed() ? "streamed" : "read whole");
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
     bool allPdf = true;
