@@ -5,7 +5,8 @@
 // PDF of the same rich text laid out by Qt's text layout. bench/reestr_timing.sh drives it on a generated base.
 //   reestr_bench HOST PORT USER DATABASE [rich-text rows: R (R and 2R) or a list R1,R2,...]
 // REESTR_BENCH_PDF_DIR names a folder that keeps each size's PDF (rows.pdf, and text-rows.pdf laid out from the
-// text) for comparing pages between builds and between the two ways.
+// text) for comparing pages between builds and between the two ways. REESTR_BENCH_WHOLE=1 reads the register's
+// selection whole instead of streaming it, for comparing the two.
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     const double bareMs = Ms(t);
 
     TReestrRunner runner(dm);
+    // REESTR_BENCH_WHOLE=1 reads the selection whole, as one dataset, the way a register read it before it streamed.
+    if (qEnvironmentVariableIntValue("REESTR_BENCH_WHOLE") != 0) runner.ChunkRows = 0;
     // The peak from here on is the run's own: the bare selection above held the records whole.
     {
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
