@@ -5,7 +5,8 @@
 // PDF of the same rich text laid out by Qt's text layout. bench/reestr_timing.sh drives it on a generated base.
 //   reestr_bench HOST PORT USER DATABASE [rich-text rows: R (R and 2R) or a list R1,R2,...]
 // REESTR_BENCH_PDF_DIR names a folder that keeps each size's PDF (rows.pdf, and text-rows.pdf laid out from the
-// text) for comparing pages between builds and between the two ways.
+// text) for comparing pages between builds and between the two ways. REESTR_BENCH_WHOLE=1 reads the register's
+// selection whole instead of streaming it, for comparing the two.
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -97,6 +98,13 @@ int main(int argc, char** argv) {
     const double bareMs = Ms(t);
 
     TReestrRunner runner(dm);
+    // REESTR_BENCH_WHOLE=1 reads the selection whole, as one dataset, the way a register read it before it streamed.
+    if (qEnvironmentVariableIntValue("REESTR_BENCH_WHOLE") != 0) runner.ChunkRows = 0;
+    // The peak from here on is the run's own: the bare selection above held the records whole.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    }
     t.restart();
     const double beforeRunMb = ResidentMb().first;
     const TReestrResult r = runner.Run(in);
@@ -192,8 +200,9 @@ int main(int argc, char** argv) {
                 r.SelectMs, r.ComputeMs, r.SortMs);
     std::printf("  ratio run / bare selection:    %9.1f\n", runMs / std::max(1.0, bareMs));
     std::printf("memory: the selection held whole %.0f MB (%.0f KB a record); the register's rows after the run %.0f MB; "
-                "peak so far %.0f MB\n",
-                selectionMb, selectionMb * 1024 / std::max(1, selected), afterRunMb - beforeRunMb, runPeakMb);
+                "peak of the run %.0f MB (%.0f MB over the memory before it; selection %s)\n",
+                selectionMb, selectionMb * 1024 / std::max(1, selected), afterRunMb - beforeRunMb, runPeakMb,
+                runPeakMb - beforeRunMb, runner.LastRunStreamed() ? "streamed" : "read whole");
     std::printf("workbook of %zu rows:         %9.0f ms  (%.1f MB); run + workbook %0.f ms\n", r.Rows.size(), xlsxMs,
                 xlsxBytes / 1e6, runMs + xlsxMs);
     bool allPdf = true;

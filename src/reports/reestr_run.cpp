@@ -16,10 +16,13 @@
 #include "script/builtins_archive.h"
 #include "script/charges.h"
 #include "script/environment.h"
+#include "script/functions.h"
 #include "script/script_tables.h"
 #include "script/tables.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -49,6 +52,110 @@ QString SelectionErrorText(const std::exception& error, const typedsql::TLimits&
         return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(limits.Seconds);
     return ScriptErrorMessage(error);
 }
+
+// The general built-ins that move over a table's records, count them or read the table again (its records, or
+// others in their place). A script that calls one may see the selection's dataset as a whole.
+bool MovesOverTable(int generalIndex) {
+    static const QStringList names = {
+        QStringLiteral("SELECT"), QStringLiteral("EOF"),    QStringLiteral("BOF"),    QStringLiteral("SKIP"),
+        QStringLiteral("RECNO"),  QStringLiteral("RECCOUNT"), QStringLiteral("GO"),   QStringLiteral("APPEND"),
+        QStringLiteral("SEEK"),   QStringLiteral("GOTOP"),  QStringLiteral("GOBOTTOM"), QStringLiteral("LOCATE"),
+        QStringLiteral("QUERY")};
+    const std::vector<TFunction>& general = GeneralFunctions();
+    return generalIndex >= 0 && std::size_t(generalIndex) < general.size() &&
+           names.contains(general[std::size_t(generalIndex)].Name);
+}
+
+// Whether the selection may stream, so that the formulas see one chunk of it at a time. A register reads it whole
+// (as one dataset, the way every register read it before) when
+//   - it lists an enumeration's values (a few rows of `listings`);
+//   - its filter went into the selection as SQL: the statement then carries text the user typed and runs under
+//     the typed text's guard on the session's connection (read-only, and the statement time limit, which would go
+//     on counting while the formulas compute if the statement streamed);
+//   - its code, or a procedure that code calls (followed through), calls a built-in of MovesOverTable: a script
+//     that moves, counts or reopens the records sees the selection as a whole. A call of the accounting library
+//     brings the service formulas in too, since the charges it computes run them. The charge formulas of the
+//     tariffs, which those charges compile as they go, compute one account each, as the month's charge run does
+//     over its own stream of accounts, and are not looked into.
+// What a formula reads of the current record (alias.field), the accounting built-ins on the current account and
+// every read of other tables see the same record either way.
+bool StreamsSelection(bool isEnum, bool filterIsSql, const std::vector<const TOperList*>& code, const TProcs& procs) {
+    if (isEnum || filterIsSql) return false;
+    std::vector<const TOperList*> todo = code;
+    std::vector<bool> seen(std::size_t(procs.Count()), false);
+    bool services = false;
+    auto follow = [&](int proc) {
+        if (proc < 0 || proc >= procs.Count() || seen[std::size_t(proc)]) return;
+        seen[std::size_t(proc)] = true;
+        todo.push_back(&procs.Item(proc).Code);
+    };
+    while (!todo.empty()) {
+        const TOperList& list = *todo.back();
+        todo.pop_back();
+        for (const TOperInfo& o : list) {
+            if (o.OpCode == op::CallGeneral && MovesOverTable(o.Index)) return false;
+            if (o.OpCode == op::CallProc) follow(o.Index);
+            if (o.OpCode == op::CallAccounting && !services) {
+                services = true;
+                for (int p = 0; p < procs.Count(); ++p)
+                    if (procs.Item(p).Name.startsWith(QLatin1String("EVALSERVICE"), Qt::CaseInsensitive)) follow(p);
+            }
+        }
+    }
+    return true;
+}
+
+// The register's selection read in chunks on a connection of its own, made with the session's settings (the same
+// user, so the same rights), while the formulas and their reads use the session's connection. The statement is
+// the one a whole read sends, so the records come in the same order. The server waits to send more while the
+// formulas compute a chunk: the connection lets it wait eight hours (what a server keeps an idle session by
+// default) instead of the minute after which it would give the reader up.
+class TSelectionStream {
+public:
+    // Connects; throws sql::Error when the server takes no further connection of the user.
+    explicit TSelectionStream(const sql::ConnectParams& params) {
+        conn_.Connect(params);
+        conn_.SetCommitAfterReads(false);  // its reads end with the connection
+        conn_.Execute(QStringLiteral("SET SESSION net_write_timeout=28800"));
+    }
+
+    // Counts the selection's records (for the progress) and starts it; throws sql::Error when either fails.
+    int Start(const QString& selection) {
+        // The program's select list holds no FROM: the count goes over the same tables, joins and conditions.
+        static const QRegularExpression from(QStringLiteral("\\bfrom\\b"), QRegularExpression::CaseInsensitiveOption);
+        const qsizetype at = selection.indexOf(from);
+        int count = 0;
+        if (at > 0) count = int(conn_.Open(QStringLiteral("select count(*) ") + selection.mid(at))->AsIntegerAt(0, 0));
+        rows_ = conn_.Stream(selection);
+        return count;
+    }
+
+    // Puts the stream's fields in place of the dataset's and, then and at each call after, its next chunk of at
+    // most chunkRows records in place of its rows; false when no record is left.
+    bool Next(sql::Dataset& ds, std::size_t chunkRows) {
+        if (!fieldsSet_) {
+            ds.Reset(sql::Dataset(rows_->Fields(), {}));
+            fieldsSet_ = true;
+        }
+        // Each cell as a stored read keeps it: its bytes, or none for NULL.
+        std::vector<std::vector<std::optional<QByteArray>>> rows;
+        rows.reserve(chunkRows);
+        const std::size_t n = rows_->Fields().size();
+        while (rows.size() < chunkRows && rows_->Next()) {
+            std::vector<std::optional<QByteArray>> row(n);
+            for (std::size_t i = 0; i < n; ++i)
+                if (!rows_->IsNull(int(i))) row[i] = rows_->Bytes(int(i));
+            rows.push_back(std::move(row));
+        }
+        ds.ResetRows(std::move(rows));
+        return !ds.IsEmpty();
+    }
+
+private:
+    sql::Connection conn_;
+    std::unique_ptr<sql::RowStream> rows_;  // after conn_: ended before the connection closes
+    bool fieldsSet_ = false;
+};
 
 }  // namespace
 
@@ -167,7 +274,23 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             return result;
     }
 
-    // The analyzer's period and tables; the selection becomes the dataset of the table's entry.
+    // The selection streams unless a script may see it as a whole or it carries the user's text; a server that
+    // takes no further connection of the user has it read whole on the session's connection.
+    std::vector<const TOperList*> code{&cycleCode, &filterCode};
+    for (const TOperList& c : columnCode) code.push_back(&c);
+    std::optional<TSelectionStream> stream;
+    if (ChunkRows > 0 && StreamsSelection(in.IsEnum, result.FilterIsSql, code, *procs_)) {
+        try {
+            stream.emplace(dm_.ConnectSettings());
+        } catch (const sql::Error&) {
+            // read whole below
+        }
+    }
+    streamed_ = stream.has_value();
+    int streamCount = 0;
+
+    // The analyzer's period and tables; the selection becomes the dataset of the table's entry (its first chunk
+    // when it streams).
     an.Period = in.Period;
     an.Context.clear();
     TScriptTables& tables = ScriptTables(an);
@@ -199,8 +322,17 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             s.OwnerId = in.OwnerId;
             if (result.FilterIsSql) s.SqlFilter = where;
             result.SelectionSql = SelectionSql(s);
-            tables.OpenSelect(result.SelectionSql.join(QLatin1Char('\n')));
-            ds = tables.DataSetOf(in.Table);
+            const QString selection = result.SelectionSql.join(QLatin1Char('\n'));
+            if (stream) {
+                // The entry's dataset is made with no records; the stream fills it chunk by chunk.
+                tables.OpenSelect(selection + QStringLiteral("\nlimit 0"));
+                ds = tables.DataSetOf(in.Table);
+                streamCount = stream->Start(selection);
+                stream->Next(*ds, ChunkRows);
+            } else {
+                tables.OpenSelect(selection);
+                ds = tables.DataSetOf(in.Table);
+            }
             if (in.Table == QLatin1String("accounts")) {
                 // Each account's script sees its house: the houses are read once and found by id.
                 tables.OpenTableById(QStringLiteral("houses"), 0);
@@ -224,7 +356,8 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     }
 
     clock.restart();
-    const int count = ds->RecordCount();
+    // A streamed selection's count was read just before it; records committed since make it grow as they come.
+    int count = std::max(streamCount, ds->RecordCount());
     result.Selected = count;
     result.Rows.reserve(std::size_t(count));
     int done = 0;
@@ -233,8 +366,14 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
         // on the connection: whatever they send is judged by the typed-SQL guard, each template once.
         std::optional<typedsql::TReadOnlyRun> run;
         if (an.ReadOnly) run.emplace(dm_);
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            if (++done % 10 == 0 || done == count) {
+        // After the last record of a chunk comes the first of the next one, and the end after the last chunk.
+        const auto nextRecord = [&] {
+            ds->Next();
+            if (ds->Eof() && stream) stream->Next(*ds, ChunkRows);
+        };
+        for (ds->First(); !ds->Eof(); nextRecord()) {
+            count = std::max(count, ++done);
+            if (done % 10 == 0 || done == count) {
                 if (Progress) Progress(done, count);
                 if (CancelRequested && CancelRequested() && (!AskAbort || AskAbort())) {
                     result.State = TReestrResult::Aborted;
@@ -262,6 +401,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
         result.Rows.clear();
         return result;
     }
+    result.Selected = done;
     result.ComputeMs = double(clock.nsecsElapsed()) / 1e6;
     clock.restart();
     SortRows(result.Rows, in.Columns, in.SortDown);

@@ -4,6 +4,7 @@
 
 #include "reports/reestr_model.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -15,10 +16,23 @@ class TVars;
 
 // The run of a register: its scripts compiled, the records of the table (or the values of an enumeration)
 // selected, every column computed for every record that passes the filter, and the rows sorted in memory.
+//
+// The selection streams: it is read in chunks of ChunkRows records on a connection of its own while the formulas
+// compute the register's rows on the session's, so the run holds one chunk of the table's records at a time and
+// its memory follows the register's own rows, not the records times all their columns. It is read whole, as one
+// dataset, when a script of the register may see it as a whole or when it carries text the user typed (see
+// StreamsSelection in reestr_run.cpp). Either way the rows, their order and everything built from them are the same.
 class TReestrRunner {
 public:
+    static constexpr std::size_t kChunkRows = 1000;
+
     explicit TReestrRunner(TDMform& dm);
     ~TReestrRunner();
+
+    // The records of one chunk of a streamed selection; 0 reads every selection whole.
+    std::size_t ChunkRows = kChunkRows;
+    // The last run read its selection in chunks.
+    bool LastRunStreamed() const { return streamed_; }
 
     // Called every 10 records with the records done and their count; lets window events through.
     std::function<void(int done, int total)> Progress;
@@ -39,4 +53,5 @@ private:
     std::unique_ptr<TVars> vars_;
     std::unique_ptr<TArrays> arrays_;
     std::unique_ptr<TProcs> procs_;
+    bool streamed_ = false;
 };

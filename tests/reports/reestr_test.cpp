@@ -770,6 +770,84 @@ TEST_F(ReestrDbTest, TheWorkbookCarriesHeadPrintTitlesAndTotals) {
     EXPECT_EQ(WriteRegisterWorkbook(out, "Должники"), file);
 }
 
+// The selection streams in chunks on a connection of its own: whatever the chunks (several ending short, the last
+// one ending on the last record, one holding them all), the register has the rows, their order, the progress, the
+// pages and the workbook of the whole read, and an empty selection is no register. A script that counts or moves
+// over the table's records, or a filter that went into the selection as SQL, has the selection read whole.
+TEST_F(ReestrDbTest, AStreamedSelectionMakesTheRegisterOfTheWholeRead) {
+    TReestrRunInput in = Input(DebtColumns());
+    in.Columns.push_back(Col("Дом", "C", "houses.home", 5));
+    in.FilterText = "ALLTRIM(accounts.last_name) <> \"Житель 007\"";  // judged per record
+    QList<std::pair<int, int>> progress;
+    runner.Progress = [&](int done, int total) { progress.append({done, total}); };
+    runner.ChunkRows = 0;
+    const TReestrResult whole = runner.Run(in);
+    ASSERT_EQ(whole.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    EXPECT_FALSE(runner.LastRunStreamed());
+    ASSERT_EQ(whole.Rows.size(), 129u);
+    const auto wholeProgress = progress;
+    EXPECT_EQ(wholeProgress.back(), std::make_pair(130, 130));
+
+    // The pages and the workbook made of a result, with the whole read's start time.
+    QTemporaryDir dir;
+    const auto made = [&](const TReestrResult& r, const QString& name) {
+        TReestrOutput out = Output(in, r);
+        out.StartTime = whole.StartTime;
+        QString log;
+        EXPECT_TRUE(richdoc::WritePdf(*BuildRegisterDocument(out), dir.filePath(name + ".pdf")));
+        QStringList texts = PdfPages(dir.filePath(name + ".pdf"), &log);
+        auto book = xlsx::Workbook::Open(WriteRegisterWorkbook(out, name));
+        if (!book) return QStringList();
+        for (int row = 0; row < 4 + 130; ++row)
+            for (int col = 0; col < 5; ++col)
+                texts << book->Sheet(0)->Value(row, col).text + "|" + QString::number(book->Sheet(0)->Value(row, col).number);
+        return texts;
+    };
+    const QStringList wholeMade = made(whole, "whole");
+    ASSERT_EQ(wholeMade.size(), 3 + 134 * 5);
+
+    for (const std::size_t chunk : {7u, 13u, 130u, 1000u}) {
+        runner.ChunkRows = chunk;
+        progress.clear();
+        const TReestrResult r = runner.Run(in);
+        ASSERT_EQ(r.State, TReestrResult::Done) << chunk << ": " << rec.Texts().join("|").toStdString();
+        EXPECT_TRUE(runner.LastRunStreamed()) << chunk;
+        EXPECT_EQ(r.Selected, whole.Selected) << chunk;
+        EXPECT_EQ(progress, wholeProgress) << chunk;
+        ASSERT_EQ(r.Rows.size(), whole.Rows.size()) << chunk;
+        for (std::size_t i = 0; i < r.Rows.size(); ++i)
+            for (std::size_t c = 0; c < r.Rows[i].size(); ++c) {
+                ASSERT_EQ(r.Rows[i][c].Text, whole.Rows[i][c].Text) << chunk << " row " << i << " column " << c;
+                ASSERT_EQ(r.Rows[i][c].Number, whole.Rows[i][c].Number) << chunk << " row " << i << " column " << c;
+            }
+        if (chunk == 7u) {
+            EXPECT_EQ(made(r, "streamed"), wholeMade);
+        }
+    }
+
+    in.KeySql = "houses.id=99";
+    rec.Clear();
+    EXPECT_EQ(runner.Run(in).State, TReestrResult::NoRecords);
+    EXPECT_TRUE(runner.LastRunStreamed());
+    EXPECT_EQ(rec.Texts(), QStringList({"NoRecordsKey !!!"}));
+
+    const struct {
+        const char* formula;
+        const char* filter;
+    } wholeReads[] = {{"RECCOUNT(\"accounts\")", ""}, {"0", "accounts.addres = 1"}};
+    for (const auto& c : wholeReads) {
+        in = Input(DebtColumns());
+        in.Columns.push_back(Col("Счёт", "N", c.formula, 10));
+        in.FilterText = c.filter;
+        const TReestrResult r = runner.Run(in);
+        ASSERT_EQ(r.State, TReestrResult::Done) << c.formula << ": " << rec.Texts().join("|").toStdString();
+        EXPECT_FALSE(runner.LastRunStreamed()) << c.formula;
+        if (QString(c.filter).isEmpty()) {
+            EXPECT_EQ(r.Rows.back().back().Number, 130);  // the table's records, whole
+        }
+    }
+}
+
 TEST_F(ReestrDbTest, AnEnumerationRegisterListsItsValues) {
     Sql({"insert into `files` (`type`, `alias`, `name`) values ('list', 'kinds', 'Виды')",
          "insert into `listings` (`alias`, `code`, `name`, `comment`) values ('kinds', 2, 'Второй', ''), "
