@@ -29,10 +29,10 @@ constexpr qint64 kPiece = 1 << 20;
 }  // namespace
 
 void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const readchild::Place& place) {
     const QString limit = QString::number(readlimits::MaxBytes());
     if (!file.isEmpty()) {
-        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame);
+        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame, place);
         return;
     }
     // Bytes of a row reach the reader through a file only the user may read, removed when the read is over.
@@ -40,7 +40,7 @@ void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 
     if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
         throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable,
                                             "не удалось передать данные программе чтения");
-    readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame);
+    readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame, place);
 }
 
 bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
@@ -88,9 +88,27 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
     if (filled_ < 0 || payload.size() % std::max<qint64>(row, 1) != 0 ||
         filled_ + payload.size() > row * image_.height())
         throw Refusal(Refusal::Damaged, "рисунок передан с лишними данными");
+    // Rows read straight into their place (Place) are there already.
+    const bool there = placed_ && payload.constData() == placed_;
+    placed_ = nullptr;
+    if (there) {
+        filled_ += payload.size();
+        return true;
+    }
     for (qsizetype at = 0; at < payload.size(); at += row, filled_ += row)
         std::memcpy(image_.scanLine(int(filled_ / row)), payload.constData() + at, std::size_t(row));
     return true;
+}
+
+char* PictureReceiver::Place(char type, qint64 length) {
+    placed_ = nullptr;
+    if (type != 'P' || filled_ < 0) return nullptr;
+    const qint64 row = qint64(image_.width()) * 4;
+    if (length % std::max<qint64>(row, 1) != 0 || filled_ + length > row * image_.height()) return nullptr;
+    // The rows of a 32-bit picture follow each other without padding.
+    char* at = reinterpret_cast<char*>(image_.bits()) + filled_;
+    placed_ = at;
+    return at;
 }
 
 void PictureReceiver::EndPicture() {
@@ -174,7 +192,8 @@ QImage PictureApart(const QByteArray& bytes, const QString& file, bool autoTrans
             } else {
                 throw broken();
             }
-        });
+        },
+        [&](char type, qint64 length) { return pictures.Place(type, length); });
     if (!ended) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "программа чтения не закончила работу");
     if (refused) throw *refused;
     const QMap<QString, QImage> taken = pictures.Finish();

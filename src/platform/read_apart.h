@@ -3,6 +3,7 @@
 // back (a picture's plain pixels, checked against the read's budget before they are taken).
 #pragma once
 
+#include "platform/read_child.h"
 #include "platform/read_limits.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ namespace readapart {
 // the bytes (written to a temporary file of the user's own, removed after). The frames go to onFrame as in
 // readchild::Run, whose refusals pass on.
 void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame);
+         const std::function<void(char type, const QByteArray& payload)>& onFrame,
+         const readchild::Place& place = {});
 
 // A picture decoded in the reader under the read's budget (as readlimits::DecodePicture; "photo" turns it as its
 // data says): a null image for data that is no picture we read or one too large by itself; throws
@@ -46,6 +48,9 @@ public:
     explicit PictureReceiver(readlimits::Budget& budget) : budget_(budget) {}
     // Takes an 'H' or 'P' frame; false for a frame of another type.
     bool Take(char type, const QByteArray& payload);
+    // Where a frame's payload may be read straight to (readchild::Place): the room of a 'P' frame's rows in the
+    // open picture; null for another frame, or one that does not fit (Take then refuses it).
+    char* Place(char type, qint64 length);
     // The pictures taken, by name, once the last is whole.
     QMap<QString, QImage> Finish();
 
@@ -56,6 +61,7 @@ private:
     QString name_;
     QImage image_;
     qint64 filled_ = -1;  // bytes of the current picture's rows filled; -1 when none is open
+    const char* placed_ = nullptr;  // the room last given by Place, whose frame comes filled
 };
 
 // Splits an array of frames (as a FrameSink into an array writes them) and passes each on; throws

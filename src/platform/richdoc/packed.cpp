@@ -562,6 +562,7 @@ public:
         readapart::AppendGrowing(structure_, payload);
         return true;
     }
+    char* Place(char type, qint64 length) { return pictures_.Place(type, length); }
     void Build(Document& doc) {
         const QMap<QString, QImage> pictures = pictures_.Finish();
         // Everything is counted before anything is built: a form past the budget builds nothing.
@@ -642,7 +643,7 @@ LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const
             qint32 format = 0;
             in >> r.ok >> format >> r.error;
             ended = true;
-        });
+        }, [&](char type, qint64 length) { return ended ? nullptr : frames.Place(type, length); });
         if (!ended) throw Refusal::WithText(Refusal::Unreadable, "программа чтения не закончила работу");
         if (!r.ok) {
             doc.Clear();
