@@ -43,7 +43,9 @@ void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 
     readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame, place);
 }
 
-bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
+namespace {
+
+bool WritePicture(char head, const QString& name, const QImage& image, const FrameSink& sink) {
     const QImage plain = PlainFormat(image.format()) ? image
                          : image.hasAlphaChannel()   ? image.convertToFormat(QImage::Format_ARGB32)
                                                      : image.convertToFormat(QImage::Format_RGB32);
@@ -52,7 +54,7 @@ bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink
         QDataStream out(&header, QIODevice::WriteOnly);
         out << name << qint32(plain.width()) << qint32(plain.height()) << qint32(plain.format());
     }
-    if (!sink('H', header)) return false;
+    if (!sink(head, header)) return false;
     const qint64 row = qint64(plain.width()) * 4;
     const int rowsAPiece = int(std::max<qint64>(1, kPiece / row));
     // The rows of a 32-bit image follow each other without padding: the pieces are views of its pixels.
@@ -65,15 +67,46 @@ bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink
     return true;
 }
 
+}  // namespace
+
+bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
+    return WritePicture('H', name, image, sink);
+}
+
+bool WritePixelsAhead(const QImage& image, const FrameSink& sink) { return WritePicture('S', QString(), image, sink); }
+
+bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink) {
+    QByteArray frame;
+    {
+        QDataStream out(&frame, QIODevice::WriteOnly);
+        out << name << order;
+    }
+    return sink('A', frame);
+}
+
 bool PictureReceiver::Take(char type, const QByteArray& payload) {
     using readlimits::Refusal;
-    if (type == 'H') {
+    if (type == 'A') {
+        EndPicture();
+        QDataStream in(payload);
+        QString name;
+        qint32 order = -1;
+        in >> name >> order;
+        if (in.status() != QDataStream::Ok || !in.atEnd() || order < 0 || order >= ahead_.size())
+            throw Refusal(Refusal::Damaged, "рисунку дано имя, а сам он не передан");
+        budget_.TakeStrings(1, name.size());
+        pictures_.insert(name, ahead_[order]);
+        return true;
+    }
+    if (type == 'H' || type == 'S') {
         EndPicture();
         QDataStream in(payload);
         qint32 width = 0, height = 0, format = 0;
         in >> name_ >> width >> height >> format;
         if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0 || !PlainFormat(format))
             throw Refusal(Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
+        aheadOpen_ = type == 'S';
+        if (aheadOpen_ && !name_.isEmpty()) throw Refusal(Refusal::Damaged, "рисунок передан повреждённым");
         budget_.TakeStrings(1, name_.size());
         // A picture of more pixels than the read's bytes is past the budget whatever else it holds.
         const qint64 pixels = qint64(width) * height;
@@ -115,13 +148,15 @@ void PictureReceiver::EndPicture() {
     if (filled_ < 0) return;
     if (filled_ != qint64(image_.width()) * 4 * image_.height())
         throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан не целиком");
-    pictures_.insert(name_, image_);
+    if (aheadOpen_) ahead_.append(image_);
+    else pictures_.insert(name_, image_);
     image_ = QImage();
     filled_ = -1;
 }
 
 QMap<QString, QImage> PictureReceiver::Finish() {
     EndPicture();
+    ahead_.clear();
     return std::move(pictures_);
 }
 

@@ -39,25 +39,32 @@ using FrameSink = std::function<bool(char type, const QByteArray& payload)>;
 // A picture as frames: 'H' its header (its name, width, height and a 32-bit pixel format), then its rows in
 // pieces 'P' of at most a megabyte.
 bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink);
+// A picture sent ahead of what shows it, without a name ('S' in place of 'H'), and a name given later to the
+// picture sent ahead as number `order` (from 0, in the order they were sent): 'A'.
+bool WritePixelsAhead(const QImage& image, const FrameSink& sink);
+bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink);
 
 // Takes pictures from their frames as they come: a picture's bytes are taken from the budget at its header,
-// before its image is made, and its rows are copied into it piece by piece (never held twice). Throws
-// readlimits::Refusal: TooLarge past the budget, Damaged for frames that do not make whole pictures.
+// before its image is made, and its rows are copied into it piece by piece (never held twice); a picture sent
+// ahead is kept by its number until a name is given to it. Throws readlimits::Refusal: TooLarge past the budget,
+// Damaged for frames that do not make whole pictures or name a picture not sent.
 class PictureReceiver {
 public:
     explicit PictureReceiver(readlimits::Budget& budget) : budget_(budget) {}
-    // Takes an 'H' or 'P' frame; false for a frame of another type.
+    // Takes an 'H', 'S', 'P' or 'A' frame; false for a frame of another type.
     bool Take(char type, const QByteArray& payload);
     // Where a frame's payload may be read straight to (readchild::Place): the room of a 'P' frame's rows in the
     // open picture; null for another frame, or one that does not fit (Take then refuses it).
     char* Place(char type, qint64 length);
-    // The pictures taken, by name, once the last is whole.
+    // The pictures taken, by name, once the last is whole (those sent ahead and never named are left out).
     QMap<QString, QImage> Finish();
 
 private:
     void EndPicture();
     readlimits::Budget& budget_;
     QMap<QString, QImage> pictures_;
+    QList<QImage> ahead_;  // the pictures sent ahead, in their order
+    bool aheadOpen_ = false;  // the current picture is sent ahead
     QString name_;
     QImage image_;
     qint64 filled_ = -1;  // bytes of the current picture's rows filled; -1 when none is open

@@ -227,6 +227,80 @@ TEST_F(ReadApart, APackedDocumentIsCountedBeforeItIsBuilt) {
     }
 }
 
+// Pictures the reader sends as it decodes them are sent once, named after the document is read, and taken like
+// the others: counted at their header, and a name given to a picture not sent (or a name on one sent ahead) is
+// damage.
+TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
+    Document sample;
+    BuildSample(sample);
+    for (const QByteArray& bytes : {SaveContainer(sample), ToRtf(sample)}) {
+        Document here, back;
+        QByteArray frames;
+        {
+            PackingAhead packing(readapart::IntoArray(frames));
+            ASSERT_TRUE(LoadDocumentInProcess(bytes, here).ok);
+            ASSERT_TRUE(packing.Pack(here));
+        }
+        int ahead = 0, named = 0, whole = 0;
+        readapart::SplitFrames(frames, [&](char type, const QByteArray&) {
+            ahead += type == 'S';
+            named += type == 'A';
+            whole += type == 'H';
+        });
+        EXPECT_EQ(ahead, 2);
+        EXPECT_EQ(named, 2);
+        EXPECT_EQ(whole, 0);
+        UnpackDocument(frames, back);
+        ExpectSameRead(back, here, "ahead");
+        readlimits::SetMaxBytes(16 * 1024);  // the pictures' 32 KB of pixels are past the budget
+        Document refused;
+        EXPECT_THROW(UnpackDocument(frames, refused), readlimits::Refusal);
+        readlimits::SetMaxBytes(0);
+    }
+    const QImage picture = Drawn(8, 4, false);
+    auto framesOf = [](const std::function<void(const readapart::FrameSink&)>& write) {
+        QByteArray frames;
+        write(readapart::IntoArray(frames));
+        return frames;
+    };
+    const QByteArray sound = framesOf([&](const readapart::FrameSink& sink) {
+        readapart::WritePixelsAhead(picture, sink);
+        readapart::WritePictureName(QStringLiteral("a.png"), 0, sink);
+    });
+    readlimits::Budget budget;
+    readapart::PictureReceiver receiver(budget);
+    readapart::SplitFrames(sound, [&](char type, const QByteArray& payload) { ASSERT_TRUE(receiver.Take(type, payload)); });
+    const QMap<QString, QImage> taken = receiver.Finish();
+    ASSERT_EQ(taken.keys(), QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(taken.first(), picture);
+    const QList<std::pair<const char*, QByteArray>> damaged = {
+        {"a name of a picture not sent", framesOf([&](const readapart::FrameSink& sink) {
+             readapart::WritePixelsAhead(picture, sink);
+             readapart::WritePictureName(QStringLiteral("a.png"), 1, sink);
+         })},
+        {"a name before its picture is sent", framesOf([&](const readapart::FrameSink& sink) {
+             readapart::WritePictureName(QStringLiteral("a.png"), 0, sink);
+             readapart::WritePixelsAhead(picture, sink);
+         })},
+        {"a name on a picture sent ahead", framesOf([&](const readapart::FrameSink& sink) {
+             readapart::WritePixels(QStringLiteral("a.png"), picture, [&](char type, const QByteArray& payload) {
+                 return sink(type == 'H' ? 'S' : type, payload);
+             });
+         })},
+    };
+    for (const auto& [what, frames] : damaged) {
+        readlimits::Budget fresh;
+        readapart::PictureReceiver pictures(fresh);
+        try {
+            readapart::SplitFrames(frames, [&](char type, const QByteArray& payload) { pictures.Take(type, payload); });
+            pictures.Finish();
+            ADD_FAILURE() << what << " taken";
+        } catch (const readlimits::Refusal& refusal) {
+            EXPECT_EQ(refusal.kind(), readlimits::Refusal::Damaged) << what;
+        }
+    }
+}
+
 // A reader the system ends (a signal, as at its address-space or processor limit) leaves a message naming the
 // file, no document and the program going on.
 TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
