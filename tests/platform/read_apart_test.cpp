@@ -106,8 +106,11 @@ protected:
 
 }  // namespace
 
-// Honest documents of each format, from a file and from a row, read the same through the reader as in the program.
+// Honest documents of each format, from a file and from a row, read the same through the reader (started ahead of
+// each read) as in the program.
 TEST_F(ReadApart, DocumentsReadInTheReaderAreThoseReadInTheProgram) {
+    // Each read takes the reader started ahead, as the program's reads do, and starts the next.
+    readchild::StartAhead();
     Document sample;
     BuildSample(sample);
     const QByteArray png = Encoded(Drawn(64, 48, true), "PNG").toHex();
