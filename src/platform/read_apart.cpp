@@ -7,14 +7,34 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
 
 namespace readapart {
 
+// Pixels of the pictures of one read, taken one after another from one mapping the system is asked to back with
+// huge pages: a page a picture's rows are first written to costs the same whatever its size, so the pictures of a
+// document come in a few pages instead of thousands. The mapping is reserved at the read's picture budget and
+// backed only where written; it goes when the receiver and every picture made in it are gone.
+struct PixelMapping {
+    uchar* base = nullptr;
+    qint64 size = 0;
+    std::atomic<int> holders{1};
+};
+
 namespace {
+
+void Release(void* info) {
+    auto* mapping = static_cast<PixelMapping*>(info);
+    if (--mapping->holders > 0) return;
+    munmap(mapping->base, std::size_t(mapping->size));
+    delete mapping;
+}
 
 // The pixel formats a packed picture may have: each four bytes a pixel, rows without padding.
 bool PlainFormat(int format) {
@@ -84,6 +104,33 @@ bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink) 
     return sink('A', frame);
 }
 
+PixelArena::~PixelArena() {
+    if (mapping_) Release(mapping_);
+}
+
+QImage PixelArena::Image(int width, int height, QImage::Format format) {
+    const qint64 bytes = qint64(width) * height * 4;
+    constexpr qint64 kAlign = 64;
+    if (!mapping_) {
+        // Reserved at the pictures' budget: what the budget lets in fits.
+        const qint64 size = readlimits::MaxBytes() + (qint64(2) << 20);
+        void* at = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at != MAP_FAILED) {
+            madvise(at, std::size_t(size), MADV_HUGEPAGE);
+            mapping_ = new PixelMapping{static_cast<uchar*>(at), size};
+        } else {
+            failed_ = true;
+        }
+    }
+    const qint64 start = (used_ + kAlign - 1) / kAlign * kAlign;
+    if (failed_ || !mapping_ || start + bytes > mapping_->size) return QImage(width, height, format);
+    used_ = start + bytes;
+    ++mapping_->holders;
+    QImage image(mapping_->base + start, width, height, qsizetype(width) * 4, format, Release, mapping_);
+    if (image.isNull()) Release(mapping_);
+    return image;
+}
+
 bool PictureReceiver::Take(char type, const QByteArray& payload) {
     using readlimits::Refusal;
     if (type == 'A') {
@@ -111,7 +158,7 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
         // A picture of more pixels than the read's bytes is past the budget whatever else it holds.
         const qint64 pixels = qint64(width) * height;
         budget_.TakePictureBytes(std::min(pixels, readlimits::MaxBytes()) * 4);
-        image_ = QImage(width, height, QImage::Format(format));
+        image_ = arena_.Image(width, height, QImage::Format(format));
         if (image_.isNull()) throw std::bad_alloc();
         filled_ = 0;
         return true;

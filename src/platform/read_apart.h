@@ -44,6 +44,25 @@ bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink
 bool WritePixelsAhead(const QImage& image, const FrameSink& sink);
 bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink);
 
+struct PixelMapping;
+
+// Room for the pictures of one read (read_apart.cpp): each picture's pixels follow the last one's in one mapping
+// backed by huge pages where the system has them; a picture outlives the arena, the mapping the last picture.
+class PixelArena {
+public:
+    PixelArena() = default;
+    ~PixelArena();
+    PixelArena(const PixelArena&) = delete;
+    PixelArena& operator=(const PixelArena&) = delete;
+    // An image of 32-bit pixels (not filled); one of its own when the mapping is full or none could be made.
+    QImage Image(int width, int height, QImage::Format format);
+
+private:
+    struct PixelMapping* mapping_ = nullptr;
+    qint64 used_ = 0;
+    bool failed_ = false;
+};
+
 // Takes pictures from their frames as they come: a picture's bytes are taken from the budget at its header,
 // before its image is made, and its rows are copied into it piece by piece (never held twice); a picture sent
 // ahead is kept by its number until a name is given to it. Throws readlimits::Refusal: TooLarge past the budget,
@@ -62,6 +81,7 @@ public:
 private:
     void EndPicture();
     readlimits::Budget& budget_;
+    PixelArena arena_;
     QMap<QString, QImage> pictures_;
     QList<QImage> ahead_;  // the pictures sent ahead, in their order
     bool aheadOpen_ = false;  // the current picture is sent ahead
