@@ -305,7 +305,7 @@ TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
 }
 
 // A reader the system ends (a signal, as at its address-space or processor limit) leaves a message naming the
-// file, no document and the program going on.
+// file, no document and the program going on, even when it is ended after it sent a whole document.
 TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
     const QString script = Write(QStringLiteral("reader.sh"), "#!/bin/sh\nprintf 'D\\005\\000\\000\\000TVDC1'\nkill -KILL $$\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
@@ -319,6 +319,24 @@ TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
     EXPECT_TRUE(doc.IsEmpty());
     const LoadResult row = LoadDocument("{\\rtf1 a\\par}", doc);
     EXPECT_TRUE(row.error.startsWith(QStringLiteral("Документ слишком велик или повреждён"))) << row.error.toStdString();
+    // Killed after a whole document and its end: what was built is dropped all the same.
+    Document sample;
+    BuildSample(sample);
+    QByteArray frames = PackDocument(sample), end;
+    {
+        QDataStream out(&end, QIODevice::WriteOnly);
+        out << true << qint32(DocFormat::Rtf) << QString();
+    }
+    readapart::IntoArray(frames)('L', end);
+    const QString whole = Write(QStringLiteral("whole.frames"), frames);
+    const QString late = Write(QStringLiteral("late.sh"), "#!/bin/sh\ncat '" + whole.toUtf8() + "'\nkill -KILL $$\n");
+    QFile::setPermissions(late, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(late);
+    const LoadResult killed = LoadDocument("{\\rtf1 a\\par}", doc);
+    EXPECT_FALSE(killed.ok);
+    EXPECT_TRUE(killed.error.startsWith(QStringLiteral("Документ слишком велик или повреждён"))) << killed.error.toStdString();
+    EXPECT_TRUE(doc.IsEmpty());
+    readchild::SetReaderProgram(script);
     try {
         readapart::Picture(Encoded(Drawn(10, 10, false), "PNG"));
         ADD_FAILURE() << "decoded";

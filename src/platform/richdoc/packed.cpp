@@ -655,13 +655,11 @@ LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const
             qint32 format = 0;
             in >> r.ok >> format >> r.error;
             ended = true;
+            // Built while the reader ends; one that then ends otherwise than normally leaves it dropped below.
+            if (r.ok) frames.Build(doc);
         }, [&](char type, qint64 length) { return ended ? nullptr : frames.Place(type, length); });
         if (!ended) throw Refusal::WithText(Refusal::Unreadable, "программа чтения не закончила работу");
-        if (!r.ok) {
-            doc.Clear();
-            return r;
-        }
-        frames.Build(doc);
+        if (!r.ok) doc.Clear();
     } catch (const Refusal& refusal) {
         doc.Clear();
         r.ok = false;
