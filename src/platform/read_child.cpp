@@ -144,7 +144,15 @@ namespace {
 // A reader, started behind the limits; with a standard input to take its request from when it is started ahead.
 std::unique_ptr<QProcess> StartReader(const QString& program, const QStringList& arguments, bool ahead) {
   auto process = std::make_unique<QProcess>();
-  process->setProcessEnvironment(processenv::ChildEnvironment());
+  QProcessEnvironment environment = processenv::ChildEnvironment();
+  // The reader's allocations come from its heap (up to 32 MB each) backed by huge pages where the system has
+  // them: the pictures it decodes are written to a few pages instead of thousands (settings of the C library's
+  // allocator, which others ignore; those the user set stay).
+  const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+  environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                     (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
+                         QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"));
+  process->setProcessEnvironment(environment);
   if (!ahead) process->setStandardInputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
   process->setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
