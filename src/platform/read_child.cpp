@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QThread>
 
 #include <fcntl.h>
@@ -250,11 +249,9 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
   if (!QFileInfo(program).isExecutable())
     throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не найдена");
   std::unique_ptr<QProcess> started = TakeAhead(program);
-  // A read that took the reader started ahead starts the next one when it is over, however it ends.
-  const auto next = qScopeGuard([ahead = started != nullptr] {
-    if (ahead) StartAhead();
-  });
   if (started) {
+    // The next reader is started once the program is back in its event loop, not while this read is waited for.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { StartAhead(); }, Qt::QueuedConnection);
     QByteArray request;
     for (const QString& argument : arguments) request += argument.toLocal8Bit() + '\0';
     started->write(request);
