@@ -1,11 +1,9 @@
 // Reading an honest document of 50 pages with pictures (a heading, paragraphs of styled text, a table and a
 // photograph-like picture a page), stored as our document container or as RTF, either in the program
-// (LoadDocumentInProcess) or in the reader, the child process behind the system's limits (LoadDocumentFile):
-// started ahead of the read as the program starts it, or "cold", by the read. One way a run, so that each run's
-// peak memory is its own; prints the time, the program's peak memory and the child's.
-// bench/document_read_timing.sh drives it.
-//   bench_document_read make FILE.rvf|FILE.rtf | inprocess FILE | reader FILE | cold FILE | parts FILE
-#include "platform/read_child.h"
+// (LoadDocumentInProcess) or in the reader, the child process behind the system's limits (LoadDocumentFile). One
+// way a run, so that each run's peak memory is its own; prints the time, the program's peak memory and the
+// child's. bench/document_read_timing.sh drives it.
+//   bench_document_read make FILE.rvf|FILE.rtf | inprocess FILE | reader FILE | parts FILE
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/packed.h"
 #include "platform/richdoc/writers.h"
@@ -16,7 +14,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTextTable>
-#include <QThread>
 
 #include <sys/resource.h>
 
@@ -86,7 +83,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "bench_document_read make FILE | inprocess FILE | reader FILE | cold FILE | parts FILE\n");
+        std::fprintf(stderr, "bench_document_read make FILE | inprocess FILE | reader FILE\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[2]);
@@ -117,14 +114,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(packed.size() >> 10), double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
-    // "reader": the reader is started ahead of the read, as the program starts it at its start and again after each
-    // read, and given the time to be ready; "cold": started by the read itself.
-    const bool ahead = std::strcmp(argv[1], "reader") == 0;
-    const bool inReader = ahead || std::strcmp(argv[1], "cold") == 0;
-    if (ahead) {
-        readchild::StartAhead();
-        QThread::sleep(1);
-    }
+    const bool inReader = std::strcmp(argv[1], "reader") == 0;
     QElapsedTimer timer;
     timer.start();
     richdoc::Document doc;

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Times reading an honest document of 50 pages with pictures, stored as our document container and as RTF, in the
-# program and in the reader, the child process behind the system's limits (started ahead of the read, as the
-# program starts it, and "cold", started by the read), alternately for a number of rounds; prints each run and the
-# ratio of the medians for each format (the reader should take at most 1.3 times the program's time). Not part of
-# the test command.
+# program and in the reader, the child process behind the system's limits, alternately for a number of rounds;
+# prints each run and the ratio of the medians for each format (the reader should take at most 1.3 times the
+# program's time). Not part of the test command.
 #   bench/document_read_timing.sh [build folder] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,22 +18,16 @@ for format in rvf rtf; do
   echo "file: $file $(du -k "$file" | cut -f1) KB"
   inprocess=()
   reader=()
-  cold=()
   for ((k = 0; k < rounds; k++)); do
-    for way in inprocess reader cold; do
+    for way in inprocess reader; do
       line=$("$build/bin/bench_document_read" "$way" "$file")
       echo "$line"
       seconds=$(sed -n 's/^[a-z]*: \([0-9.]*\) s.*/\1/p' <<<"$line")
-      case "$way" in
-        inprocess) inprocess+=("$seconds") ;;
-        reader) reader+=("$seconds") ;;
-        cold) cold+=("$seconds") ;;
-      esac
+      if [ "$way" = inprocess ]; then inprocess+=("$seconds"); else reader+=("$seconds"); fi
     done
   done
   a=$(median "${inprocess[@]}")
   b=$(median "${reader[@]}")
-  c=$(median "${cold[@]}")
-  awk -v f="$format" -v a="$a" -v b="$b" -v c="$c" \
-    'BEGIN {printf "median %s: in the program %.3f s, in the reader %.3f s, ratio %.2f (started by the read %.3f s, ratio %.2f)\n", f, a, b, b / a, c, c / a}'
+  awk -v f="$format" -v a="$a" -v b="$b" \
+    'BEGIN {printf "median %s: in the program %.3f s, in the reader %.3f s, ratio %.2f\n", f, a, b, b / a}'
 done

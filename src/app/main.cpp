@@ -25,7 +25,6 @@
 #include "platform/numeric_locale.h"
 #include "platform/process_env.h"
 #include "platform/protected_files.h"
-#include "platform/read_child.h"
 #include "platform/read_limits.h"
 #include "platform/richdoc/fonts.h"
 #include "script/charges.h"
@@ -128,8 +127,6 @@ int main(int argc, char** argv) {
     if (parser.isSet(screenshot)) SetMessageService(&stderrMessages);
     WindowServices windowServices(!parser.isSet(screenshot));
 
-    // The reader of outside files is started now and waits: opening the first document does not wait for it.
-    readchild::StartAhead();
     TForm1 form;
     SetShell(&form);
     // The registers of both makers are the emulator until a driver plug-in registers their ProgIDs; each keeps its

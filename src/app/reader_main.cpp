@@ -3,7 +3,6 @@
 // and writes what it parsed as frames to its standard output.
 //   talvex-reader workbook|oldworkbook|sheetbook|oldsheetbook|checkbook|oldcheckbook FILE MAXBYTES
 //   talvex-reader document|picture|photo FILE MAXBYTES
-//   talvex-reader ahead (the same arguments then come on its standard input, each ended by a zero byte)
 #include "platform/read_apart.h"
 #include "platform/read_child.h"
 #include "platform/read_limits.h"
@@ -17,10 +16,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  // A reader started ahead of its read is confined before it takes its arguments.
-  const bool confined = readchild::TakeRequestAhead(argc, argv);
   if (argc != 4) return 2;
-  if (!confined) readchild::ConfineReader();
+  readchild::ConfineReader();
   readlimits::SetMaxBytes(std::atoll(argv[3]));
   const QString file = QString::fromLocal8Bit(argv[2]);
   if (std::strcmp(argv[1], "workbook") == 0) return xlsx::Workbook::WriteValues(file, false);

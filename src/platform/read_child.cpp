@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -23,10 +22,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace readchild {
 
@@ -138,11 +133,13 @@ bool WriteFrame(char type, const QByteArray& payload) {
   return put(head, 5) && put(payload.constData(), payload.size());
 }
 
-namespace {
-
-// A reader, started behind the limits; with a standard input to take its request from when it is started ahead.
-std::unique_ptr<QProcess> StartReader(const QString& program, const QStringList& arguments, bool ahead) {
-  auto process = std::make_unique<QProcess>();
+void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place) {
+  using readlimits::Refusal;
+  const QString program = ReaderProgram();
+  if (!QFileInfo(program).isExecutable())
+    throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не найдена");
+  QProcess process;
   QProcessEnvironment environment = processenv::ChildEnvironment();
   // The reader's allocations come from its heap (up to 32 MB each) backed by huge pages where the system has
   // them: the pictures it decodes are written to a few pages instead of thousands (settings of the C library's
@@ -151,118 +148,13 @@ std::unique_ptr<QProcess> StartReader(const QString& program, const QStringList&
   environment.insert(QStringLiteral("GLIBC_TUNABLES"),
                      (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
                          QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"));
-  process->setProcessEnvironment(environment);
-  if (!ahead) process->setStandardInputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
-  process->setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
-  process->start(program, arguments, ahead ? QIODevice::ReadWrite : QIODevice::ReadOnly);
-  return process;
-}
-
-// The reader started ahead of its read: the main thread's only, for the program it was started as.
-struct Ahead {
-  QProcess* process = nullptr;
-  QString program;
-};
-Ahead& Started() {
-  static Ahead ahead;
-  return ahead;
-}
-
-bool InMainThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
-}
-
-void End(QProcess* process) {
-  if (!process) return;
-  process->kill();
-  process->waitForFinished(10000);
-  delete process;
-}
-
-void EndAhead() { End(std::exchange(Started().process, nullptr)); }
-
-// The reader started ahead for this program, taken; null when there is none or it is gone.
-std::unique_ptr<QProcess> TakeAhead(const QString& program) {
-  if (!InMainThread()) return nullptr;
-  Ahead& ahead = Started();
-  std::unique_ptr<QProcess> process(std::exchange(ahead.process, nullptr));
-  if (!process) return nullptr;
-  if (ahead.program != program || process->state() == QProcess::NotRunning || !process->waitForStarted(30000)) {
-    End(process.release());
-    return nullptr;
-  }
-  return process;
-}
-
-}  // namespace
-
-void StartAhead() {
-  if (!InMainThread()) return;
-  try {
-    const QString program = ReaderProgram();
-    Ahead& ahead = Started();
-    if (ahead.process && ahead.program == program && ahead.process->state() != QProcess::NotRunning) return;
-    EndAhead();
-    if (!QFileInfo(program).isExecutable()) return;
-    // The reader waiting is ended with the application.
-    static const bool ended = (qAddPostRoutine(EndAhead), true);
-    Q_UNUSED(ended);
-    ahead.process = StartReader(program, {QStringLiteral("ahead")}, true).release();
-    ahead.program = program;
-  } catch (...) {
-    // Without a reader ahead the next read starts its own.
-  }
-}
-
-bool TakeRequestAhead(int& argc, char**& argv) {
-  if (argc != 2 || std::strcmp(argv[1], "ahead") != 0) return false;
-  ConfineReader();
-  // The request: the kind, the file and the limit, each ended by a zero byte; at most 64 KB of it is read.
-  static std::string request;
-  static std::vector<char*> arguments;
-  char piece[4096];
-  while (request.size() <= 65536) {
-    const ssize_t n = ::read(STDIN_FILENO, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    request.append(piece, std::size_t(n));
-  }
-  arguments = {argv[0]};
-  for (std::size_t at = 0; at < request.size();) {
-    const std::size_t end = request.find('\0', at);
-    if (end == std::string::npos) break;
-    arguments.push_back(request.data() + at);
-    at = end + 1;
-  }
-  argc = int(arguments.size());
-  arguments.push_back(nullptr);
-  argv = arguments.data();
-  return true;
-}
-
-void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place) {
-  using readlimits::Refusal;
-  const QString program = ReaderProgram();
-  if (!QFileInfo(program).isExecutable())
-    throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не найдена");
-  std::unique_ptr<QProcess> started = TakeAhead(program);
-  if (started) {
-    // The next reader is started once the program is back in its event loop, not while this read is waited for.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { StartAhead(); }, Qt::QueuedConnection);
-    QByteArray request;
-    for (const QString& argument : arguments) request += argument.toLocal8Bit() + '\0';
-    started->write(request);
-    started->waitForBytesWritten(30000);
-    started->closeWriteChannel();
-  } else {
-    started = StartReader(program, arguments, false);
-    if (!started->waitForStarted(30000))
-      throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не запустилась");
-  }
-  QProcess& process = *started;
+  process.setProcessEnvironment(environment);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
+  process.start(program, arguments, QIODevice::ReadOnly);
+  if (!process.waitForStarted(30000))
+    throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не запустилась");
   auto stop = [&] {
     process.kill();
     process.waitForFinished(10000);

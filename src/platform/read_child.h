@@ -41,16 +41,6 @@ bool ConfineReader();
 // Whether this build confines its reader with seccomp.
 bool HasSeccomp();
 
-// Starts a reader ahead of its read, so that the next read of this (the main) thread does not wait for a program
-// to start: it is started as Run starts one, confines itself and waits for its request on its standard input. It
-// makes one read only; a read that took it has the next one started when the event loop next runs. Nothing in
-// other threads.
-void StartAhead();
-// The reader's side: a reader started ahead ("ahead" its only argument) confines itself (ConfineReader) and takes
-// the rest of its arguments from its standard input (each ended by a zero byte) in place of argc and argv. False
-// for a reader started with its arguments.
-bool TakeRequestAhead(int& argc, char**& argv);
-
 // ---- frames: a type byte and a payload, the payload's length before it (4 bytes, little-endian)
 
 // Writes one frame to the standard output (the child's side); false when the parent is gone.

@@ -10,7 +10,6 @@
 #include "platform/richdoc/writers.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -107,11 +106,8 @@ protected:
 
 }  // namespace
 
-// Honest documents of each format, from a file and from a row, read the same through the reader (started ahead of
-// each read) as in the program.
+// Honest documents of each format, from a file and from a row, read the same through the reader as in the program.
 TEST_F(ReadApart, DocumentsReadInTheReaderAreThoseReadInTheProgram) {
-    // Each read takes the reader started ahead, as the program's reads do; the next is started in the event loop.
-    readchild::StartAhead();
     Document sample;
     BuildSample(sample);
     const QByteArray png = Encoded(Drawn(64, 48, true), "PNG").toHex();
@@ -137,12 +133,10 @@ TEST_F(ReadApart, DocumentsReadInTheReaderAreThoseReadInTheProgram) {
         Document here, fromRow, fromFile;
         const LoadResult h = LoadDocumentInProcess(bytes, here);
         ASSERT_TRUE(h.ok) << what << ": " << h.error.toStdString();
-        QCoreApplication::processEvents();
         const LoadResult r = LoadDocument(bytes, fromRow);
         ASSERT_TRUE(r.ok) << what << ": " << r.error.toStdString();
         EXPECT_EQ(r.format, h.format) << what;
         ExpectSameRead(fromRow, here, what + " (row)");
-        QCoreApplication::processEvents();
         const LoadResult f = LoadDocumentFile(Write(name, bytes), fromFile);
         ASSERT_TRUE(f.ok) << what << ": " << f.error.toStdString();
         ExpectSameRead(fromFile, here, what + " (file)");

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -97,26 +96,4 @@ TEST_F(ReadChild, ConfinedReaderWritesNoFileAndStartsNoProgram) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(QFile::exists(file));
-}
-
-// A reader started ahead waits behind the same limits for its request, makes that one read, and the read that
-// took it has the next one started: two reads are two processes. One started ahead as another program is not used.
-TEST_F(ReadChild, AReaderStartedAheadMakesOneReadAndTheNextIsStartedAnew) {
-  // Its frames: 'R' the request as it came (zero bytes shown as '|'), 'P' its process number.
-  UseScript(R"sh([ "$1" = ahead ] && [ "$(ulimit -v)" = 1048576 ] && [ "$(ulimit -t)" = 15 ] || exit 3
-req=$(tr '\000' '|')
-pid=$$
-printf "R\\$(printf %03o ${#req})\000\000\000%sP\\$(printf %03o ${#pid})\000\000\000%s" "$req" "$pid")sh");
-  readchild::StartAhead();
-  const QString first = Outcome();
-  // The next reader is started when the program is back in its event loop.
-  QCoreApplication::processEvents();
-  const QString second = Outcome();
-  EXPECT_TRUE(first.startsWith(QStringLiteral("frames: Rx|,P"))) << first.toStdString();
-  EXPECT_TRUE(second.startsWith(QStringLiteral("frames: Rx|,P"))) << second.toStdString();
-  EXPECT_NE(first, second);
-  // The reader waiting now was started as the script above: a read with another reader starts its own.
-  UseScript("[ \"$1\" = x ] && printf 'Z\\000\\000\\000\\000'");
-  EXPECT_EQ(Outcome(), "frames: Z");
-  EXPECT_EQ(Outcome(), "frames: Z");
 }
