@@ -98,11 +98,14 @@ int main(int argc, char** argv) {
         const QByteArray bytes = f.readAll();
         QElapsedTimer timer;
         timer.start();
+        // As in the reader, the pictures are packed as the read decodes them (counted with the read here).
         richdoc::Document doc;
+        QByteArray packed;
+        richdoc::PackingAhead packing(readapart::IntoArray(packed));
         richdoc::LoadDocumentInProcess(bytes, doc);
         const double read = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
-        const QByteArray packed = richdoc::PackDocument(doc);
+        packing.Pack(doc);
         const double pack = double(timer.nsecsElapsed()) / 1e9;
         timer.restart();
         richdoc::Document back;

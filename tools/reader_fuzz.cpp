@@ -1,12 +1,13 @@
 // Fuzz target of the readers of outside files: each input is written to a file and opened by one reader, chosen
 // by the environment variable READER_FUZZ: "xlsx" (the workbook and its zip package, every sheet read and its
 // used range walked), "biff" (the old binary workbook's values), "rtf" (read, then packed and built again as the
-// reader child hands a document to the program), "container" (our document container and whatever else
-// LoadDocumentInProcess recognises), "packed" (the program's side of a document the reader child hands back:
-// frames of pictures and structure, counted and built), "picture" (a picture decoded under the read's budget,
-// as the reader child decodes it), "dbf" (an xBase table read to its end) or "cdx" (an index directory, and the
-// table opened with it). A crash, a
-// sanitizer report, a hang or memory past libFuzzer's limits is a finding; an error the reader reports is not.
+// reader child hands a document to the program, its pictures sent ahead as they are decoded), "container" (our
+// document container and whatever else LoadDocumentInProcess recognises), "packed" (the program's side of a
+// document the reader child hands back: frames of pictures, sent ahead and named or sent with their names, and
+// structure, counted and built), "picture" (a picture decoded under the read's budget, as the reader child
+// decodes it), "dbf" (an xBase table read to its end) or "cdx" (an index directory, and the table opened with
+// it). A crash, a sanitizer report, a hang or memory past libFuzzer's limits is a finding; an error the reader
+// reports is not.
 // The memory limits are what find amplification (a small input that makes a reader build far more than its
 // budget): -rss_limit_mb bounds the process, -malloc_limit_mb any one allocation.
 //
@@ -19,6 +20,7 @@
 // go on past a finding and keep each in FINDINGS):
 //   READER_FUZZ=xlsx build-fuzz/bin/reader_fuzz -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
 //     -max_total_time=600 -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=10 -artifact_prefix=FINDINGS/xlsx- CORPUS_DIR
+#include "platform/read_apart.h"
 #include "platform/read_limits.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/document.h"
@@ -178,6 +180,12 @@ void Seed(const QString& corpus) {
         richdoc::Document doc;
         SoundDocument(doc);
         put(QStringLiteral("doc.packed"), richdoc::PackDocument(doc));
+        // As the reader sends it: the pictures ahead as the read decodes them, then named.
+        QByteArray ahead;
+        richdoc::Document read;
+        richdoc::PackingAhead packing(readapart::IntoArray(ahead));
+        if (richdoc::LoadDocumentInProcess(richdoc::SaveContainer(doc), read).ok && packing.Pack(read))
+            put(QStringLiteral("ahead.packed"), ahead);
     } else if (kind == QLatin1String("container")) {
         const QByteArray container = SoundPackageBytes();
         put(QStringLiteral("doc.rvz"), container);
@@ -276,10 +284,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto book = xlsx::Workbook::OpenOldValues(path);
             WalkWorkbook(*book);
         } else if (kind == QLatin1String("rtf")) {
+            // Packed as the reader packs it: its pictures sent ahead as they are decoded.
             richdoc::Document doc;
-            if (richdoc::ReadRtf(bytes, doc)) {
+            QByteArray packed;
+            richdoc::PackingAhead packing(readapart::IntoArray(packed));
+            if (richdoc::ReadRtf(bytes, doc) && packing.Pack(doc)) {
                 richdoc::Document back;
-                richdoc::UnpackDocument(richdoc::PackDocument(doc), back);
+                richdoc::UnpackDocument(packed, back);
             }
         } else if (kind == QLatin1String("container")) {
             richdoc::Document doc;

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int appArgc = 1;
   QGuiApplication app(appArgc, argv);
-  if (std::strcmp(argv[1], "document") == 0) return richdoc::WriteDocumentFrames(file);
+  // Ended as soon as its frames are written: the program waits for its end, not for its document's teardown.
+  if (std::strcmp(argv[1], "document") == 0) std::_Exit(richdoc::WriteDocumentFrames(file));
   if (std::strcmp(argv[1], "picture") == 0) return readapart::WritePictureFrames(file, false);
   if (std::strcmp(argv[1], "photo") == 0) return readapart::WritePictureFrames(file, true);
   return 2;

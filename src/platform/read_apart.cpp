@@ -7,14 +7,34 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
 
 namespace readapart {
 
+// Pixels of the pictures of one read, taken one after another from one mapping the system is asked to back with
+// huge pages: a page a picture's rows are first written to costs the same whatever its size, so the pictures of a
+// document come in a few pages instead of thousands. The mapping is reserved at the read's picture budget and
+// backed only where written; it goes when the receiver and every picture made in it are gone.
+struct PixelMapping {
+    uchar* base = nullptr;
+    qint64 size = 0;
+    std::atomic<int> holders{1};
+};
+
 namespace {
+
+void Release(void* info) {
+    auto* mapping = static_cast<PixelMapping*>(info);
+    if (--mapping->holders > 0) return;
+    munmap(mapping->base, std::size_t(mapping->size));
+    delete mapping;
+}
 
 // The pixel formats a packed picture may have: each four bytes a pixel, rows without padding.
 bool PlainFormat(int format) {
@@ -29,10 +49,10 @@ constexpr qint64 kPiece = 1 << 20;
 }  // namespace
 
 void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const readchild::Place& place) {
     const QString limit = QString::number(readlimits::MaxBytes());
     if (!file.isEmpty()) {
-        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame);
+        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame, place);
         return;
     }
     // Bytes of a row reach the reader through a file only the user may read, removed when the read is over.
@@ -40,10 +60,12 @@ void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 
     if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
         throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable,
                                             "не удалось передать данные программе чтения");
-    readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame);
+    readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame, place);
 }
 
-bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
+namespace {
+
+bool WritePicture(char head, const QString& name, const QImage& image, const FrameSink& sink) {
     const QImage plain = PlainFormat(image.format()) ? image
                          : image.hasAlphaChannel()   ? image.convertToFormat(QImage::Format_ARGB32)
                                                      : image.convertToFormat(QImage::Format_RGB32);
@@ -52,7 +74,7 @@ bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink
         QDataStream out(&header, QIODevice::WriteOnly);
         out << name << qint32(plain.width()) << qint32(plain.height()) << qint32(plain.format());
     }
-    if (!sink('H', header)) return false;
+    if (!sink(head, header)) return false;
     const qint64 row = qint64(plain.width()) * 4;
     const int rowsAPiece = int(std::max<qint64>(1, kPiece / row));
     // The rows of a 32-bit image follow each other without padding: the pieces are views of its pixels.
@@ -65,20 +87,78 @@ bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink
     return true;
 }
 
+}  // namespace
+
+bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
+    return WritePicture('H', name, image, sink);
+}
+
+bool WritePixelsAhead(const QImage& image, const FrameSink& sink) { return WritePicture('S', QString(), image, sink); }
+
+bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink) {
+    QByteArray frame;
+    {
+        QDataStream out(&frame, QIODevice::WriteOnly);
+        out << name << order;
+    }
+    return sink('A', frame);
+}
+
+PixelArena::~PixelArena() {
+    if (mapping_) Release(mapping_);
+}
+
+QImage PixelArena::Image(int width, int height, QImage::Format format) {
+    const qint64 bytes = qint64(width) * height * 4;
+    constexpr qint64 kAlign = 64;
+    if (!mapping_) {
+        // Reserved at the pictures' budget: what the budget lets in fits.
+        const qint64 size = readlimits::MaxBytes() + (qint64(2) << 20);
+        void* at = mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at != MAP_FAILED) {
+            madvise(at, std::size_t(size), MADV_HUGEPAGE);
+            mapping_ = new PixelMapping{static_cast<uchar*>(at), size};
+        } else {
+            failed_ = true;
+        }
+    }
+    const qint64 start = (used_ + kAlign - 1) / kAlign * kAlign;
+    if (failed_ || !mapping_ || start + bytes > mapping_->size) return QImage(width, height, format);
+    used_ = start + bytes;
+    ++mapping_->holders;
+    QImage image(mapping_->base + start, width, height, qsizetype(width) * 4, format, Release, mapping_);
+    if (image.isNull()) Release(mapping_);
+    return image;
+}
+
 bool PictureReceiver::Take(char type, const QByteArray& payload) {
     using readlimits::Refusal;
-    if (type == 'H') {
+    if (type == 'A') {
+        EndPicture();
+        QDataStream in(payload);
+        QString name;
+        qint32 order = -1;
+        in >> name >> order;
+        if (in.status() != QDataStream::Ok || !in.atEnd() || order < 0 || order >= ahead_.size())
+            throw Refusal(Refusal::Damaged, "рисунку дано имя, а сам он не передан");
+        budget_.TakeStrings(1, name.size());
+        pictures_.insert(name, ahead_[order]);
+        return true;
+    }
+    if (type == 'H' || type == 'S') {
         EndPicture();
         QDataStream in(payload);
         qint32 width = 0, height = 0, format = 0;
         in >> name_ >> width >> height >> format;
         if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0 || !PlainFormat(format))
             throw Refusal(Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
+        aheadOpen_ = type == 'S';
+        if (aheadOpen_ && !name_.isEmpty()) throw Refusal(Refusal::Damaged, "рисунок передан повреждённым");
         budget_.TakeStrings(1, name_.size());
         // A picture of more pixels than the read's bytes is past the budget whatever else it holds.
         const qint64 pixels = qint64(width) * height;
         budget_.TakePictureBytes(std::min(pixels, readlimits::MaxBytes()) * 4);
-        image_ = QImage(width, height, QImage::Format(format));
+        image_ = arena_.Image(width, height, QImage::Format(format));
         if (image_.isNull()) throw std::bad_alloc();
         filled_ = 0;
         return true;
@@ -88,22 +168,42 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
     if (filled_ < 0 || payload.size() % std::max<qint64>(row, 1) != 0 ||
         filled_ + payload.size() > row * image_.height())
         throw Refusal(Refusal::Damaged, "рисунок передан с лишними данными");
+    // Rows read straight into their place (Place) are there already.
+    const bool there = placed_ && payload.constData() == placed_;
+    placed_ = nullptr;
+    if (there) {
+        filled_ += payload.size();
+        return true;
+    }
     for (qsizetype at = 0; at < payload.size(); at += row, filled_ += row)
         std::memcpy(image_.scanLine(int(filled_ / row)), payload.constData() + at, std::size_t(row));
     return true;
+}
+
+char* PictureReceiver::Place(char type, qint64 length) {
+    placed_ = nullptr;
+    if (type != 'P' || filled_ < 0) return nullptr;
+    const qint64 row = qint64(image_.width()) * 4;
+    if (length % std::max<qint64>(row, 1) != 0 || filled_ + length > row * image_.height()) return nullptr;
+    // The rows of a 32-bit picture follow each other without padding.
+    char* at = reinterpret_cast<char*>(image_.bits()) + filled_;
+    placed_ = at;
+    return at;
 }
 
 void PictureReceiver::EndPicture() {
     if (filled_ < 0) return;
     if (filled_ != qint64(image_.width()) * 4 * image_.height())
         throw readlimits::Refusal(readlimits::Refusal::Damaged, "рисунок передан не целиком");
-    pictures_.insert(name_, image_);
+    if (aheadOpen_) ahead_.append(image_);
+    else pictures_.insert(name_, image_);
     image_ = QImage();
     filled_ = -1;
 }
 
 QMap<QString, QImage> PictureReceiver::Finish() {
     EndPicture();
+    ahead_.clear();
     return std::move(pictures_);
 }
 
@@ -174,7 +274,8 @@ QImage PictureApart(const QByteArray& bytes, const QString& file, bool autoTrans
             } else {
                 throw broken();
             }
-        });
+        },
+        [&](char type, qint64 length) { return pictures.Place(type, length); });
     if (!ended) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "программа чтения не закончила работу");
     if (refused) throw *refused;
     const QMap<QString, QImage> taken = pictures.Finish();

@@ -3,6 +3,7 @@
 // back (a picture's plain pixels, checked against the read's budget before they are taken).
 #pragma once
 
+#include "platform/read_child.h"
 #include "platform/read_limits.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ namespace readapart {
 // the bytes (written to a temporary file of the user's own, removed after). The frames go to onFrame as in
 // readchild::Run, whose refusals pass on.
 void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame);
+         const std::function<void(char type, const QByteArray& payload)>& onFrame,
+         const readchild::Place& place = {});
 
 // A picture decoded in the reader under the read's budget (as readlimits::DecodePicture; "photo" turns it as its
 // data says): a null image for data that is no picture we read or one too large by itself; throws
@@ -37,25 +39,56 @@ using FrameSink = std::function<bool(char type, const QByteArray& payload)>;
 // A picture as frames: 'H' its header (its name, width, height and a 32-bit pixel format), then its rows in
 // pieces 'P' of at most a megabyte.
 bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink);
+// A picture sent ahead of what shows it, without a name ('S' in place of 'H'), and a name given later to the
+// picture sent ahead as number `order` (from 0, in the order they were sent): 'A'.
+bool WritePixelsAhead(const QImage& image, const FrameSink& sink);
+bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink);
+
+struct PixelMapping;
+
+// Room for the pictures of one read (read_apart.cpp): each picture's pixels follow the last one's in one mapping
+// backed by huge pages where the system has them; a picture outlives the arena, the mapping the last picture.
+class PixelArena {
+public:
+    PixelArena() = default;
+    ~PixelArena();
+    PixelArena(const PixelArena&) = delete;
+    PixelArena& operator=(const PixelArena&) = delete;
+    // An image of 32-bit pixels (not filled); one of its own when the mapping is full or none could be made.
+    QImage Image(int width, int height, QImage::Format format);
+
+private:
+    struct PixelMapping* mapping_ = nullptr;
+    qint64 used_ = 0;
+    bool failed_ = false;
+};
 
 // Takes pictures from their frames as they come: a picture's bytes are taken from the budget at its header,
-// before its image is made, and its rows are copied into it piece by piece (never held twice). Throws
-// readlimits::Refusal: TooLarge past the budget, Damaged for frames that do not make whole pictures.
+// before its image is made, and its rows are copied into it piece by piece (never held twice); a picture sent
+// ahead is kept by its number until a name is given to it. Throws readlimits::Refusal: TooLarge past the budget,
+// Damaged for frames that do not make whole pictures or name a picture not sent.
 class PictureReceiver {
 public:
     explicit PictureReceiver(readlimits::Budget& budget) : budget_(budget) {}
-    // Takes an 'H' or 'P' frame; false for a frame of another type.
+    // Takes an 'H', 'S', 'P' or 'A' frame; false for a frame of another type.
     bool Take(char type, const QByteArray& payload);
-    // The pictures taken, by name, once the last is whole.
+    // Where a frame's payload may be read straight to (readchild::Place): the room of a 'P' frame's rows in the
+    // open picture; null for another frame, or one that does not fit (Take then refuses it).
+    char* Place(char type, qint64 length);
+    // The pictures taken, by name, once the last is whole (those sent ahead and never named are left out).
     QMap<QString, QImage> Finish();
 
 private:
     void EndPicture();
     readlimits::Budget& budget_;
+    PixelArena arena_;
     QMap<QString, QImage> pictures_;
+    QList<QImage> ahead_;  // the pictures sent ahead, in their order
+    bool aheadOpen_ = false;  // the current picture is sent ahead
     QString name_;
     QImage image_;
     qint64 filled_ = -1;  // bytes of the current picture's rows filled; -1 when none is open
+    const char* placed_ = nullptr;  // the room last given by Place, whose frame comes filled
 };
 
 // Splits an array of frames (as a FrameSink into an array writes them) and passes each on; throws

@@ -19,6 +19,7 @@
 #include <seccomp.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -114,6 +115,9 @@ bool ConfineReader() {
 }
 
 bool WriteFrame(char type, const QByteArray& payload) {
+  // A pipe of a megabyte in place of the usual 64 KB: a picture's pixels go in a few writes, not hundreds.
+  static const bool widened = fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20) > 0;
+  Q_UNUSED(widened);
   char head[5] = {type};
   const quint32 n = quint32(payload.size());
   for (int k = 0; k < 4; ++k) head[1 + k] = char((n >> (8 * k)) & 0xFF);
@@ -130,13 +134,21 @@ bool WriteFrame(char type, const QByteArray& payload) {
 }
 
 void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place) {
   using readlimits::Refusal;
   const QString program = ReaderProgram();
   if (!QFileInfo(program).isExecutable())
     throw Refusal::WithText(Refusal::Unreadable, "программа чтения файлов не найдена");
   QProcess process;
-  process.setProcessEnvironment(processenv::ChildEnvironment());
+  QProcessEnvironment environment = processenv::ChildEnvironment();
+  // The reader's allocations come from its heap (up to 32 MB each) backed by huge pages where the system has
+  // them: the pictures it decodes are written to a few pages instead of thousands (settings of the C library's
+  // allocator, which others ignore; those the user set stay).
+  const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+  environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                     (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
+                         QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"));
+  process.setProcessEnvironment(environment);
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
@@ -147,34 +159,48 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
     process.kill();
     process.waitForFinished(10000);
   };
-  // The output is taken from QProcess as soon as it comes, so its buffer holds no more than the pipe does; the
-  // frames are cut from it as they complete.
-  QByteArray pending;
-  qsizetype at = 0;
-  qint64 total = 0;
+  // The output is taken from QProcess as soon as it comes, frame by frame, so its buffer holds no more than the
+  // pipe does: a frame's head first, then its payload straight into the room `place` gives for it or into an
+  // array of the frame's length (checked against maxFrame before it is made).
+  char head[5];
+  int headHave = 0;
+  qint64 length = -1, have = 0, total = 0;
+  char* into = nullptr;
+  QByteArray payload;
   auto drain = [&] {
-    QByteArray got = process.readAllStandardOutput();
-    total += got.size();
-    if (total > maxTotal) throw Refusal::WithText(Refusal::Unreadable, "прочитанное больше допустимого");
-    if (at > 0 && at == pending.size()) {
-      pending = std::move(got);
-      at = 0;
-    } else {
-      if (at > (1 << 20)) {
-        pending.remove(0, at);
-        at = 0;
+    for (;;) {
+      char* to = length < 0 ? head + headHave : into + have;
+      const qint64 want = length < 0 ? 5 - headHave : length - have;
+      // A read past the end of a child that has exited gives -1: nothing more has come.
+      const qint64 got = want > 0 ? std::max<qint64>(0, process.read(to, want)) : 0;
+      total += got;
+      if (total > maxTotal) throw Refusal::WithText(Refusal::Unreadable, "прочитанное больше допустимого");
+      if (length < 0) {
+        headHave += int(got);
+        if (headHave < 5) return;
+        const uchar* h = reinterpret_cast<const uchar*>(head);
+        length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
+        if (length > maxFrame) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
+        have = 0;
+        into = place ? place(head[0], length) : nullptr;
+        if (!into) {
+          payload = QByteArray(length, Qt::Uninitialized);
+          into = payload.data();
+        }
+      } else {
+        have += got;
       }
-      pending += got;
-    }
-    while (pending.size() - at >= 5) {
-      const uchar* h = reinterpret_cast<const uchar*>(pending.constData() + at);
-      const qint64 length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
-      if (length > maxFrame) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
-      if (pending.size() - at - 5 < length) break;
-      const char type = char(h[0]);
-      const QByteArray payload = pending.mid(at + 5, length);
-      at += 5 + length;
-      onFrame(type, payload);
+      if (have < length) {
+        if (got == 0) return;
+        continue;
+      }
+      const char type = head[0];
+      const QByteArray frame = payload.isNull() ? QByteArray::fromRawData(into, length) : std::move(payload);
+      payload = QByteArray();
+      headHave = 0;
+      length = -1;
+      into = nullptr;
+      onFrame(type, frame);
     }
   };
   try {
@@ -198,7 +224,7 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
   if (process.exitStatus() != QProcess::NormalExit)
     throw Refusal::WithText(Refusal::Unreadable,
                             "чтение прервано пределом памяти или времени либо ошибкой в данных файла");
-  if (process.exitCode() != 0 || at != pending.size())
+  if (process.exitCode() != 0 || headHave != 0)
     throw Refusal::WithText(Refusal::Unreadable, "программа чтения не закончила работу");
 }
 

@@ -50,7 +50,10 @@ bool WriteFrame(char type, const QByteArray& payload);
 // is then killed and the exception goes on). A frame longer than maxFrame, or more than maxTotal bytes in all,
 // kills the child. Returns when the child has exited normally after its last frame; throws
 // readlimits::Refusal(Unreadable) naming what ended it otherwise (a limit, a signal, a bound, no program).
+// `place`, when given, is asked at each frame's head for room of the frame's length to read its payload straight
+// into (a null answer: an array of its own); the frame then passes to onFrame as a view of that room.
+using Place = std::function<char*(char type, qint64 length)>;
 void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame);
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place = {});
 
 }  // namespace readchild

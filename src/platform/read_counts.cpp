@@ -288,6 +288,17 @@ PictureFacts TakePicture(const QByteArray& bytes, Budget& budget) {
     return facts;
 }
 
+namespace {
+thread_local std::function<void(const QImage&)>* t_decoded = nullptr;
+}  // namespace
+
+DecodedPictures::DecodedPictures(std::function<void(const QImage&)> hook)
+    : hook_(std::move(hook)), previous_(t_decoded) {
+    t_decoded = &hook_;
+}
+
+DecodedPictures::~DecodedPictures() { t_decoded = previous_; }
+
 QImage DecodeTaken(const QByteArray& bytes, const PictureFacts& facts, bool autoTransform) {
     if (facts.format.isEmpty()) return QImage();
     QBuffer buffer;
@@ -300,6 +311,7 @@ QImage DecodeTaken(const QByteArray& bytes, const PictureFacts& facts, bool auto
     // The decoder made what the data said (turned, the same pixels), or the picture is not taken.
     if (!image.isNull() && qint64(image.width()) * image.height() > qint64(facts.size.width()) * facts.size.height())
         return QImage();
+    if (!image.isNull() && t_decoded) (*t_decoded)(image);
     return image;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 struct zip;
@@ -126,6 +127,21 @@ QImage DecodePicture(const QByteArray& bytes, Budget& budget, bool autoTransform
 // DecodeTaken decodes it.
 PictureFacts TakePicture(const QByteArray& bytes, Budget& budget);
 QImage DecodeTaken(const QByteArray& bytes, const PictureFacts& facts, bool autoTransform = false);
+
+// Where each picture this thread decodes (DecodeTaken) goes as soon as it is decoded, while the hook is set: the
+// reader child sends a document's pictures on to the program at once, not after the whole document is read.
+// Set by a DecodedPictures that lives; none by default.
+class DecodedPictures {
+ public:
+  explicit DecodedPictures(std::function<void(const QImage&)> hook);
+  ~DecodedPictures();
+  DecodedPictures(const DecodedPictures&) = delete;
+  DecodedPictures& operator=(const DecodedPictures&) = delete;
+
+ private:
+  std::function<void(const QImage&)> hook_;
+  std::function<void(const QImage&)>* previous_;  // the hook set before this one, back when this one ends
+};
 
 // The messages for the user about a refused read and about one that ran out of memory, naming the file.
 QString RefusalMessage(const QString& fileName, const Refusal& refusal);

@@ -227,8 +227,82 @@ TEST_F(ReadApart, APackedDocumentIsCountedBeforeItIsBuilt) {
     }
 }
 
+// Pictures the reader sends as it decodes them are sent once, named after the document is read, and taken like
+// the others: counted at their header, and a name given to a picture not sent (or a name on one sent ahead) is
+// damage.
+TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
+    Document sample;
+    BuildSample(sample);
+    for (const QByteArray& bytes : {SaveContainer(sample), ToRtf(sample)}) {
+        Document here, back;
+        QByteArray frames;
+        {
+            PackingAhead packing(readapart::IntoArray(frames));
+            ASSERT_TRUE(LoadDocumentInProcess(bytes, here).ok);
+            ASSERT_TRUE(packing.Pack(here));
+        }
+        int ahead = 0, named = 0, whole = 0;
+        readapart::SplitFrames(frames, [&](char type, const QByteArray&) {
+            ahead += type == 'S';
+            named += type == 'A';
+            whole += type == 'H';
+        });
+        EXPECT_EQ(ahead, 2);
+        EXPECT_EQ(named, 2);
+        EXPECT_EQ(whole, 0);
+        UnpackDocument(frames, back);
+        ExpectSameRead(back, here, "ahead");
+        readlimits::SetMaxBytes(16 * 1024);  // the pictures' 32 KB of pixels are past the budget
+        Document refused;
+        EXPECT_THROW(UnpackDocument(frames, refused), readlimits::Refusal);
+        readlimits::SetMaxBytes(0);
+    }
+    const QImage picture = Drawn(8, 4, false);
+    auto framesOf = [](const std::function<void(const readapart::FrameSink&)>& write) {
+        QByteArray frames;
+        write(readapart::IntoArray(frames));
+        return frames;
+    };
+    const QByteArray sound = framesOf([&](const readapart::FrameSink& sink) {
+        readapart::WritePixelsAhead(picture, sink);
+        readapart::WritePictureName(QStringLiteral("a.png"), 0, sink);
+    });
+    readlimits::Budget budget;
+    readapart::PictureReceiver receiver(budget);
+    readapart::SplitFrames(sound, [&](char type, const QByteArray& payload) { ASSERT_TRUE(receiver.Take(type, payload)); });
+    const QMap<QString, QImage> taken = receiver.Finish();
+    ASSERT_EQ(taken.keys(), QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(taken.first(), picture);
+    const QList<std::pair<const char*, QByteArray>> damaged = {
+        {"a name of a picture not sent", framesOf([&](const readapart::FrameSink& sink) {
+             readapart::WritePixelsAhead(picture, sink);
+             readapart::WritePictureName(QStringLiteral("a.png"), 1, sink);
+         })},
+        {"a name before its picture is sent", framesOf([&](const readapart::FrameSink& sink) {
+             readapart::WritePictureName(QStringLiteral("a.png"), 0, sink);
+             readapart::WritePixelsAhead(picture, sink);
+         })},
+        {"a name on a picture sent ahead", framesOf([&](const readapart::FrameSink& sink) {
+             readapart::WritePixels(QStringLiteral("a.png"), picture, [&](char type, const QByteArray& payload) {
+                 return sink(type == 'H' ? 'S' : type, payload);
+             });
+         })},
+    };
+    for (const auto& [what, frames] : damaged) {
+        readlimits::Budget fresh;
+        readapart::PictureReceiver pictures(fresh);
+        try {
+            readapart::SplitFrames(frames, [&](char type, const QByteArray& payload) { pictures.Take(type, payload); });
+            pictures.Finish();
+            ADD_FAILURE() << what << " taken";
+        } catch (const readlimits::Refusal& refusal) {
+            EXPECT_EQ(refusal.kind(), readlimits::Refusal::Damaged) << what;
+        }
+    }
+}
+
 // A reader the system ends (a signal, as at its address-space or processor limit) leaves a message naming the
-// file, no document and the program going on.
+// file, no document and the program going on, even when it is ended after it sent a whole document.
 TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
     const QString script = Write(QStringLiteral("reader.sh"), "#!/bin/sh\nprintf 'D\\005\\000\\000\\000TVDC1'\nkill -KILL $$\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
@@ -242,6 +316,24 @@ TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
     EXPECT_TRUE(doc.IsEmpty());
     const LoadResult row = LoadDocument("{\\rtf1 a\\par}", doc);
     EXPECT_TRUE(row.error.startsWith(QStringLiteral("Документ слишком велик или повреждён"))) << row.error.toStdString();
+    // Killed after a whole document and its end: what was built is dropped all the same.
+    Document sample;
+    BuildSample(sample);
+    QByteArray frames = PackDocument(sample), end;
+    {
+        QDataStream out(&end, QIODevice::WriteOnly);
+        out << true << qint32(DocFormat::Rtf) << QString();
+    }
+    readapart::IntoArray(frames)('L', end);
+    const QString whole = Write(QStringLiteral("whole.frames"), frames);
+    const QString late = Write(QStringLiteral("late.sh"), "#!/bin/sh\ncat '" + whole.toUtf8() + "'\nkill -KILL $$\n");
+    QFile::setPermissions(late, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(late);
+    const LoadResult killed = LoadDocument("{\\rtf1 a\\par}", doc);
+    EXPECT_FALSE(killed.ok);
+    EXPECT_TRUE(killed.error.startsWith(QStringLiteral("Документ слишком велик или повреждён"))) << killed.error.toStdString();
+    EXPECT_TRUE(doc.IsEmpty());
+    readchild::SetReaderProgram(script);
     try {
         readapart::Picture(Encoded(Drawn(10, 10, false), "PNG"));
         ADD_FAILURE() << "decoded";

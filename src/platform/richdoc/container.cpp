@@ -20,6 +20,8 @@
 #include <QSaveFile>
 #include <QTextBlock>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <new>
 
@@ -358,7 +360,8 @@ QString OldFormatMessage() {
 }
 
 DocFormat DetectFormat(const QByteArray& bytes) {
-    if (bytes.trimmed().isEmpty()) return DocFormat::Empty;
+    // Looked at in place: a copy of a large document's bytes costs more than the look.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(uchar(c)); })) return DocFormat::Empty;
     if (IsZip(bytes)) {
         // The first entry of a container is "mimetype", stored, with our type as its content.
         if (bytes.size() > 30 + 8 && bytes.mid(30, 8) == "mimetype" && bytes.indexOf(kMime) > 0)

@@ -1,5 +1,6 @@
 // The packed form of a read document (packed.h). The reader writes it from the document it read: the pictures
-// first, each as its own frames, then the structure. The program takes each picture as it comes (its bytes from
+// first, each as its own frames (those it decoded as it read sent then, named once the document is read), then
+// the structure. The program takes each picture as it comes (its bytes from
 // the budget first) and reads the structure twice: once counting what it would build against the same budget,
 // once building.
 //
@@ -562,6 +563,7 @@ public:
         readapart::AppendGrowing(structure_, payload);
         return true;
     }
+    char* Place(char type, qint64 length) { return pictures_.Place(type, length); }
     void Build(Document& doc) {
         const QMap<QString, QImage> pictures = pictures_.Finish();
         // Everything is counted before anything is built: a form past the budget builds nothing.
@@ -584,16 +586,29 @@ private:
 
 }  // namespace
 
-bool PackDocument(const Document& doc, const readapart::FrameSink& sink) {
+bool PackDocument(const Document& doc, const readapart::FrameSink& sink, const QHash<qint64, qint32>& ahead) {
     const QMap<QString, QImage> pictures = Pictures(doc.Text());
-    for (auto it = pictures.begin(); it != pictures.end(); ++it)
-        if (!readapart::WritePixels(it.key(), it.value(), sink)) return false;
+    for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+        const auto sent = ahead.constFind(it.value().cacheKey());
+        if (!(sent != ahead.constEnd() ? readapart::WritePictureName(it.key(), *sent, sink)
+                                       : readapart::WritePixels(it.key(), it.value(), sink)))
+            return false;
+    }
     QByteArray structure;
     Packer(structure).Write(doc);
     for (qsizetype at = 0; at < structure.size(); at += kPiece)
         if (!sink('D', structure.mid(at, kPiece))) return false;
     return true;
 }
+
+PackingAhead::PackingAhead(readapart::FrameSink sink)
+    : sink_(std::move(sink)), hook_([this](const QImage& image) {
+          if (!ok_ || sent_.contains(image.cacheKey())) return;
+          ok_ = readapart::WritePixelsAhead(image, sink_);
+          if (ok_) sent_.insert(image.cacheKey(), qint32(sent_.size()));
+      }) {}
+
+bool PackingAhead::Pack(const Document& doc) { return ok_ && PackDocument(doc, sink_, sent_); }
 
 QByteArray PackDocument(const Document& doc) {
     QByteArray frames;
@@ -612,14 +627,12 @@ void UnpackDocument(const QByteArray& packed, Document& doc) {
 int WriteDocumentFrames(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return 3;
-    LoadResult r;
-    {
-        Document doc;
-        r = f.size() > readlimits::MaxBytes()
-                ? LoadResult{false, DocFormat::Unknown, readlimits::TooLargeText(readlimits::MaxBytes())}
-                : LoadDocumentInProcess(f.readAll(), doc);
-        if (r.ok && !PackDocument(doc, readchild::WriteFrame)) return 1;
-    }
+    Document doc;
+    PackingAhead packing(readchild::WriteFrame);
+    const LoadResult r = f.size() > readlimits::MaxBytes()
+                             ? LoadResult{false, DocFormat::Unknown, readlimits::TooLargeText(readlimits::MaxBytes())}
+                             : LoadDocumentInProcess(f.readAll(), doc);
+    if (r.ok && !packing.Pack(doc)) return 1;
     QByteArray result;
     QDataStream out(&result, QIODevice::WriteOnly);
     out << r.ok << qint32(r.format) << r.error;
@@ -642,13 +655,11 @@ LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const
             qint32 format = 0;
             in >> r.ok >> format >> r.error;
             ended = true;
-        });
+            // Built while the reader ends; one that then ends otherwise than normally leaves it dropped below.
+            if (r.ok) frames.Build(doc);
+        }, [&](char type, qint64 length) { return ended ? nullptr : frames.Place(type, length); });
         if (!ended) throw Refusal::WithText(Refusal::Unreadable, "программа чтения не закончила работу");
-        if (!r.ok) {
-            doc.Clear();
-            return r;
-        }
-        frames.Build(doc);
+        if (!r.ok) doc.Clear();
     } catch (const Refusal& refusal) {
         doc.Clear();
         r.ok = false;

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -82,7 +83,9 @@ public:
     explicit RtfParser(const QByteArray& data) : s_(data) {}
 
     bool Parse(Document& doc, QString* error) {
-        if (!s_.trimmed().startsWith("{\\rtf")) {
+        qsizetype start = 0;
+        while (start < s_.size() && std::isspace(uchar(s_[start]))) ++start;
+        if (!QByteArrayView(s_).sliced(start).startsWith("{\\rtf")) {
             if (error) *error = QStringLiteral("Это не документ RTF");
             return false;
         }
