@@ -252,7 +252,8 @@ int main(int argc, char** argv) {
         TMonthClosing mc(dm);
         mc.SetPeriods(dm.Month().WorkDate);
         QString error;
-        if (!mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) throw std::runtime_error(error.toStdString());
+        if (const ModelResult<void> bound = mc.BindFiles(dir.path(), QStringLiteral("Dump")); !bound.Ok())
+            throw std::runtime_error(bound.Message().toStdString());
         if (const ModelResult<void> prepared = mc.PrepareRegisters(); !prepared.Ok())
             throw std::runtime_error(prepared.Message().toStdString());
         QElapsedTimer t;
@@ -352,7 +353,7 @@ int main(int argc, char** argv) {
         QList<QByteArray> localData;
         mc.DryRunStatements = &statements;
         mc.DryRunLocalData = &localData;
-        mc.RunWriteStage(error);
+        static_cast<void>(mc.RunWriteStage());  // a dry run: the statements are what it gives
         mc.DryRunStatements = nullptr;
         mc.DryRunLocalData = nullptr;
         // MONTH_CLOSE_BENCH_SAVE_STATEMENTS=<file>: the statements, the rows loaded as INSERTs, each ended by ";"
@@ -361,7 +362,7 @@ int main(int argc, char** argv) {
             QStringList inserts;
             mc.DryRunStatements = &inserts;
             mc.UseLocalData = false;
-            mc.RunWriteStage(error);
+            static_cast<void>(mc.RunWriteStage());
             mc.DryRunStatements = nullptr;
             mc.UseLocalData = true;
             QFile f(save);
@@ -415,7 +416,7 @@ int main(int argc, char** argv) {
             stage3Time = Seconds(t);
             throw TRehearsalEnd();
         };
-        mc.RunWriteStage(error);
+        static_cast<void>(mc.RunWriteStage());  // refused at its commit: a rehearsal
         mc.BeforeCommit = nullptr;
         count.Print("stage 3:");
         const qint64 rehearsalLoad = mc.LoadMs;
@@ -457,7 +458,9 @@ int main(int argc, char** argv) {
                     w.commitWait = Seconds(t) - w.commitWaitStart;
                     if (rehearsal) throw TRehearsalEnd();
                 };
-                w.stage3 = mc.RunWriteStage(w.error);
+                const ModelResult<TMonthClosing::Result> written = mc.RunWriteStage();
+                w.stage3 = written.Value();
+                w.error = written.Message();
                 mc.BeforeWrites = mc.BeforeCommit = nullptr;
                 if (archive) {
                     w.connections = archive->Dump().ConnectionsUsed;

@@ -229,11 +229,10 @@ void TFormEndMonth::PrepareClosing() {
         BitBtnOk->setEnabled(false);
         return;
     }
-    QString error;
-    if (!closing_->BindFiles(DatabaseWorkFolder() + QStringLiteral("/Work"),
-                             dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(),
-                             error)) {
-        ShowError(this, CapError + QStringLiteral(" - не могу создать временный файл!!!\r\n") + error);
+    const ModelResult<void> bound = closing_->BindFiles(
+        DatabaseWorkFolder() + QStringLiteral("/Work"),
+        dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString());
+    if (!ShowResult(this, bound, CapError + QStringLiteral(" - не могу создать временный файл!!!\r\n"))) {
         BitBtnOk->setEnabled(false);
         return;
     }
@@ -383,8 +382,8 @@ void TFormEndMonth::RunWriteStage() {
             ShowStageText(true, 3);
         };
     }
-    QString error;
-    const TMonthClosing::Result result = closing_->RunWriteStage(error);
+    const ModelResult<TMonthClosing::Result> run = closing_->RunWriteStage();
+    const TMonthClosing::Result result = run.Value();
     closing_->BeforeWrites = closing_->BeforeCommit = nullptr;
     running_ = false;
     QApplication::restoreOverrideCursor();
@@ -411,8 +410,7 @@ void TFormEndMonth::RunWriteStage() {
         ShowStageText(true, 1.5);
         const bool moved = TakeBaseMonth();
         BitBtnOk->setEnabled(!moved);
-        ShowError(this, QStringLiteral("Регистры не записаны, расчетный месяц не изменен.\r\n") + CapError +
-                            u' ' + error);
+        ShowResult(this, run, QStringLiteral("Регистры не записаны, расчетный месяц не изменен.\r\n") + CapError + u' ');
         return;
     }
     ShowStageText(false, 5);

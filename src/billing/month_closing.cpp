@@ -328,31 +328,22 @@ void TMonthClosing::SetPeriods(double workDate) {
     MonthLastDay = next.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-bool TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix, QString& error) {
+ModelResult<void> TMonthClosing::BindFiles(const QString& folder, const QString& dumpPrefix) {
     // The prefix comes from the settings: a path in it would put the files outside their folder.
-    error = FileNamePartRefusal(QStringLiteral("Префикс архива"), dumpPrefix);
-    if (!error.isEmpty()) return false;
-    if (!MakePrivateFolder(folder)) {
-        error = QStringLiteral("не удалось создать папку ") + folder;
-        return false;
-    }
+    const QString badPrefix = FileNamePartRefusal(QStringLiteral("Префикс архива"), dumpPrefix);
+    if (!badPrefix.isEmpty()) return WriteResult::Refusal(badPrefix);
+    if (!MakePrivateFolder(folder)) return WriteResult::Refusal(QStringLiteral("не удалось создать папку ") + folder);
     WorkFile = folder + u'/' + EndWorkFileName(dumpPrefix, ClosingPeriod);
     ErrorFile = folder + u'/' + EndErrorFileName(dumpPrefix, ClosingPeriod);
     for (const QString& name : {WorkFile, ErrorFile}) {
         QFile file(name);
-        if (file.exists() && !file.remove()) {
-            error = file.errorString();
-            return false;
-        }
-        // The name is usable: a file can be made there.
-        if (!OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = file.errorString();
-            return false;
-        }
+        // The name is usable when an old file goes and a file can be made there.
+        if ((file.exists() && !file.remove()) || !OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
+            return WriteResult::Refusal(file.errorString());
         file.close();
         file.remove();
     }
-    return true;
+    return {};
 }
 
 ModelResult<void> TMonthClosing::PrepareRegisters() {
@@ -873,15 +864,14 @@ quint64 TMonthClosing::Exec(const QString& statement) {
     return dm_.Conn().Execute(statement);
 }
 
-TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
+ModelResult<TMonthClosing::Result> TMonthClosing::RunWriteStage() {
+    const auto failed = [](const QString& error) -> ModelResult<Result> {
+        return {WriteResult::Refusal(error), Result::Failed};
+    };
     Statements = Commits = MissingAccounts = 0;
-    error.clear();
     errorText_.clear();
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) {
-        error = dm_.LastError();
-        return Result::Failed;
-    }
+    if (!c) return failed(dm_.LastError());
     // No other workstation may have connected since stage 1. One that has just closed its connection may still
     // be listed for a moment, so a count above one is asked again a few times.
     try {
@@ -891,13 +881,9 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
             QThread::msleep(100);
             count = others();
         }
-        if (count >= 2) {
-            error = TooManyConnectionsText(count);
-            return Result::Failed;
-        }
+        if (count >= 2) return failed(TooManyConnectionsText(count));
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return Result::Failed;
+        return failed(e.Message());
     }
 
     const QString now = tdt::ToSqlDateTime(tdt::Now());
@@ -951,15 +937,15 @@ TMonthClosing::Result TMonthClosing::RunWriteStage(QString& error) {
     } catch (const TDryRunEnd&) {
         WriteMs = clock.elapsed() - LoadMs;
     } catch (const std::exception& e) {
-        error = e.what();
-        if (const auto* s = dynamic_cast<const sql::Error*>(&e)) error = DbErrorText(*s);
+        const auto* server = dynamic_cast<const sql::Error*>(&e);
+        const QString error = server ? DbErrorText(*server) : QString::fromUtf8(e.what());
         try {
             c->Execute(QStringLiteral("drop temporary table if exists `tmp_end_month`, `tmp_end_month_houses`"));
         } catch (const std::exception&) {
             // The closing has failed and says why; the temporary tables go with the session anyway.
         }
         ReadBaseMonth();
-        return Result::Failed;
+        return failed(error);
     }
     ReadBaseMonth();
     try {

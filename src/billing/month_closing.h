@@ -94,8 +94,9 @@ public:
     QString ClosingPeriod, NextPeriod, NextMonthStart, MonthFirstDay, MonthLastDay;
 
     // The work and error files in the folder (created when missing), named with the dump prefix; old files are
-    // deleted. False (error text set) when the folder or a file cannot be made.
-    bool BindFiles(const QString& folder, const QString& dumpPrefix, QString& error);
+    // deleted. Refused with what failed when the prefix is no file name part or the folder or a file cannot be
+    // made.
+    ModelResult<void> BindFiles(const QString& folder, const QString& dumpPrefix);
     QString WorkFile, ErrorFile;
 
     // Refreshes the charged services, checks that the registers describe every wanted column and builds the
@@ -134,7 +135,8 @@ public:
     };
     TControlTimes ControlTimes;
 
-    // Stage 3 in one transaction. Failed (Error says what failed, nothing written, the month open) or Done.
+    // Stage 3 in one transaction. Done, or refused with what failed and Failed as its detail (nothing written, the
+    // month open).
     // Accounts of the work file that no longer exist get an error-file line and no register change.
     // After a stage 1, a change another workstation committed since it read the month (any row of the journal
     // `jurop`, which every change writes in its own transaction) fails stage 3 with ArrivedText naming it. The
@@ -145,7 +147,7 @@ public:
     // A COMMIT whose answer is lost is asked about on the next connection (the base's month moved on, the next
     // month's registers there) before anything is reported. BaseMonth is then the base's working month as read
     // after the stage (its first day; 0 when it could not be read): the program takes it.
-    Result RunWriteStage(QString& error);
+    ModelResult<Result> RunWriteStage();
     double BaseMonth = 0;
     // Reads BaseMonth now (0 when the server cannot be asked).
     void ReadBaseMonth();

@@ -465,16 +465,17 @@ ModelResult<TSaveDecision> TReestrModel::DecideSave() {
     return Attempt([this] { return DecideTemplateSave(templateInUse_, FindTemplateByName(dm_, table_, name_.trimmed())); });
 }
 
-bool TReestrModel::SaveTemplate(int id) {
+ModelResult<> TReestrModel::SaveTemplate(int id) {
     TReestrTemplate t;
     t.Name = name_.trimmed();
     t.Details = ReportDefineToText(define_).join(QStringLiteral("\r\n"));
     t.Formula = cycleScript_;
     t.Conditions = filterText_;
     t.Items = ColumnListToText(columns_).join(QStringLiteral("\r\n"));
-    if (!WriteTemplate(dm_, table_, id, t)) return false;
+    const ModelResult<int> written = WriteTemplate(dm_, table_, id, t);
+    if (!written.Ok()) return written.Status();
     templateInUse_ = 0;
-    return true;
+    return {};
 }
 
 // ---- the run and its output

@@ -192,8 +192,9 @@ bool LoadTemplate(TDbSession& dm, int id, TReestrTemplate& out);
 // The id of a template of the table with that name (case ignored); 0 when none.
 int FindTemplateByName(TDbSession& dm, const QString& table, const QString& name);
 // Writes a template: an update of id when id is not 0, else an insert under the next free alias. Each in one
-// transaction; false after the error message (the rows stay as they were). The new id goes to newId.
-bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t, int* newId = nullptr);
+// transaction; gives the id written, or is refused with the message to show (the rows stay as they were); Shown
+// when there is no connection.
+ModelResult<int> WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t);
 
 // ---- values of a run
 
@@ -428,9 +429,9 @@ public:
     ModelResult<TTemplateLoad> LoadTemplateById(int id, bool markInUse);
     // What saving under the name does; refused with the message when the templates could not be read.
     ModelResult<TSaveDecision> DecideSave();
-    // Writes the definition under the name: id 0 inserts a new template. False after the error message; after a
-    // save no template is in use.
-    bool SaveTemplate(int id);
+    // Writes the definition under the name: id 0 inserts a new template. Refused with the message to show (Shown
+    // when there is no connection); after a save no template is in use.
+    ModelResult<> SaveTemplate(int id);
 
     // ---- the run and its output
     // Called while a run goes on (see TReestrRunner); AskAbort decides after a Cancel (no AskAbort: it ends).

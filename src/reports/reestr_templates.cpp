@@ -2,7 +2,6 @@
 #include "reports/reestr_model.h"
 
 #include "common/lang.h"
-#include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/write_exec.h"
@@ -96,7 +95,7 @@ int FindTemplateByName(TDbSession& dm, const QString& table, const QString& name
     return ds->IsEmpty() ? 0 : static_cast<int>(ds->AsInteger(QStringLiteral("id")));
 }
 
-bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t, int* newId) {
+ModelResult<int> WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTemplate& t) {
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const int user = dm.AuthorId();
     auto bind = [&](sql::Query& q) {
@@ -113,8 +112,8 @@ bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTe
                 bind(q);
                 q.Exec();
             });
-            if (written.Ok() && newId) *newId = id;
-            if (!written.Refused()) return written.Ok();  // no connection: it has said why
+            if (written.Ok()) return id;
+            if (written.Shown()) return written;  // no connection: it has said why
             error = written.Message;
         } else {
             // The alias is chosen among every alias of `reports` (the column is unique); a clash with a row
@@ -138,11 +137,8 @@ bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTe
                     }
                     inserted = conn.LastInsertId();
                 });
-                if (written.Ok()) {
-                    if (newId) *newId = static_cast<int>(inserted);
-                    return true;
-                }
-                if (written.Shown()) return false;  // no connection: it has said why
+                if (written.Ok()) return static_cast<int>(inserted);
+                if (written.Shown()) return written;  // no connection: it has said why
                 error = written.Message;
                 if (!clash) break;
             }
@@ -150,7 +146,6 @@ bool WriteTemplate(TDbSession& dm, const QString& table, int id, const TReestrTe
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    ShowError(nullptr, Lang(id > 0 ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
-                           QStringLiteral(" \"Reports\"!!!\n\r") + Lang("Error") + QLatin1Char(' ') + error);
-    return false;
+    return WriteResult::Refusal(Lang(id > 0 ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
+                                QStringLiteral(" \"Reports\"!!!\n\r") + Lang("Error") + QLatin1Char(' ') + error);
 }

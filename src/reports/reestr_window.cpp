@@ -302,7 +302,7 @@ bool TFormAdminReestr::SaveAsTemplate() {
         return false;
     }
     const int id = decision.Action == TSaveAction::Insert ? 0 : decision.Id;
-    if (!model_.SaveTemplate(id)) return false;
+    if (!ShowResult(this, model_.SaveTemplate(id))) return false;
     if (id > 0) ShowInfo(this, QStringLiteral("Ok - ") + Lang("Template").toLower() + QStringLiteral(" \"") + name + QLatin1Char('"'));
     else
         ShowInfo(this, QStringLiteral("Ok - ") + Lang("New").toLower() + QLatin1Char(' ') + Lang("Template").toLower() +

@@ -153,8 +153,8 @@ protected:
     // Stage 1 through the model, files in the test's folder.
     void Prepare(TMonthClosing& mc) {
         mc.SetPeriods(dm.Month().WorkDate);
-        QString error;
-        ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error)) << error.toStdString();
+        const ModelResult<void> bound = mc.BindFiles(dir.path(), "Dump");
+        ASSERT_TRUE(bound.Ok()) << bound.Message().toStdString();
         ASSERT_EQ(mc.PrepareRegisters().Message(), "");
     }
     QStringList ErrorLines(const TMonthClosing& mc) {
@@ -237,8 +237,8 @@ TEST_F(MonthClosingTest, WorkFilesAreTheOwnersOnly) {
     TMonthClosing mc(dm);
     mc.SetPeriods(dm.Month().WorkDate);
     const QString folder = dir.path() + "/closing/Work";
-    QString error;
-    ASSERT_TRUE(mc.BindFiles(folder, "Dump", error)) << error.toStdString();
+    const ModelResult<void> bound = mc.BindFiles(folder, "Dump");
+    ASSERT_TRUE(bound.Ok()) << bound.Message().toStdString();
     const auto mode = [](const QString& path) { return int(QFile::permissions(path)) & 0x7077; };  // owner, group, others
     EXPECT_EQ(mode(folder), int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_EQ(mc.PrepareRegisters().Message(), "");
@@ -336,13 +336,13 @@ TEST_P(MonthClosingLoads, WriteStageFillsEveryRegisterFigure) {
     ASSERT_EQ(mc.ErrorCount, 0);
     const qint64 journalBefore = K("select count(*)/100 from jurop");
     LeaveDatabase();
-    QString error;
     QStringList loads;
     mc.BeforeStatement = [&](const QString& statement) {
         if (statement.startsWith(QLatin1String("load data")) || statement.startsWith(QLatin1String("insert into `tmp_end_month`")))
             loads << statement.left(9);
     };
-    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    const ModelResult<TMonthClosing::Result> written = mc.RunWriteStage();
+    ASSERT_EQ(written.Value(), TMonthClosing::Result::Done) << written.Message().toStdString();
     mc.BeforeStatement = nullptr;
     db.Conn().Use(db.Name());
     EXPECT_EQ(mc.Commits, 1);
@@ -404,12 +404,12 @@ TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
     Prepare(mc);
     ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     const QString before = Snapshot();
-    QString error;
     // Stage 1 read on connections of its own, which the server may list a moment after they closed: they are the
     // program's, so the test's own connection is the one other, asked once.
     mc.ConnectionRecounts = 0;
-    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
-    EXPECT_EQ(error, "Кол-во подключений - 2. Выполнение операции возможно только в монопольном режиме!!!");
+    const ModelResult<TMonthClosing::Result> crowded = mc.RunWriteStage();
+    EXPECT_EQ(crowded.Value(), TMonthClosing::Result::Failed);
+    EXPECT_EQ(crowded.Message(), "Кол-во подключений - 2. Выполнение операции возможно только в монопольном режиме!!!");
 
     // The last account's next-month row is the last one written (inserted, or updated where it exists).
     for (const char* event : {"insert", "update"})
@@ -417,9 +417,10 @@ TEST_F(MonthClosingTest, FailureAtTheLastAccountLeavesNothingAndTheMonthOpen) {
                             "new.`idowner`=20 and new.`date`='202004' then signal sqlstate '45000' set "
                             "message_text='disk full at the last account'; end if; end").arg(QLatin1String(event))});
     LeaveDatabase();
-    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+    const ModelResult<TMonthClosing::Result> full = mc.RunWriteStage();
+    EXPECT_EQ(full.Value(), TMonthClosing::Result::Failed);
     db.Conn().Use(db.Name());
-    EXPECT_TRUE(error.contains("disk full at the last account")) << error.toStdString();
+    EXPECT_TRUE(full.Message().contains("disk full at the last account")) << full.Message().toStdString();
     EXPECT_EQ(mc.Commits, 0);
     EXPECT_EQ(Snapshot(), before);
 }
@@ -435,9 +436,10 @@ TEST_F(MonthClosingTest, ChangeCommittedAfterControlStageStopsTheWriteStage) {
     const qint64 payId = K("select max(id)/100 from pay");
     const QString before = Snapshot();
     LeaveDatabase();
-    QString error;
-    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+    const ModelResult<TMonthClosing::Result> stopped = mc.RunWriteStage();
+    EXPECT_EQ(stopped.Value(), TMonthClosing::Result::Failed);
     db.Conn().Use(db.Name());
+    const QString& error = stopped.Message();
     EXPECT_TRUE(error.startsWith(TMonthClosing::ArrivedText(1, {}).left(20))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("pay №%1").arg(payId))) << error.toStdString();
     EXPECT_EQ(mc.Commits, 0);
@@ -475,8 +477,9 @@ TEST_F(MonthClosingTest, TheBasesMonthDecidesAndALostCommitAnswerIsAskedAbout) {
         mc.BeforeStatement = [&](const QString& statement) {
             if (statement == QLatin1String("commit")) dm.Conn().LoseNextCommitAnswer(c.lost);
         };
-        QString error;
-        EXPECT_EQ(mc.RunWriteStage(error), c.result) << error.toStdString();
+        const ModelResult<TMonthClosing::Result> run = mc.RunWriteStage();
+        const QString& error = run.Message();
+        EXPECT_EQ(run.Value(), c.result) << error.toStdString();
         mc.BeforeStatement = nullptr;
         db.Conn().Use(db.Name());
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
@@ -523,8 +526,9 @@ TEST_F(MonthClosingTest, ACommitOrItsAnswerLostOnTheLineIsAskedAboutAndTheMonthI
         mc.BeforeStatement = [&](const QString& statement) {
             if (statement == QLatin1String("commit")) relay.LoseNextCommit(c.loss);
         };
-        QString error;
-        EXPECT_EQ(mc.RunWriteStage(error), c.result) << error.toStdString();
+        const ModelResult<TMonthClosing::Result> run = mc.RunWriteStage();
+        const QString& error = run.Message();
+        EXPECT_EQ(run.Value(), c.result) << error.toStdString();
         mc.BeforeStatement = nullptr;
         relay.LoseNextCommit(Loss::None);
         if (c.loss != Loss::None) ++lost;
@@ -550,8 +554,8 @@ TEST_F(MonthClosingTest, AccountGoneAfterControlStageIsReported) {
     ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done);
     Sql({"delete from `accounts` where `id`=12"});
     LeaveDatabase();
-    QString error;
-    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    const ModelResult<TMonthClosing::Result> written = mc.RunWriteStage();
+    ASSERT_EQ(written.Value(), TMonthClosing::Result::Done) << written.Message().toStdString();
     db.Conn().Use(db.Name());
     EXPECT_EQ(mc.MissingAccounts, 1);
     EXPECT_EQ(K("select count(*)/100 from reg_accounts where idowner=12 and date='202004'"), 0);
@@ -584,9 +588,9 @@ TEST_F(MonthClosingTest, ACraftedWorkFileStopsStageThreeAtItsLine) {
         ASSERT_TRUE(work.open(QIODevice::WriteOnly | QIODevice::Truncate));
         work.write(good + bad);
         work.close();
-        QString error;
-        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
-        EXPECT_TRUE(error.endsWith(": line 2 cannot be read")) << error.toStdString();
+        const ModelResult<TMonthClosing::Result> unread = mc.RunWriteStage();
+        EXPECT_EQ(unread.Value(), TMonthClosing::Result::Failed);
+        EXPECT_TRUE(unread.Message().endsWith(": line 2 cannot be read")) << unread.Message().toStdString();
     }
     db.Conn().Use(db.Name());
     EXPECT_EQ(Snapshot(), before);
@@ -674,8 +678,9 @@ TEST_F(MonthClosingTest, StageThreeAlongsideTheArchiveCommitsOnlyAfterIt) {
         mc.BeforeStatement = [&](const QString& statement) {
             if (fault == Fault::StageThree && statement == "commit") throw std::runtime_error("disk full before the commit");
         };
-        QString error;
-        const TMonthClosing::Result result = mc.RunWriteStage(error);
+        const ModelResult<TMonthClosing::Result> run = mc.RunWriteStage();
+        const TMonthClosing::Result result = run.Value();
+        const QString& error = run.Message();
         mc.BeforeStatement = nullptr;
         mc.BeforeWrites = mc.BeforeCommit = nullptr;
         held.Open();
@@ -923,14 +928,15 @@ TEST(MonthClosingDemo, BalanceIdentityHoldsForEveryAccountAndService) {
     TMonthClosing mc(dm);
     mc.SetPeriods(dm.Month().WorkDate);
     QTemporaryDir dir;
-    QString error;
-    ASSERT_TRUE(mc.BindFiles(dir.path(), "Dump", error));
+    const ModelResult<void> bound = mc.BindFiles(dir.path(), "Dump");
+    ASSERT_TRUE(bound.Ok()) << bound.Message().toStdString();
     ASSERT_EQ(mc.PrepareRegisters().Message(), "");
     ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(mc.ErrorCount, 0);
     EXPECT_EQ(mc.AccountCount, accounts);
     db.Conn().Use("information_schema");
-    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    const ModelResult<TMonthClosing::Result> written = mc.RunWriteStage();
+    ASSERT_EQ(written.Value(), TMonthClosing::Result::Done) << written.Message().toStdString();
     db.Conn().Use(db.Name());
 
     // Charges of the month as written, subtracted per service.

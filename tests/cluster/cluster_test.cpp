@@ -88,8 +88,8 @@ protected:
         dm.DefTarifs(dm.Month().WorkDate);
         dm.InitListNacService();
         mc.SetPeriods(dm.Month().WorkDate);
-        QString error;
-        ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error));
+        const ModelResult<void> bound = mc.BindFiles(dir.path(), QStringLiteral("Dump"));
+        ASSERT_TRUE(bound.Ok()) << bound.Message().toStdString();
         ASSERT_EQ(mc.PrepareRegisters().Message(), QString());
         ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done) << rec.Texts().join('\n').toStdString();
     }
@@ -199,7 +199,6 @@ TEST_F(Cluster, AChangeCommittedOnAnotherNodeWhileTheClosingWritesRollsTheClosin
         TMonthClosing mc(dm);
         QTemporaryDir dir;
         ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, mc, dir));
-        QString error;
         qint64 payId = 0;
         int commits = 0;
         // The payment comes while stage 3 writes its registers (at its first statement).
@@ -216,9 +215,10 @@ TEST_F(Cluster, AChangeCommittedOnAnotherNodeWhileTheClosingWritesRollsTheClosin
             other.Commit();
         };
         const QString before = dm.OpenRead({QStringLiteral("select `date_calc` from `setup` where `id`=1")})->AsString(0);
-        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+        const ModelResult<TMonthClosing::Result> stopped = mc.RunWriteStage();
+        EXPECT_EQ(stopped.Value(), TMonthClosing::Result::Failed);
         EXPECT_GT(payId, 0);
-        EXPECT_TRUE(error.contains(QStringLiteral("pay №%1").arg(payId))) << error.toStdString();
+        EXPECT_TRUE(stopped.Message().contains(QStringLiteral("pay №%1").arg(payId))) << stopped.Message().toStdString();
         EXPECT_EQ(mc.Commits, 0);
         for (int k = 1; k <= 3; ++k) {
             sql::Connection c;
@@ -356,18 +356,18 @@ TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCa
         ASSERT_EQ(dm.Conn().ServerName(), QStringLiteral("127.0.0.1:%1").arg(relay.Port()));
         const QString closingsRead = QStringLiteral("select count(*) from `jurop` where `func`=3");
         const qint64 closings = Count(dm.Conn(), closingsRead);
-        QString error;
         mc.BeforeStatement = [&](const QString& statement) {
             if (statement == QLatin1String("commit")) relay.LoseNextCommit(testing_support::FreezingRelay::CommitLoss::Answer);
         };
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+        const ModelResult<TMonthClosing::Result> closed = mc.RunWriteStage();
+        EXPECT_EQ(closed.Value(), TMonthClosing::Result::Done) << closed.Message().toStdString();
         std::printf("closing with its COMMIT answer lost ended after %.1f s\n", SecondsSince(started));
         EXPECT_EQ(relay.CommitsLost(), 1);
         EXPECT_NE(dm.Conn().ServerName(), QStringLiteral("127.0.0.1:%1").arg(relay.Port()));
         EXPECT_EQ(tdt::ToSqlDate(mc.BaseMonth), mc.NextMonthStart);
         mc.BeforeStatement = nullptr;
-        EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
+        EXPECT_EQ(mc.RunWriteStage().Value(), TMonthClosing::Result::Failed);
         EXPECT_EQ(mc.Commits, 0);
         for (int k = 1; k <= 3; ++k) {
             sql::Connection c;

@@ -278,8 +278,8 @@ TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMont
     QTemporaryDir dir;
     TMonthClosing mc(ws_.dm);
     mc.SetPeriods(ws_.dm.Month().WorkDate);
-    QString error;
-    ASSERT_TRUE(mc.BindFiles(dir.path(), QStringLiteral("Dump"), error)) << error.toStdString();
+    const ModelResult<void> bound = mc.BindFiles(dir.path(), QStringLiteral("Dump"));
+    ASSERT_TRUE(bound.Ok()) << bound.Message().toStdString();
     ASSERT_EQ(mc.PrepareRegisters().Message(), QString());
     ASSERT_EQ(mc.RunControlStage().Value(), TMonthClosing::Result::Done) << rec.Texts().join('|').toStdString();
     const auto snapshot = [&] {
@@ -295,15 +295,17 @@ TEST_F(ServerFaults, TheServerStoppedDuringStageThreeOfMonthClosingLeavesTheMont
     mc.BeforeStatement = [&](const QString&) {
         if (++statements == 3) StopServer();
     };
-    EXPECT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Failed);
-    EXPECT_TRUE(error.startsWith(kNoServerText)) << error.toStdString();
+    const ModelResult<TMonthClosing::Result> lost = mc.RunWriteStage();
+    EXPECT_EQ(lost.Value(), TMonthClosing::Result::Failed);
+    EXPECT_TRUE(lost.Message().startsWith(kNoServerText)) << lost.Message().toStdString();
     StartServer();
     EXPECT_EQ(snapshot(), before);
 
     // Run again once the server is back: the month closes, once.
     mc.BeforeStatement = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return ws_.dm.RetConnectDB() <= 1; })) << "the ended sessions stayed";
-    ASSERT_EQ(mc.RunWriteStage(error), TMonthClosing::Result::Done) << error.toStdString();
+    const ModelResult<TMonthClosing::Result> again = mc.RunWriteStage();
+    ASSERT_EQ(again.Value(), TMonthClosing::Result::Done) << again.Message().toStdString();
     EXPECT_NE(snapshot(), before);
     EXPECT_EQ(mc.Commits, 1);
 }

@@ -1202,7 +1202,8 @@ TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     ModelResult<TSaveDecision> decision = m.DecideSave();
     ASSERT_TRUE(decision.Ok()) << decision.Message().toStdString();
     EXPECT_EQ(decision->Action, TSaveAction::Insert);
-    ASSERT_TRUE(m.SaveTemplate(0)) << rec.Texts().join("|").toStdString();
+    const ModelResult<> saved = m.SaveTemplate(0);
+    ASSERT_TRUE(saved.Ok()) << saved.Message().toStdString();
     TReestrRunner secondRunner{dm};
     TReestrModel second(secondRunner);
     ASSERT_TRUE(second.Open(r).Ok());
@@ -1221,16 +1222,23 @@ TEST_F(ReestrWindowTest, TheModelOpensEditsAndKeepsADefinition) {
     ASSERT_TRUE(decision.Ok());
     EXPECT_EQ(decision->Action, TSaveAction::AskOverwrite);
 
-    // Template reads that fail are refused with the server's message and change nothing of the definition.
+    // Template reads and saves that fail are refused with the server's message, show nothing themselves (their
+    // window shows the refusal) and change nothing of the definition.
     Sql({"rename table `reports` to `reports_away`"});
+    rec.Clear();
     const ModelResult<TReestrModel::TTemplateLoad> loaded = second.LoadTemplateById(1, true);
     decision = second.DecideSave();
     const ModelResult<std::vector<std::pair<int, QString>>> templates = second.Templates();
+    const ModelResult<> inserted = second.SaveTemplate(0), updated = second.SaveTemplate(1);
     Sql({"rename table `reports_away` to `reports`"});
-    for (const WriteResult& result : {loaded.Status(), decision.Status(), templates.Status()}) {
+    for (const WriteResult& result :
+         {loaded.Status(), decision.Status(), templates.Status(), inserted.Status(), updated.Status()}) {
         EXPECT_TRUE(result.Refused());
         EXPECT_TRUE(result.Message.contains("reports")) << result.Message.toStdString();
     }
+    for (const ModelResult<>* saved : {&inserted, &updated})
+        EXPECT_TRUE(saved->Message().contains(" \"Reports\"!!!")) << saved->Message().toStdString();
+    EXPECT_EQ(rec.Texts(), QStringList());
     EXPECT_EQ(second.Name(), "Квартиры");
     EXPECT_EQ(second.TemplateInUse(), 0);
 }
