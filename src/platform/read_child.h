@@ -50,7 +50,29 @@ bool WriteFrame(char type, const QByteArray& payload);
 // is then killed and the exception goes on). A frame longer than maxFrame, or more than maxTotal bytes in all,
 // kills the child. Returns when the child has exited normally after its last frame; throws
 // readlimits::Refusal(Unreadable) naming what ended it otherwise (a limit, a signal, a bound, no program).
+// `input`, when given, is an open file the child gets as its standard input (and opens again as kInputPath).
 void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame);
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, int input = -1);
+
+// The name under which the child opens the file it was given as its standard input.
+inline const QString kInputPath = QStringLiteral("/proc/self/fd/0");
+
+// Bytes in a file in memory with no name in any folder, sealed before anyone reads them: no process can change,
+// grow or shrink them, or put another file in their place. The child reads them as its input (Run's `input`), and
+// the program may open them again by Path() to read the very bytes the child read. Closed with the object.
+class SealedFile {
+ public:
+  // Throws readlimits::Refusal(Unreadable) when the system gives no such file.
+  explicit SealedFile(const QByteArray& bytes);
+  ~SealedFile();
+  SealedFile(const SealedFile&) = delete;
+  SealedFile& operator=(const SealedFile&) = delete;
+  int Descriptor() const { return fd_; }
+  // The name this process opens it by ("/proc/self/fd/N").
+  QString Path() const;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace readchild
