@@ -358,7 +358,9 @@ TEST_F(ReadApart, PicturesForIconsAndSheetsAreThoseTheProgramDecoded) {
         EXPECT_EQ(sheet.dotsPerMeterX, here.dotsPerMeterX()) << format;
         EXPECT_EQ(sheet.dotsPerMeterY, here.dotsPerMeterY()) << format;
         EXPECT_TRUE(sheet.png.startsWith("\x89PNG")) << format;
-        if (std::string(format) == "png") EXPECT_EQ(sheet.png, bytes);
+        if (std::string(format) == "png") {
+            EXPECT_EQ(sheet.png, bytes);
+        }
         EXPECT_EQ(QImage::fromData(sheet.png).convertToFormat(QImage::Format_ARGB32), here.convertToFormat(QImage::Format_ARGB32))
             << format;
     }
