@@ -4,7 +4,10 @@
 // system's limits, as the exchange's import reads it (Workbook::OpenValues) or as a script's OPENXLS reads it
 // (Workbook::OpenInReader, with the sheets' sizes). One way a run, so that each run's peak memory is its own;
 // prints the time, the program's peak memory and the child's. bench/xlsx_read_timing.sh drives it.
-//   bench_xlsx_read make FILE | inprocess FILE | reader FILE | openxls FILE
+// A template (a form of a few hundred styled cells, merges and widths: "maketemplate") is opened as the report
+// runner opens one ("checked": counted in the reader, then opened in the program) or in the program alone
+// ("inprocess"): the difference is what the reader's check costs (bench/xlsx_read_timing.sh ... checked).
+//   bench_xlsx_read make FILE | maketemplate FILE | inprocess FILE | reader FILE | openxls FILE | checked FILE
 #include "platform/xlsx/package.h"
 #include "platform/xlsx/workbook.h"
 
@@ -62,6 +65,30 @@ void Make(const QString& path) {
   p.Save(path);
 }
 
+// A form like the report and exchange templates: a title, a header of merged cells, a block of marker cells and
+// a few hundred cells of text and numbers, styled, on two sheets.
+void MakeTemplate(const QString& path) {
+  auto book = xlsx::Workbook::Create();
+  for (int k = 0; k < 2; ++k) {
+    xlsx::Worksheet* sheet = k == 0 ? book->Sheet(0) : book->AddSheet(QStringLiteral("Итоги"));
+    sheet->SetText(0, 0, QStringLiteral("Счёт-извещение за {Период}"));
+    sheet->Merge({0, 0, 0, 11});
+    for (int c = 0; c < 12; ++c) {
+      sheet->SetText(2, c, QStringLiteral("Графа %1").arg(c + 1));
+      sheet->SetColumnWidth(c, 10 + c);
+    }
+    for (int r = 3; r < 40; ++r)
+      for (int c = 0; c < 12; ++c) {
+        if (c % 3 == 0) sheet->SetText(r, c, QStringLiteral("{Поле%1_%2}").arg(r).arg(c));
+        else sheet->SetNumber(r, c, r * 100 + c + 0.25);
+      }
+    xlsx::FontSpec bold;
+    bold.bold = true;
+    for (int c = 0; c < 12; ++c) sheet->SetFont(xlsx::StyleTarget::At(2, c), bold);
+  }
+  book->Save(path);
+}
+
 double PeakMb(int who) {
   rusage usage{};
   getrusage(who, &usage);
@@ -80,7 +107,7 @@ double CpuSeconds(int who) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_xlsx_read make|inprocess|reader|openxls FILE\n");
+    std::fprintf(stderr, "usage: bench_xlsx_read make|maketemplate|inprocess|reader|openxls|checked FILE\n");
     return 2;
   }
   const std::string way = argv[1];
@@ -90,10 +117,15 @@ int main(int argc, char** argv) {
       Make(file);
       return 0;
     }
+    if (way == "maketemplate") {
+      MakeTemplate(file);
+      return 0;
+    }
     QElapsedTimer timer;
     timer.start();
     auto book = way == "reader"    ? xlsx::Workbook::OpenValues(file)
                 : way == "openxls" ? xlsx::Workbook::OpenInReader(file, true)
+                : way == "checked" ? xlsx::Workbook::OpenChecked(file)
                                    : xlsx::Workbook::Open(file);
     qint64 cells = 0;
     double sum = 0;
@@ -108,7 +140,7 @@ int main(int argc, char** argv) {
       });
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%s: %.2f s, %lld cells (sum %.0f, %lld characters); program: %.1f s of processor time, "
+    std::printf("%s: %.3f s, %lld cells (sum %.0f, %lld characters); program: %.1f s of processor time, "
                 "peak %.0f MB; reader: %.1f s of processor time, peak %.0f MB\n",
                 way.c_str(), seconds, static_cast<long long>(cells), sum, static_cast<long long>(chars),
                 CpuSeconds(RUSAGE_SELF), PeakMb(RUSAGE_SELF), CpuSeconds(RUSAGE_CHILDREN), PeakMb(RUSAGE_CHILDREN));

@@ -2,7 +2,7 @@
 // system's limits (platform/read_child.h). It confines itself before it reads, reads the one file it is given
 // and writes what it parsed as frames to its standard output.
 //   talvex-reader workbook|oldworkbook|sheetbook|oldsheetbook|checkbook|oldcheckbook FILE MAXBYTES
-//   talvex-reader document|picture|photo FILE MAXBYTES
+//   talvex-reader document|picture|photo|cornerSIDE|sheetpicture FILE MAXBYTES
 #include "platform/read_apart.h"
 #include "platform/read_child.h"
 #include "platform/read_limits.h"
@@ -37,5 +37,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "document") == 0) std::_Exit(richdoc::WriteDocumentFrames(file));
   if (std::strcmp(argv[1], "picture") == 0) return readapart::WritePictureFrames(file, false);
   if (std::strcmp(argv[1], "photo") == 0) return readapart::WritePictureFrames(file, true);
+  // A picture an icon is cut from (its top-left corner of the side named), and one placed on a worksheet.
+  if (std::strncmp(argv[1], "corner", 6) == 0) return readapart::WriteCornerFrames(file, std::atoi(argv[1] + 6));
+  if (std::strcmp(argv[1], "sheetpicture") == 0) return readapart::WriteSheetPictureFrames(file);
   return 2;
 }

@@ -10,8 +10,13 @@
 #include "platform/tdatetime.h"
 #include "shell/icon_strip.h"
 
-#include <QImageReader>
+#include "platform/read_apart.h"
+#include "platform/read_limits.h"
+
+#include <QDir>
 #include <QPainter>
+
+#include <new>
 
 namespace designers {
 
@@ -60,7 +65,13 @@ ModelResult<void> TAdminIcoModel::Load(TDbSession& dm, int choice) {
     alias_ = choices[choice].Alias;
     size_ = choices[choice].Size;
     rowMissing_ = missing;
-    icons_ = CutStrip(bytes, size_);
+    readProblem_.clear();
+    try {
+        icons_ = CutStoredStrip(bytes, size_);
+    } catch (const readlimits::Refusal& refusal) {
+        icons_.clear();
+        readProblem_ = QStringLiteral("Набор значков \"%1\" не прочитан: %2.").arg(alias_, QString::fromUtf8(refusal.what()));
+    }
     foreign_ = icons_.isEmpty() && !bytes.isEmpty();
     if (icons_.isEmpty()) icons_ = BuiltInStrip(size_);
     changed_ = false;
@@ -76,11 +87,17 @@ QString TAdminIcoModel::OverwriteQuestion() { return Lang("IconSetOverwriteOld")
 QString TAdminIcoModel::MoveNote() { return Lang("IconMoveRenumbers"); }
 
 ModelResult<QImage> TAdminIcoModel::ReadPicture(const QString& file, int size) {
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) return ModelResult<QImage>::Refusal(Lang("NotPictureFile") + QStringLiteral(" \"") + file + u'"');
-    return FitIcon(picture, size);
+    // The picture is decoded in the program's reader; only the corner the icon is cut from comes back.
+    QImage corner;
+    try {
+        corner = readapart::PictureCornerFile(file, size);
+    } catch (const readlimits::Refusal& refusal) {
+        return ModelResult<QImage>::Refusal(readlimits::RefusalMessage(QDir::toNativeSeparators(file), refusal));
+    } catch (const std::bad_alloc&) {
+        return ModelResult<QImage>::Refusal(readlimits::OutOfMemoryMessage(QDir::toNativeSeparators(file)));
+    }
+    if (corner.isNull()) return ModelResult<QImage>::Refusal(Lang("NotPictureFile") + QStringLiteral(" \"") + file + u'"');
+    return FitIcon(corner, size);
 }
 
 ModelResult<int> TAdminIcoModel::AddPicture(const QString& file) {

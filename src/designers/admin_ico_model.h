@@ -45,6 +45,9 @@ public:
     // The stored blob is no strip of this size (an image list of an older program): the window starts from the
     // built-in icons, and a save replaces the stored blob only after a question.
     bool Foreign() const { return foreign_; }
+    // Why the stored strip was not read (the reader refused its picture or failed), empty when it was or when it
+    // is only of another format; the window then shows this in place of ForeignMessage.
+    const QString& ReadProblem() const { return readProblem_; }
 
     // The sample's caption: "CurrentIcon" n " : " count (the number counts from 0).
     QString SampleCaption(int index) const;
@@ -54,9 +57,10 @@ public:
     // The note shown when moving is switched on: moves renumber the icons menus and buttons show.
     static QString MoveNote();
 
-    // A picture file made into an icon added at the end (New) or put in place of icon index (Edit). A file that
-    // holds no picture the program reads is refused ("NotPictureFile"), nothing changed. Done with the icon's
-    // index.
+    // A picture file made into an icon added at the end (New) or put in place of icon index (Edit). The picture
+    // is decoded in the program's reader, and only the corner the icon is cut from reaches the program. A file
+    // that holds no picture the program reads is refused ("NotPictureFile"), one the reader refused or failed at
+    // with the message naming the file; nothing changed. Done with the icon's index.
     ModelResult<int> AddPicture(const QString& file);
     ModelResult<int> ReplacePicture(int index, const QString& file);
     // The icon at from taken out and inserted at to: the icons in between move up or down by one.
@@ -77,6 +81,7 @@ private:
     bool changed_ = false;
     bool rowMissing_ = false;
     bool foreign_ = false;
+    QString readProblem_;
 };
 
 }  // namespace designers

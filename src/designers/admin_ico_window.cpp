@@ -148,7 +148,8 @@ bool TFormAdminIco::ChooseSize(int choice) {
         return false;
     }
     sizeButtons_[choice]->setChecked(true);
-    if (model_.Foreign()) ShowWarning(nullptr, designers::TAdminIcoModel::ForeignMessage());
+    if (!model_.ReadProblem().isEmpty()) ShowWarning(nullptr, model_.ReadProblem());
+    else if (model_.Foreign()) ShowWarning(nullptr, designers::TAdminIcoModel::ForeignMessage());
     Fill(0);
     return true;
 }

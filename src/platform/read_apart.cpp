@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <sys/mman.h>
 
@@ -55,12 +54,12 @@ void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 
         readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame, place);
         return;
     }
-    // Bytes of a row reach the reader through a file only the user may read, removed when the read is over.
-    QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("talvex-read-XXXXXX")));
-    if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())
-        throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable,
-                                            "не удалось передать данные программе чтения");
-    readchild::Run({QString::fromLatin1(kind), temporary.fileName(), limit}, maxFrame, maxTotal, onFrame, place);
+    // Bytes of a row reach the reader as its standard input: a sealed file in memory with no name in any folder.
+    // No other process can put another file in its place or change what it holds, and the program writes nothing
+    // under a name another process could have chosen.
+    const readchild::SealedFile input(bytes);
+    readchild::Run({QString::fromLatin1(kind), readchild::kInputPath, limit}, maxFrame, maxTotal, onFrame, place,
+                   input.Descriptor());
 }
 
 namespace {
@@ -250,66 +249,189 @@ QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal
 
 namespace {
 
-QImage PictureApart(const QByteArray& bytes, const QString& file, bool autoTransform) {
+// A refusal the reader sent ('R': its kind, then its reason), for the program to throw.
+readlimits::Refusal SentRefusal(const QByteArray& payload) {
+    const int kind = payload[0] - '0';
+    return readlimits::Refusal::WithText(
+        kind == readlimits::Refusal::Damaged ? readlimits::Refusal::Damaged : readlimits::Refusal::TooLarge,
+        payload.mid(1));
+}
+
+readlimits::Refusal BrokenAnswer() {
+    return readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён");
+}
+
+// The frames that end the reader's answer about a picture: 'I' the end, 'N' no picture, 'R' a refusal (its kind,
+// then its reason). Any frame after the end breaks the answer.
+class AnswerEnd {
+public:
+    void NotEnded() const {
+        if (ended_) throw BrokenAnswer();
+    }
+    // Takes an ending frame; false for a frame of another type.
+    bool Take(char type, const QByteArray& payload) {
+        if (type == 'I') {
+            ended_ = true;
+        } else if (type == 'N') {
+            ended_ = none_ = true;
+        } else if (type == 'R' && !payload.isEmpty()) {
+            refused_ = SentRefusal(payload);
+            ended_ = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // Once the reader is done: throws when it did not end its answer or refused; true when it found no picture.
+    bool NoPicture() const {
+        if (!ended_) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "программа чтения не закончила работу");
+        if (refused_) throw *refused_;
+        return none_;
+    }
+
+private:
+    bool ended_ = false, none_ = false;
+    std::optional<readlimits::Refusal> refused_;
+};
+
+QImage PictureApart(const QByteArray& kind, const QByteArray& bytes, const QString& file) {
     // The rows are copied into the picture as they come; its bytes are taken from the budget at its header.
     readlimits::Budget budget;
     PictureReceiver pictures(budget);
-    bool ended = false, none = false;
-    std::optional<readlimits::Refusal> refused;
-    auto broken = [] { return readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён"); };
-    Run(autoTransform ? "photo" : "picture", bytes, file, kPiece + 64, readlimits::MaxBytes() + (1 << 20),
+    AnswerEnd end;
+    Run(kind.constData(), bytes, file, kPiece + 64, readlimits::MaxBytes() + (1 << 20),
         [&](char type, const QByteArray& payload) {
-            if (ended) throw broken();
-            if (pictures.Take(type, payload)) return;
-            if (type == 'I') {
-                ended = true;
-            } else if (type == 'N') {
-                ended = none = true;
-            } else if (type == 'R' && !payload.isEmpty()) {
-                const int kind = payload[0] - '0';
-                refused = readlimits::Refusal::WithText(
-                    kind == readlimits::Refusal::Damaged ? readlimits::Refusal::Damaged : readlimits::Refusal::TooLarge,
-                    payload.mid(1));
-                ended = true;
-            } else {
-                throw broken();
-            }
+            end.NotEnded();
+            if (!pictures.Take(type, payload) && !end.Take(type, payload)) throw BrokenAnswer();
         },
         [&](char type, qint64 length) { return pictures.Place(type, length); });
-    if (!ended) throw readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "программа чтения не закончила работу");
-    if (refused) throw *refused;
+    const bool none = end.NoPicture();
     const QMap<QString, QImage> taken = pictures.Finish();
     if (none || taken.size() != 1) return QImage();
     return taken.first();
+}
+
+bool WriteRefusal(const readlimits::Refusal& refusal) {
+    return readchild::WriteFrame('R', QByteArray::number(int(refusal.kind())) + refusal.what());
+}
+
+// The reader's side of a picture read: the file's bytes and the picture they decode to under the budget (a null
+// image for no picture we read). `strict` refuses a picture past the limit of one picture, and an icon whose
+// image is larger than its directory says, where the program's own decoding leaves them out. -1 when the read
+// goes on, else the reader's exit code (a refusal written).
+int DecodeInReader(const QString& file, bool autoTransform, bool strict, QByteArray& bytes, QImage& image) {
+    using readlimits::Refusal;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 3;
+    try {
+        if (f.size() > readlimits::MaxBytes())
+            throw Refusal::WithText(Refusal::TooLarge, readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
+        bytes = f.read(readlimits::MaxBytes() + 1);
+        if (bytes.size() > readlimits::MaxBytes())
+            throw Refusal::WithText(Refusal::TooLarge, readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
+        if (strict) {
+            if (readlimits::IconLargerThanItsDirectory(bytes))
+                throw Refusal(Refusal::Damaged, "рисунок внутри значка больше, чем сказано в его оглавлении");
+            const readlimits::PictureFacts facts = readlimits::ReadPictureFacts(bytes);
+            if (!facts.format.isEmpty() &&
+                qint64(facts.size.width()) * facts.size.height() > readlimits::MaxBytes() / 4)
+                throw Refusal(Refusal::TooLarge, "рисунок %lld x %lld точек занял бы в памяти больше допустимого",
+                              facts.size.width(), facts.size.height());
+        }
+        readlimits::Budget budget;
+        image = readlimits::DecodePicture(bytes, budget, autoTransform);
+    } catch (const Refusal& refusal) {
+        return WriteRefusal(refusal) ? 0 : 1;
+    }
+    return -1;
 }
 
 }  // namespace
 
 QImage Picture(const QByteArray& bytes, bool autoTransform) {
     if (bytes.isEmpty()) return QImage();
-    return PictureApart(bytes, QString(), autoTransform);
+    return PictureApart(autoTransform ? "photo" : "picture", bytes, QString());
 }
 
-QImage PictureFile(const QString& path, bool autoTransform) { return PictureApart(QByteArray(), path, autoTransform); }
+QImage PictureFile(const QString& path, bool autoTransform) {
+    return PictureApart(autoTransform ? "photo" : "picture", QByteArray(), path);
+}
 
 int WritePictureFrames(const QString& file, bool autoTransform) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return 3;
-    if (f.size() > readlimits::MaxBytes()) {
-        readchild::WriteFrame('R', QByteArray::number(int(readlimits::Refusal::TooLarge)) +
-                                       readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
-        return 0;
-    }
+    QByteArray bytes;
     QImage image;
-    try {
-        readlimits::Budget budget;
-        image = readlimits::DecodePicture(f.readAll(), budget, autoTransform);
-    } catch (const readlimits::Refusal& refusal) {
-        readchild::WriteFrame('R', QByteArray::number(int(refusal.kind())) + refusal.what());
-        return 0;
-    }
+    if (const int code = DecodeInReader(file, autoTransform, false, bytes, image); code >= 0) return code;
     if (image.isNull()) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
     return WritePixels(QString(), image, readchild::WriteFrame) && readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
+}
+
+QImage PictureCornerFile(const QString& path, int side) {
+    return PictureApart("corner" + QByteArray::number(side), QByteArray(), path);
+}
+
+int WriteCornerFrames(const QString& file, int side) {
+    QByteArray bytes;
+    QImage image;
+    if (const int code = DecodeInReader(file, false, true, bytes, image); code >= 0) return code;
+    if (image.isNull() || side <= 0) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
+    const QImage corner = image.copy(0, 0, std::min(side, image.width()), std::min(side, image.height()));
+    return WritePixels(QString(), corner, readchild::WriteFrame) && readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
+}
+
+// A picture for a sheet: 'G' its width, height and resolution, then 'B' pieces of its PNG encoding when the
+// bytes given are no PNG already, 'I' at the end; or 'N' no picture, or 'R' a refusal.
+SheetPicture PictureForSheet(const QByteArray& bytes) {
+    SheetPicture picture;
+    bool sized = false;
+    AnswerEnd end;
+    QByteArray png;
+    Run("sheetpicture", bytes, QString(), kPiece + 64, readlimits::MaxBytes() + (1 << 20),
+        [&](char type, const QByteArray& payload) {
+            end.NotEnded();
+            if (type == 'G' && !sized) {
+                QDataStream in(payload);
+                qint32 width = 0, height = 0, x = 0, y = 0;
+                in >> width >> height >> x >> y;
+                if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0) throw BrokenAnswer();
+                picture.size = QSize(width, height);
+                picture.dotsPerMeterX = x;
+                picture.dotsPerMeterY = y;
+                sized = true;
+            } else if (type == 'B' && sized) {
+                AppendGrowing(png, payload);
+            } else if (!end.Take(type, payload)) {
+                throw BrokenAnswer();
+            }
+        });
+    picture.none = end.NoPicture();
+    if (picture.none) return picture;
+    // The bytes given stand for themselves only when they are a PNG.
+    if (!sized || (png.isEmpty() && !bytes.startsWith("\x89PNG"))) throw BrokenAnswer();
+    picture.png = png.isEmpty() ? bytes : png;
+    return picture;
+}
+
+int WriteSheetPictureFrames(const QString& file) {
+    QByteArray bytes;
+    QImage image;
+    if (const int code = DecodeInReader(file, false, true, bytes, image); code >= 0) return code;
+    if (image.isNull()) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
+    QByteArray header;
+    {
+        QDataStream out(&header, QIODevice::WriteOnly);
+        out << qint32(image.width()) << qint32(image.height()) << qint32(image.dotsPerMeterX())
+            << qint32(image.dotsPerMeterY());
+    }
+    if (!readchild::WriteFrame('G', header)) return 1;
+    if (!bytes.startsWith("\x89PNG")) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) return 4;
+        for (qsizetype at = 0; at < png.size(); at += kPiece)
+            if (!readchild::WriteFrame('B', png.mid(at, kPiece))) return 1;
+    }
+    return readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
 }
 
 }  // namespace readapart

@@ -32,6 +32,25 @@ QImage PictureFile(const QString& path, bool autoTransform = false);
 // The reader's side of Picture: decodes the file and writes the picture's frames. The exit code of the reader.
 int WritePictureFrames(const QString& file, bool autoTransform);
 
+// A picture an icon is cut from, decoded in the reader: only its top-left corner of at most side x side pixels
+// comes back, so a large picture costs the program no more than its icon. Unlike Picture, a picture past the
+// limit of one picture is refused (TooLarge), and so is an icon whose image is larger than its directory says
+// (Damaged); a null image for data that is no picture we read.
+QImage PictureCornerFile(const QString& path, int side);
+int WriteCornerFrames(const QString& file, int side);
+
+// A picture to be placed on a worksheet, decoded in the reader from the bytes: its size in pixels, its
+// resolution and its bytes as PNG (the bytes given when they are a PNG already, else the reader's encoding of
+// the picture). Refused as PictureCornerFile is; `none` for data that is no picture we read.
+struct SheetPicture {
+    QByteArray png;
+    QSize size;
+    int dotsPerMeterX = 0, dotsPerMeterY = 0;
+    bool none = false;
+};
+SheetPicture PictureForSheet(const QByteArray& bytes);
+int WriteSheetPictureFrames(const QString& file);
+
 // Where the reader's frames go: the standard output in the reader (readchild::WriteFrame), an array in a test.
 // False when they can go no further (the program is gone).
 using FrameSink = std::function<bool(char type, const QByteArray& payload)>;

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -114,6 +115,29 @@ bool ConfineReader() {
 #endif
 }
 
+SealedFile::SealedFile(const QByteArray& bytes) {
+  using readlimits::Refusal;
+  fd_ = memfd_create("talvex-read", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd_ < 0) throw Refusal::WithText(Refusal::Unreadable, "не удалось передать данные программе чтения");
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd_, bytes.constData() + at, size_t(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd_);
+      throw Refusal::WithText(Refusal::Unreadable, "не удалось передать данные программе чтения");
+    }
+    at += n;
+  }
+  if (fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    ::close(fd_);
+    throw Refusal::WithText(Refusal::Unreadable, "не удалось передать данные программе чтения");
+  }
+}
+
+SealedFile::~SealedFile() { ::close(fd_); }
+
+QString SealedFile::Path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+
 bool WriteFrame(char type, const QByteArray& payload) {
   // A pipe of a megabyte in place of the usual 64 KB: a picture's pixels go in a few writes, not hundreds.
   static const bool widened = fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20) > 0;
@@ -134,7 +158,7 @@ bool WriteFrame(char type, const QByteArray& payload) {
 }
 
 void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place) {
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place, int input) {
   using readlimits::Refusal;
   const QString program = ReaderProgram();
   if (!QFileInfo(program).isExecutable())
@@ -149,7 +173,8 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
                      (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
                          QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"));
   process.setProcessEnvironment(environment);
-  process.setStandardInputFile(QProcess::nullDevice());
+  // The input is opened again here, read-only, before the child is started.
+  process.setStandardInputFile(input >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(input) : QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
   process.start(program, arguments, QIODevice::ReadOnly);

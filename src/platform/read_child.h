@@ -52,8 +52,31 @@ bool WriteFrame(char type, const QByteArray& payload);
 // readlimits::Refusal(Unreadable) naming what ended it otherwise (a limit, a signal, a bound, no program).
 // `place`, when given, is asked at each frame's head for room of the frame's length to read its payload straight
 // into (a null answer: an array of its own); the frame then passes to onFrame as a view of that room.
+// `input`, when given, is an open file the child gets as its standard input (and opens again as kInputPath).
 using Place = std::function<char*(char type, qint64 length)>;
 void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place = {});
+         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place = {},
+         int input = -1);
+
+// The name under which the child opens the file it was given as its standard input.
+inline const QString kInputPath = QStringLiteral("/proc/self/fd/0");
+
+// Bytes in a file in memory with no name in any folder, sealed before anyone reads them: no process can change,
+// grow or shrink them, or put another file in their place. The child reads them as its input (Run's `input`), and
+// the program may open them again by Path() to read the very bytes the child read. Closed with the object.
+class SealedFile {
+ public:
+  // Throws readlimits::Refusal(Unreadable) when the system gives no such file.
+  explicit SealedFile(const QByteArray& bytes);
+  ~SealedFile();
+  SealedFile(const SealedFile&) = delete;
+  SealedFile& operator=(const SealedFile&) = delete;
+  int Descriptor() const { return fd_; }
+  // The name this process opens it by ("/proc/self/fd/N").
+  QString Path() const;
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace readchild

@@ -154,8 +154,9 @@ QSize DibSize(const QByteArray& b, qsizetype at, bool icon) {
 }
 
 // An icon or cursor file: the largest image its entries hold, read from each image's own data (the directory's
-// width and height are a byte each, and need not be true).
-QSize IconSize(const QByteArray& b) {
+// width and height are a byte each, and need not be true). `larger` is set when an image is larger than its entry
+// in the directory says.
+QSize IconSize(const QByteArray& b, bool* larger = nullptr) {
     const int count = Le16(b, 4);
     if (count < 1 || b.size() < 6 + 16 * qsizetype(count)) return {};
     qint64 best = 0;
@@ -169,6 +170,7 @@ QSize IconSize(const QByteArray& b) {
         if (!s.isValid()) return {};
         // The directory's word, where it is larger, is what the decoder may make as well.
         const int dw = uchar(b[entry]) ? uchar(b[entry]) : 256, dh = uchar(b[entry + 1]) ? uchar(b[entry + 1]) : 256;
+        if (larger && (s.width() > dw || s.height() > dh)) *larger = true;
         s = s.expandedTo(QSize(dw, dh));
         if (qint64(s.width()) * s.height() > best) {
             best = qint64(s.width()) * s.height();
@@ -271,6 +273,13 @@ PictureFacts ReadPictureFacts(const QByteArray& b) {
     }
     if (!f.size.isValid()) f.format.clear();
     return f;
+}
+
+bool IconLargerThanItsDirectory(const QByteArray& b) {
+    if (!(b.size() >= 6 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0)) return false;
+    bool larger = false;
+    IconSize(b, &larger);
+    return larger;
 }
 
 PictureFacts TakePicture(const QByteArray& bytes, Budget& budget) {

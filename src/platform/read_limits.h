@@ -111,6 +111,9 @@ struct PictureFacts {
   qint64 scans = 0;
 };
 PictureFacts ReadPictureFacts(const QByteArray& bytes);
+// Whether an icon or cursor file holds an image larger than its directory says (which says at most 256 a side):
+// no writer of icons makes one, and its decoder would make the larger image.
+bool IconLargerThanItsDirectory(const QByteArray& bytes);
 
 // The most scans a JPEG may have, and the most pixel passes (scans times pixels) its decoding may take.
 constexpr qint64 kMaxJpegScans = 1000;

@@ -549,7 +549,6 @@ void TEditReportRun::TotalsTemplate(TEditReportContext& ctx, State& s) {
         if (def_.Kind == u"list" && ctx.Excel && s.window->ResultMode == 0 && book.book) {
             s.totalsBook = std::make_unique<TTemplateBook>();
             s.totalsBook->book = std::move(book.book);
-            s.totalsBook->pictures = std::move(book.pictures);
             return;
         }
         SaveTotalsBook(book, ctx.Caption);

@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -498,15 +499,9 @@ void FillTemplateCells(TTemplateBook& tb, int baseRow, const TArrInfoColumn& ite
         if (item.NumberBarCode > 0) {
             sheet->Clear(row, column);
             QByteArray png;
-            if (barCode && !value.isEmpty() && barCode(item.NumberBarCode, value, png) && !png.isEmpty()) {
-                if (!tb.pictures) tb.pictures = std::make_unique<QTemporaryDir>();
-                const QString file = tb.pictures->filePath(QStringLiteral("code%1.png").arg(++tb.pictureNo));
-                QFile f(file);
-                if (f.open(QIODevice::WriteOnly) && f.write(png) == png.size()) {
-                    f.close();
-                    sheet->AddPicture(row - rows, column, file, false);
-                }
-            }
+            // The code's picture is the program's own: placed as it was made, not read as an outside file.
+            if (barCode && !value.isEmpty() && barCode(item.NumberBarCode, value, png) && !png.isEmpty())
+                sheet->AddImage(row - rows, column, QImage::fromData(png, "PNG"), false);
         } else if (cell.Position > 0) {
             const std::vector<xlsx::TextRun> runs = sheet->RichText(row, column);
             QString text;

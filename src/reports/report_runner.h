@@ -24,7 +24,6 @@
 #include <optional>
 #include <vector>
 
-class QTemporaryDir;
 class TDMform;
 class TDbSession;
 class TFormRveWork;
@@ -56,8 +55,6 @@ struct TTemplateBook {
     std::unique_ptr<xlsx::Workbook> book;
     TArrInfoCells cells;
     int blockFirst = 0, blockLast = -1;
-    std::unique_ptr<QTemporaryDir> pictures;
-    int pictureNo = 0;
     int BlockRows() const { return blockLast >= blockFirst ? blockLast - blockFirst + 1 : 0; }
 };
 // Makes the workbook of the Excel template alias (an empty workbook without one, or when it cannot be read): the

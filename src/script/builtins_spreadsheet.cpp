@@ -489,7 +489,14 @@ Value SetImageCellXls(TCall& c) {
         const QString path = ScriptFilePath(c.An, c.C(a + 1));
         if (c.An.ReadOnly)
             if (const QString refusal = FileReadRefusal(c.An, path); !refusal.isEmpty()) throw EScriptError(refusal);
-        sheet->AddPicture(target.row, target.column, path, c.Has(a + 2) && c.L(a + 2));
+        // The picture is decoded in the program's reader; one it refused or failed at is told, naming the file,
+        // and the script goes on without it.
+        try {
+            sheet->AddPicture(target.row, target.column, path, c.Has(a + 2) && c.L(a + 2));
+        } catch (const readlimits::Refusal& refusal) {
+            ShowMessage(readlimits::RefusalMessage(QDir::toNativeSeparators(path), refusal));
+            return Value(false);
+        }
     }
     return Value(true);
 }

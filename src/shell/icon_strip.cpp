@@ -1,5 +1,8 @@
 #include "shell/icon_strip.h"
 
+#include "platform/read_apart.h"
+#include "platform/read_limits.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
@@ -7,13 +10,29 @@
 // The built-in icon sets live in the shell library's resources (registered outside any namespace).
 static void InitIconResource() { Q_INIT_RESOURCE(shell_icons); }
 
-QList<QImage> CutStrip(const QByteArray& bytes, int size) {
-    QImage strip;
-    if (size <= 0 || bytes.isEmpty() || !strip.loadFromData(bytes) || strip.height() != size || strip.width() < size)
-        return {};
+namespace {
+
+QList<QImage> Cut(const QImage& strip, int size) {
+    if (strip.isNull() || strip.height() != size || strip.width() < size) return {};
     QList<QImage> icons;
     for (int x = 0; x + size <= strip.width(); x += size) icons << strip.copy(x, 0, size, size);
     return icons;
+}
+
+}  // namespace
+
+QList<QImage> CutStrip(const QByteArray& bytes, int size) {
+    QImage strip;
+    if (size <= 0 || bytes.isEmpty() || !strip.loadFromData(bytes)) return {};
+    return Cut(strip, size);
+}
+
+QList<QImage> CutStoredStrip(const QByteArray& bytes, int size) {
+    const readlimits::PictureFacts facts = readlimits::ReadPictureFacts(bytes);
+    if (size <= 0 || facts.format.isEmpty() || facts.size.height() != size || facts.size.width() < size ||
+        facts.size.width() / size > kMostStripIcons)
+        return {};
+    return Cut(readapart::Picture(bytes), size);
 }
 
 QByteArray JoinStrip(const QList<QImage>& icons, int size) {

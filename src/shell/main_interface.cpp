@@ -6,6 +6,7 @@
 #include "common/proptext.h"
 #include "database/command_lists.h"
 #include "database/db_session.h"
+#include "platform/read_limits.h"
 #include "shell/command_runner.h"
 #include "shell/icon_strip.h"
 #include "shell/interface_tree.h"
@@ -54,8 +55,16 @@ QFont ItemFont(const QFont& base, const TInterfaceNode& n) {
 
 void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24, const QByteArray& strip32) {
     static bool reported = false;
-    auto load = [](const QByteArray& bytes, int size, bool& foreign) {
-        QList<QImage> icons = CutStrip(bytes, size);
+    // A stored strip is decoded in the program's reader; one it refused or failed at is left for the built-in
+    // icons, and said once with its reason.
+    QString problem;
+    auto load = [&problem](const QByteArray& bytes, int size, bool& foreign) {
+        QList<QImage> icons;
+        try {
+            icons = CutStoredStrip(bytes, size);
+        } catch (const readlimits::Refusal& refusal) {
+            problem = QStringLiteral("Набор значков %1 x %1 не прочитан: %2.").arg(size).arg(QString::fromUtf8(refusal.what()));
+        }
         if (icons.isEmpty()) {
             foreign = foreign || !bytes.isEmpty();
             icons = BuiltInStrip(size);
@@ -68,7 +77,7 @@ void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24, c
     icons32_ = load(strip32, 32, foreign);
     if (foreign && !reported) {
         reported = true;
-        ShowWarning(nullptr, GetLangItem(QStringLiteral("IconSetOldFormat")));
+        ShowWarning(nullptr, problem.isEmpty() ? GetLangItem(QStringLiteral("IconSetOldFormat")) : problem);
     }
 }
 

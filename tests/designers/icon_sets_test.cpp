@@ -5,6 +5,7 @@
 #include "designer_fixture.h"
 #include "designers/admin_ico_window.h"
 #include "shell/icon_strip.h"
+#include "support/hostile_pictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -241,6 +242,51 @@ TEST_F(IconSetEditor, AFileThatIsNoPictureIsRefusedAndNothingIsAdded) {
     EXPECT_TRUE(rec.boxes[0].text.contains("notes.bmp"));
     EXPECT_EQ(w->IconRows().rowCount(), 8);
     EXPECT_FALSE(w->OkEnabled());
+}
+
+// Pictures are decoded in the program's reader: an honest icon or picture makes the icon the program's own
+// decoding made, and an icon whose image (8000 x 8000) is far larger than its directory says (256 x 256) is
+// refused with a Russian message naming the file, nothing changed and the program's memory as it was. A stored
+// strip that is no picture of the set's height is of another format, read or not.
+TEST_F(IconSetEditor, PicturesAreDecodedInTheReaderAndAHostileIconIsRefused) {
+    TFormAdminIco* w = Open();
+    ASSERT_NE(w, nullptr);
+    designers::TAdminIcoModel& model = w->Model();
+    QImage clear(40, 30, QImage::Format_ARGB32);
+    clear.fill(QColor(0, 128, 255, 100));
+    clear.setPixel(3, 2, qRgba(200, 10, 10, 255));
+    for (const QString& file : {PictureFile(clear, "clear.ico"), PictureFile(clear, "clear.png"),
+                                PictureFile(Picture(300, 200, Qt::red), "large.bmp"),
+                                PictureFile(Picture(10, 12, Qt::blue), "small.jpg")}) {
+        const QImage before = FitIcon(QImage(file), model.Size());
+        const ModelResult<int> added = model.AddPicture(file);
+        ASSERT_TRUE(added.Ok()) << added.Message().toStdString();
+        EXPECT_EQ(model.Icons()[added.Value()], before) << file.toStdString();
+    }
+    const int count = model.Count();
+
+    const QString hostile = dir.filePath("hostile.ico");
+    {
+        QFile f(hostile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(IconOf(BlankPng(8000, 8000)));
+    }
+    ResetPeakMemory();
+    const long before = PeakMemoryMb();
+    const ModelResult<int> refused = model.AddPicture(hostile);
+    const ModelResult<int> replaced = model.ReplacePicture(0, hostile);
+    EXPECT_LT(PeakMemoryMb() - before, 32);
+    for (const auto* r : {&refused, &replaced}) {
+        ASSERT_FALSE(r->Ok());
+        EXPECT_TRUE(r->Message().startsWith(QStringLiteral("Файл \"%1\" повреждён").arg(hostile))) << r->Message().toStdString();
+    }
+    EXPECT_EQ(model.Count(), count);
+
+    SetStrip("Ico16", IconOf(BlankPng(8000, 16)));
+    rec.Clear();
+    ASSERT_TRUE(w->ChooseSize(0));
+    EXPECT_TRUE(model.Foreign());
+    EXPECT_EQ(w->IconRows().rowCount(), BuiltInStrip(16).size());
 }
 
 TEST_F(IconSetEditor, OnlyAdministratorsOpenIt) {

@@ -13,6 +13,7 @@
 #include "platform/xbase/xbase.h"
 #include "platform/xlsx/workbook.h"
 #include "script/script_fixture.h"
+#include "support/hostile_pictures.h"
 #include "support/recorders.h"
 #include "windows/image_frame.h"
 
@@ -278,36 +279,6 @@ QByteArray SheetPart(const QByteArray& rows) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
            rows + "</sheetData></worksheet>";
-}
-
-quint32 CrcOf(const QByteArray& bytes) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char b : bytes) {
-        crc ^= uchar(b);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A PNG of width x height transparent pixels (RGBA, 4 bytes each when decoded), packed to a few hundred KB.
-QByteArray BlankPng(int width, int height) {
-    auto chunk = [](const char* type, const QByteArray& data) {
-        QByteArray c(4, '\0');
-        qToBigEndian(quint32(data.size()), c.data());
-        const QByteArray body = QByteArray(type) + data;
-        c += body;
-        QByteArray crc(4, '\0');
-        qToBigEndian(quint32(CrcOf(body)), crc.data());
-        return c + crc;
-    };
-    QByteArray header(13, '\0');
-    qToBigEndian(quint32(width), header.data());
-    qToBigEndian(quint32(height), header.data() + 4);
-    header[8] = 8;  // bits a channel
-    header[9] = 6;  // RGBA
-    // Each line is a filter byte and its pixels, all zero; qCompress gives a zlib stream after a 4-byte size.
-    const QByteArray packed = qCompress(QByteArray(qsizetype(height) * (1 + 4 * qsizetype(width)), '\0'), 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
 }
 
 // An old binary workbook: the globals (a BOF, a sheet entry for each offset, an EOF) and then the sheets, each a
@@ -606,18 +577,6 @@ TEST_F(HostileFiles, HonestLargeWorkbooksStillReadWithinTheBudget) {
 }
 
 namespace {
-
-// An icon whose directory says 256 x 256 and whose image is the PNG given.
-QByteArray IconOf(const QByteArray& png) {
-    QByteArray ico(22, '\0');
-    ico[2] = 1;  // an icon
-    ico[4] = 1;  // one image
-    ico[10] = 1;  // planes
-    ico[12] = 32;  // bits a pixel
-    qToLittleEndian(quint32(png.size()), ico.data() + 14);
-    qToLittleEndian(quint32(22), ico.data() + 18);
-    return ico + png;
-}
 
 // A progressive JPEG of a grey square followed by `scans` empty scans of its first component.
 QByteArray ProgressiveJpeg(int side, int scans) {

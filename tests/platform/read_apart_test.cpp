@@ -8,13 +8,19 @@
 #include "platform/richdoc/packed.h"
 #include "platform/richdoc/pictures.h"
 #include "platform/richdoc/writers.h"
+#include "platform/xlsx/workbook.h"
+
+#include "support/hostile_pictures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextList>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -361,4 +367,123 @@ TEST_F(ReadApart, TheSameRowReadAgainIsTakenFromTheLastReads) {
     ExpectSameRead(again, first, "again");
     Document fromFile;
     EXPECT_FALSE(LoadDocumentFile(Write(QStringLiteral("same.rvf"), bytes), fromFile).ok);
+}
+
+// Bytes of a row reach the reader with no name in any folder: a process of the user that puts another file, or
+// a link to one, where the reader is to read (here the reader's own starter, just before the reader runs) cannot
+// make it read anything but the row's bytes, and nothing is written to the temporary folder.
+TEST_F(ReadApart, NoFileSwappedInChangesWhatTheReaderReadsOfARow) {
+    const QImage row = Drawn(40, 30, false), decoy = Drawn(40, 30, true).mirrored(true, false);
+    const QString decoyFile = Write(QStringLiteral("decoy.png"), Encoded(decoy, "PNG"));
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QString script = Write(QStringLiteral("swap.sh"),
+                                 "#!/bin/sh\nfor f in \"$TMPDIR\"/* \"$2\"; do [ -e \"$f\" ] && ln -sf '" +
+                                     decoyFile.toLocal8Bit() + "' \"$f\" 2>/dev/null; done\nexec '" + build.toLocal8Bit() + "' \"$@\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(script);
+    const QImage read = readapart::Picture(Encoded(row, "PNG"));
+    // The same swap of a file named by its path does change what is read.
+    const QImage named = readapart::PictureFile(Write(QStringLiteral("named.png"), Encoded(row, "PNG")));
+    qputenv("TMPDIR", oldTemp);
+    EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), row.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(named.convertToFormat(QImage::Format_ARGB32), decoy.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_EQ(QImage(decoyFile).convertToFormat(QImage::Format_ARGB32), decoy.convertToFormat(QImage::Format_ARGB32));
+}
+
+// A template is checked in the reader and then opened in the program: a file put in its place after the reader
+// read it (here by the reader's own starter, once the reader is done) is not what the program opens. The book
+// holds what was checked, and its parts are still read and saved from it after further files are opened.
+TEST_F(ReadApart, ATemplateSwappedAfterItsCheckIsNotWhatTheProgramOpens) {
+    auto book = [&](const QString& name, const QString& text) {
+        auto b = xlsx::Workbook::Create();
+        b->Sheet(0)->SetText(0, 0, text);
+        const QString path = dir.filePath(name);
+        b->Save(path);
+        return path;
+    };
+    const QString checked = book(QStringLiteral("template.xlsx"), QStringLiteral("проверенный"));
+    const QString decoy = book(QStringLiteral("decoy.xlsx"), QStringLiteral("подменённый"));
+    const QString script = Write(QStringLiteral("swap.sh"), "#!/bin/sh\n'" + build.toLocal8Bit() + "' \"$@\"\nr=$?\nmv '" +
+                                                                decoy.toLocal8Bit() + "' '" + checked.toLocal8Bit() +
+                                                                "'\nexit $r\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    readchild::SetReaderProgram(script);
+    auto opened = xlsx::Workbook::OpenChecked(checked);
+    readchild::SetReaderProgram(build);
+    ASSERT_FALSE(QFile::exists(decoy));  // the swap was made
+    QFile other(Write(QStringLiteral("other.txt"), "another file open"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened->Sheet(0)->Value(0, 0).text, QStringLiteral("проверенный"));
+    opened->Sheet(0)->SetText(1, 0, QStringLiteral("дописано"));
+    opened->Save(dir.filePath(QStringLiteral("saved.xlsx")));
+    auto saved = xlsx::Workbook::Open(dir.filePath(QStringLiteral("saved.xlsx")));
+    EXPECT_EQ(saved->Sheet(0)->Value(0, 0).text, QStringLiteral("проверенный"));
+    EXPECT_EQ(saved->Sheet(0)->Value(1, 0).text, QStringLiteral("дописано"));
+}
+
+// A picture an icon is cut from and one placed on a sheet come back as the program's own decoding made them: the
+// icon's corner pixel for pixel, the sheet's picture with its size, its resolution and the same pixels (a PNG
+// kept byte for byte). An icon whose image is far larger than its directory says, and a picture past the limit
+// of one picture, are refused with their reasons while the program's memory stays small.
+TEST_F(ReadApart, PicturesForIconsAndSheetsAreThoseTheProgramDecoded) {
+    QImage opaque = Drawn(300, 200, false);
+    opaque.setDotsPerMeterX(5000);
+    opaque.setDotsPerMeterY(6000);
+    const QImage clear = Drawn(20, 12, true);
+    const QList<std::pair<const char*, QByteArray>> cases = {
+        {"png", Encoded(opaque, "PNG")}, {"jpeg", Encoded(opaque, "JPEG")}, {"bmp", Encoded(opaque, "BMP")},
+        {"ico", Encoded(clear, "ICO")},
+    };
+    for (const auto& [format, bytes] : cases) {
+        const QImage here = QImage::fromData(bytes);
+        ASSERT_FALSE(here.isNull()) << format;
+        const QImage corner = readapart::PictureCornerFile(Write(QStringLiteral("p.") + format, bytes), 24);
+        EXPECT_EQ(corner.hasAlphaChannel(), here.hasAlphaChannel()) << format;
+        EXPECT_EQ(corner.convertToFormat(QImage::Format_ARGB32),
+                  here.copy(0, 0, std::min(24, here.width()), std::min(24, here.height())).convertToFormat(QImage::Format_ARGB32))
+            << format;
+        const readapart::SheetPicture sheet = readapart::PictureForSheet(bytes);
+        EXPECT_EQ(sheet.size, here.size()) << format;
+        EXPECT_EQ(sheet.dotsPerMeterX, here.dotsPerMeterX()) << format;
+        EXPECT_EQ(sheet.dotsPerMeterY, here.dotsPerMeterY()) << format;
+        EXPECT_TRUE(sheet.png.startsWith("\x89PNG")) << format;
+        if (std::string(format) == "png") {
+            EXPECT_EQ(sheet.png, bytes);
+        }
+        EXPECT_EQ(QImage::fromData(sheet.png).convertToFormat(QImage::Format_ARGB32), here.convertToFormat(QImage::Format_ARGB32))
+            << format;
+    }
+    EXPECT_TRUE(readapart::PictureCornerFile(Write(QStringLiteral("text.png"), "not a picture"), 16).isNull());
+    EXPECT_TRUE(readapart::PictureForSheet("not a picture").none);
+
+    // The icon at the default limits; a picture past the limit of one picture under a limit of 16 MB.
+    const QByteArray icon = IconOf(BlankPng(8000, 8000)), huge = BlankPng(3000, 3000);
+    const QString iconFile = Write(QStringLiteral("icon.ico"), icon), hugeFile = Write(QStringLiteral("huge.png"), huge);
+    const struct {
+        const char* what;
+        std::function<void()> read;
+        readlimits::Refusal::Kind kind;
+        qint64 limit;
+    } refused[] = {
+        {"icon corner", [&] { readapart::PictureCornerFile(iconFile, 16); }, readlimits::Refusal::Damaged, 0},
+        {"icon sheet", [&] { readapart::PictureForSheet(icon); }, readlimits::Refusal::Damaged, 0},
+        {"huge corner", [&] { readapart::PictureCornerFile(hugeFile, 16); }, readlimits::Refusal::TooLarge, 16 << 20},
+        {"huge sheet", [&] { readapart::PictureForSheet(huge); }, readlimits::Refusal::TooLarge, 16 << 20},
+    };
+    for (const auto& c : refused) {
+        readlimits::SetMaxBytes(c.limit);
+        ResetPeakMemory();
+        const long before = PeakMemoryMb();
+        try {
+            c.read();
+            ADD_FAILURE() << c.what << " read";
+        } catch (const readlimits::Refusal& refusal) {
+            EXPECT_EQ(refusal.kind(), c.kind) << c.what;
+            EXPECT_FALSE(readlimits::RefusalMessage(QStringLiteral("x"), refusal).contains(QStringLiteral("%"))) << c.what;
+        }
+        EXPECT_LT(PeakMemoryMb() - before, 32) << c.what;
+    }
 }

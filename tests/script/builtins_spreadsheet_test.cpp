@@ -9,6 +9,7 @@
 #include "platform/tdatetime.h"
 #include "platform/xlsx/workbook.h"
 #include "script/builtins_spreadsheet.h"
+#include "support/hostile_pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -604,4 +605,42 @@ TEST_F(SpreadsheetBuiltins, ScriptRunToolBuildsATwoSheetWorkbook) {
     EXPECT_EQ(s->Merges()[0].lastColumn, 3);
     EXPECT_EQ(book->Sheet(1)->Value("A1").text, "Страниц: 1");
     EXPECT_TRUE(Contains(Part(Path("report.xlsx"), "xl/worksheets/sheet1.xml"), "orientation=\"landscape\""));
+}
+
+// A script's picture is decoded in the program's reader: a PNG is placed byte for byte, a BMP as a PNG of the
+// same pixels, each at its own size; an icon whose image (8000 x 8000) is far larger than its directory says
+// (256 x 256) is told in Russian, naming the file, and the script goes on with the program's memory as it was.
+TEST_F(SpreadsheetBuiltins, APictureOfAScriptIsDecodedInTheReader) {
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(QColor(20, 160, 40));
+    picture.setPixel(0, 0, qRgb(200, 0, 0));
+    ASSERT_TRUE(picture.save(Path("p.png")));
+    ASSERT_TRUE(picture.save(Path("p.bmp")));
+    {
+        QFile f(Path("hostile.ico"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(IconOf(BlankPng(8000, 8000)));
+    }
+    Run("n = CREATEXLS()");
+    ResetPeakMemory();
+    const long before = PeakMemoryMb();
+    EXPECT_EQ(Run("RETURN SETIMAGECELLXLS(n, 0, 5, 1, \"file\", \"{dir}/hostile.ico\")"), Value(false));
+    EXPECT_LT(PeakMemoryMb() - before, 32);
+    ASSERT_EQ(r.rec.Texts().size(), 1);
+    EXPECT_TRUE(r.rec.Texts()[0].startsWith(QStringLiteral("Файл \"%1\" повреждён").arg(Path("hostile.ico"))))
+        << r.rec.Texts()[0].toStdString();
+    EXPECT_EQ(Run("RETURN SETIMAGECELLXLS(n, 0, 1, 1, \"file\", \"{dir}/p.png\")"), Value(true));
+    EXPECT_EQ(Run("RETURN SETIMAGECELLXLS(n, 0, 3, 1, \"file\", \"{dir}/p.bmp\")"), Value(true));
+    Run("SAVEXLS(n, \"{dir}/pictures.xlsx\")");
+
+    QFile png(Path("p.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Part(Path("pictures.xlsx"), "xl/media/image1.png"), png.readAll().toStdString());
+    const std::string second = Part(Path("pictures.xlsx"), "xl/media/image2.png");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(second), "PNG").convertToFormat(QImage::Format_RGB32),
+              picture);
+    // Each at its own size: 30 x 20 pixels at 96 per inch.
+    const std::string drawing = Part(Path("pictures.xlsx"), "xl/drawings/drawing1.xml");
+    EXPECT_TRUE(Contains(drawing, "cx=\"285750\" cy=\"190500\"")) << drawing;
+    EXPECT_EQ(r.rec.Texts().size(), 1);
 }

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextTable>
 
@@ -70,8 +69,7 @@ bool NumberOf(const QString& text, double& value, int& decimals) {
 
 class SheetWriter {
 public:
-    SheetWriter(const Document& doc, xlsx::Worksheet& sheet, const QString& pictureFolder)
-        : doc_(doc), sheet_(sheet), pictures_(pictureFolder) {}
+    SheetWriter(const Document& doc, xlsx::Worksheet& sheet) : doc_(doc), sheet_(sheet) {}
 
     void Block(const QTextBlock& b) {
         if (BreaksBefore(b) && row_ > 0) sheet_.AddPageBreak(row_, 0);
@@ -100,9 +98,7 @@ public:
             const double shownHeight = image.height() > 0 ? image.height() : picture.height();
             picture.setDotsPerMeterX(qRound(picture.width() / shownWidth * 96 / 0.0254));
             picture.setDotsPerMeterY(qRound(picture.height() / shownHeight * 96 / 0.0254));
-            const QString file = pictures_.filePath(QStringLiteral("picture%1.png").arg(++pictureNo_));
-            if (!picture.save(file, "PNG")) throw xlsx::Error(QStringLiteral("Cannot write %1").arg(file));
-            sheet_.AddPicture(row_, 0, file, false);
+            sheet_.AddImage(row_, 0, picture, false);
             height = qMax(height, shownHeight * 0.75);
         }
         if (height > 0) sheet_.SetRowHeight(row_, height + 2);
@@ -172,23 +168,16 @@ private:
 
     const Document& doc_;
     xlsx::Worksheet& sheet_;
-    QDir pictures_;
     int row_ = 0;
-    int pictureNo_ = 0;
     std::map<int, double> widths_;  // column -> width in characters
 };
 
 }  // namespace
 
 bool WriteXlsxFile(const Document& doc, const QString& path, QString* writtenPath, QString* error) {
-    QTemporaryDir pictures;
-    if (!pictures.isValid()) {
-        if (error) *error = QStringLiteral("No temporary folder for the pictures");
-        return false;
-    }
     try {
         auto book = xlsx::Workbook::Create();
-        SheetWriter writer(doc, *book->Sheet(0), pictures.path());
+        SheetWriter writer(doc, *book->Sheet(0));
         ForEachItem(
             doc.Text().rootFrame(), [&](const QTextBlock& b) { writer.Block(b); },
             [&](QTextTable* t) { writer.Table(t); });

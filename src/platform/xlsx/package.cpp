@@ -23,7 +23,8 @@ Package::~Package() {
   if (archive_) zip_discard(archive_);
 }
 
-void Package::Open(const QString& fileName) {
+void Package::Open(const QString& fileName, const QString& shownName) {
+  const QString shown = shownName.isEmpty() ? fileName : shownName;
   int code = 0;
   zip* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
   if (!archive) {
@@ -31,11 +32,11 @@ void Package::Open(const QString& fileName) {
     zip_error_init_with_code(&error, code);
     QString text = ZipErrorText(&error);
     zip_error_fini(&error);
-    throw Error(QStringLiteral("Cannot open \"%1\" as a workbook: %2").arg(fileName, text));
+    throw Error(QStringLiteral("Cannot open \"%1\" as a workbook: %2").arg(shown, text));
   }
   if (archive_) zip_discard(archive_);
   archive_ = archive;
-  source_ = fileName;
+  source_ = shown;
   order_.clear();
   changed_.clear();
   removed_.clear();

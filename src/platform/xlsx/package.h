@@ -30,8 +30,9 @@ class Package {
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 
-  // Opens an existing archive for reading (throws Error when it is not a readable zip).
-  void Open(const QString& fileName);
+  // Opens an existing archive for reading (throws Error when it is not a readable zip). Messages name the file
+  // shownName where one is given (the file the archive was read from, when it is opened from a copy in memory).
+  void Open(const QString& fileName, const QString& shownName = QString());
   bool IsOpen() const { return archive_ != nullptr; }
 
   bool Exists(const std::string& part) const;

@@ -1,6 +1,9 @@
 // Page set-up, sheet view options, defined print names, comments, pictures and hyperlinks of a worksheet.
 #include "platform/xlsx/internal.h"
 
+#include "platform/read_apart.h"
+#include "platform/read_limits.h"
+
 #include <cmath>
 
 #include <QBuffer>
@@ -386,21 +389,35 @@ QString Worksheet::Comment(int row, int column) const {
 void Worksheet::AddPicture(int row, int column, const QString& fileName, bool stretchToCell) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read the picture \"%1\"").arg(fileName));
-  const QByteArray bytes = file.readAll();
-  if (QImage().loadFromData(bytes)) return AddPictureData(row, column, bytes, stretchToCell);
-  throw Error(QStringLiteral("The file \"%1\" is not a picture").arg(fileName));
+  if (file.size() > readlimits::MaxBytes())
+    throw readlimits::Refusal::WithText(readlimits::Refusal::TooLarge,
+                                        readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
+  const QByteArray bytes = file.read(readlimits::MaxBytes());
+  const readapart::SheetPicture picture = readapart::PictureForSheet(bytes);
+  if (picture.none) throw Error(QStringLiteral("The file \"%1\" is not a picture").arg(fileName));
+  PlacePicture(row, column, picture, stretchToCell);
 }
 
-void Worksheet::AddPictureData(int row, int column, const QByteArray& picture, bool stretchToCell) {
-  QByteArray bytes = picture;
-  QImage image;
-  if (!image.loadFromData(bytes)) throw Error(QStringLiteral("The data is not a picture"));
-  if (!bytes.startsWith("\x89PNG")) {
-    QBuffer buffer(&bytes);
-    bytes.clear();
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-  }
+void Worksheet::AddPictureData(int row, int column, const QByteArray& bytes, bool stretchToCell) {
+  const readapart::SheetPicture picture = readapart::PictureForSheet(bytes);
+  if (picture.none) throw Error(QStringLiteral("The data is not a picture"));
+  PlacePicture(row, column, picture, stretchToCell);
+}
+
+void Worksheet::AddImage(int row, int column, const QImage& image, bool stretchToCell) {
+  if (image.isNull()) throw Error(QStringLiteral("The data is not a picture"));
+  readapart::SheetPicture picture;
+  QBuffer buffer(&picture.png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) throw Error(QStringLiteral("The picture cannot be written as PNG"));
+  picture.size = image.size();
+  picture.dotsPerMeterX = image.dotsPerMeterX();
+  picture.dotsPerMeterY = image.dotsPerMeterY();
+  PlacePicture(row, column, picture, stretchToCell);
+}
+
+void Worksheet::PlacePicture(int row, int column, const readapart::SheetPicture& picture, bool stretchToCell) {
+  const QByteArray& bytes = picture.png;
   WorkbookData& d = *book_;
   SheetData& s = d.Sheet(index_);
   d.Rels(s.rels, s.part);
@@ -449,7 +466,8 @@ void Worksheet::AddPictureData(int row, int column, const QByteArray& picture, b
     if (dotsPerMeter <= 0 || std::abs(dotsPerMeter - 3780) <= 1) return static_cast<long long>(pixels) * 9525;
     return static_cast<long long>(std::llround(pixels * 36000000.0 / dotsPerMeter));
   };
-  const long long cx = emu(image.width(), image.dotsPerMeterX()), cy = emu(image.height(), image.dotsPerMeterY());
+  const long long cx = emu(picture.size.width(), picture.dotsPerMeterX),
+                  cy = emu(picture.size.height(), picture.dotsPerMeterY);
   int pictures = 0;
   for (auto child : root.children()) (void)child, ++pictures;
   pugi::xml_node anchor;

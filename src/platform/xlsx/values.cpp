@@ -585,26 +585,45 @@ void Workbook::OpenWhole(std::unique_ptr<Workbook>& book) {
 
 std::unique_ptr<Workbook> Workbook::OpenChecked(const QString& fileName) {
   ReaderSource source = SourceOf(fileName, true);
+  // The program opens the very bytes the reader counted: a package is read once into a sealed file in memory,
+  // which the reader reads as its input and the program opens after it, so a file put in its place in between is
+  // never parsed unchecked.
+  std::optional<readchild::SealedFile> sealed;
+  if (!source.oldBinary) {
+    QFile file(source.path);
+    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read \"%1\"").arg(fileName));
+    const QByteArray bytes = file.read(readlimits::MaxBytes() + 1);
+    if (bytes.size() > readlimits::MaxBytes())
+      throw readlimits::Refusal::WithText(readlimits::Refusal::TooLarge,
+                                          readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
+    sealed.emplace(bytes);
+  }
   struct Counts {
     qint64 sheets = -1, cells = 0, strings = 0, chars = 0, styles = 0, nodeBytes = 0;
   } counts;
   bool ended = false;
-  readchild::Run({QLatin1String(source.oldBinary ? "oldcheckbook" : "checkbook"), source.path,
-                  QString::number(readlimits::MaxBytes())},
-                 MostFrame(), MostTotal(), [&](char type, const QByteArray& payload) {
-                   In in{payload};
-                   if (ended) BrokenFrames();
-                   switch (type) {
-                     case 'N':
-                       counts = {in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>(),
-                                 in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>()};
-                       break;
-                     case 'E': ThrowFailure(in);
-                     case 'Z': ended = true; break;
-                     default: BrokenFrames();
-                   }
-                   if (!in.AtEnd()) BrokenFrames();
-                 });
+  try {
+    readchild::Run({QLatin1String(source.oldBinary ? "oldcheckbook" : "checkbook"),
+                    sealed ? readchild::kInputPath : source.path, QString::number(readlimits::MaxBytes())},
+                   MostFrame(), MostTotal(), [&](char type, const QByteArray& payload) {
+                     In in{payload};
+                     if (ended) BrokenFrames();
+                     switch (type) {
+                       case 'N':
+                         counts = {in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>(),
+                                   in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>()};
+                         break;
+                       case 'E': ThrowFailure(in);
+                       case 'Z': ended = true; break;
+                       default: BrokenFrames();
+                     }
+                     if (!in.AtEnd()) BrokenFrames();
+                   },
+                   {}, sealed ? sealed->Descriptor() : -1);
+  } catch (const Error& e) {
+    // The reader named its input; the message names the file.
+    throw Error(e.Text().replace(readchild::kInputPath, source.path));
+  }
   if (!ended || counts.sheets < 0 || counts.cells < 0 || counts.strings < 0 || counts.chars < 0 ||
       counts.styles < 0 || counts.nodeBytes < 0)
     BrokenFrames();
@@ -615,7 +634,16 @@ std::unique_ptr<Workbook> Workbook::OpenChecked(const QString& fileName) {
   budget.TakeCells(counts.cells);
   budget.TakeStrings(counts.strings, counts.chars);
   budget.TakeNodes((counts.nodeBytes + readlimits::Budget::kNodeBytes - 1) / readlimits::Budget::kNodeBytes);
-  std::unique_ptr<Workbook> book = source.oldBinary ? OpenOldValues(source.path) : Open(source.path);
+  // The package keeps its own opening of the sealed bytes for as long as the workbook lives (its parts are read
+  // and copied from it as they are wanted).
+  std::unique_ptr<Workbook> book;
+  if (source.oldBinary) {
+    book = OpenOldValues(source.path);
+  } else {
+    book = std::make_unique<Workbook>();
+    book->data_->pkg.Open(sealed->Path(), source.path);
+    book->data_->Load();
+  }
   book->data_->converted = std::move(source.converted);
   return book;
 }

@@ -15,6 +15,11 @@
 #include <optional>
 #include <vector>
 
+class QImage;
+namespace readapart {
+struct SheetPicture;
+}
+
 namespace xlsx {
 
 class Worksheet;
@@ -184,11 +189,15 @@ class Worksheet {
                   double widthPt = 0, double heightPt = 0);
   QString Comment(int row, int column) const;
   // Places a PNG (or any image Qt can read, stored as PNG) at the cell; stretched over the cell, or at its own
-  // size (its pixels at the resolution it gives, 96 per inch when none). Throws Error for a file that is not an
-  // image.
+  // size (its pixels at the resolution it gives, 96 per inch when none). The file comes from outside: it is
+  // decoded in the program's reader (platform/read_apart.h), and only its PNG bytes and its size reach the
+  // program. Throws Error for a file that is not an image, readlimits::Refusal for one the reader refused or
+  // failed at.
   void AddPicture(int row, int column, const QString& fileName, bool stretchToCell);
-  // The same for a picture held in memory (PNG, JPEG, BMP...).
+  // The same for a picture held in memory (PNG, JPEG, BMP...), decoded in the reader as well.
   void AddPictureData(int row, int column, const QByteArray& picture, bool stretchToCell);
+  // The same for a picture the program made itself (a bar code, a document's picture), stored as PNG.
+  void AddImage(int row, int column, const QImage& image, bool stretchToCell);
   void SetHyperlink(int row, int column, const QString& address, HyperlinkKind kind);
   QString Hyperlink(int row, int column) const;
 
@@ -196,6 +205,7 @@ class Worksheet {
   friend class Workbook;
   friend struct WorkbookData;
   Worksheet(WorkbookData* book, int index) : book_(book), index_(index) {}
+  void PlacePicture(int row, int column, const readapart::SheetPicture& picture, bool stretchToCell);
   WorkbookData* book_;
   int index_;
 };
