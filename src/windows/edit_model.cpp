@@ -444,7 +444,17 @@ bool TEditModel::ReadFormDescription() {
     return true;
 }
 
-void TEditModel::ReadRecord() {
+ModelResult<void> TEditModel::ReadRecord() {
+    try {
+        ReadRecordRows();
+    } catch (const sql::Error& e) {
+        dm_.SetLastError(e.Message());
+        return ModelResult<void>::Refusal(e.Message());
+    }
+    return {};
+}
+
+void TEditModel::ReadRecordRows() {
     dm_.TableToStrucArray(table_, columns_);
     TStrucDb probe;
     auto hasColumn = [&](const QString& c) {

@@ -243,8 +243,9 @@ public:
     // Reads the table's `files` settings and the edit form (`forme`) into Items and FormCaption. False, after
     // its message, when the form cannot be read or does not exist.
     bool ReadFormDescription();
-    // Reads the table's columns and the edited record, the owner and the date lock. Raises sql::Error.
-    void ReadRecord();
+    // Reads the table's columns and the edited record, the owner and the date lock. Refused with the server's
+    // text (kept as the session's last error too) when a read fails.
+    ModelResult<void> ReadRecord();
     // The element kinds after the description's conversions, each bound to its column (an element whose column
     // the table lacks keeps no column), and the element states: a combo box with a reference table is a lookup
     // (showing "name" unless it names its fields), a masked edit gets its Qt mask.
@@ -330,6 +331,8 @@ public:
     QString Lang(const QString& key) const;
 
 private:
+    // ReadRecord's reads; raises sql::Error.
+    void ReadRecordRows();
     // Save without its last word: what it throws besides the write's own failure goes on to Save.
     ModelResult<void> Write(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
                             const QString& idText);

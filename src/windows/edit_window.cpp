@@ -128,13 +128,7 @@ bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode, cons
 
 bool TFormEditN::LoadDescription() {
     if (!ReadFormDescription()) return false;
-    try {
-        ReadRecord();
-    } catch (const sql::Error& e) {
-        model_.Session().SetLastError(e.Message());
-        ShowError(nullptr, e.Message());
-        return false;
-    }
+    if (!ShowResult(nullptr, ReadRecord())) return false;
     model_.PrepareElements();
     controls_.clear();
     controls_.resize(static_cast<size_t>(model_.Items.size()));

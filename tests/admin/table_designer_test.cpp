@@ -571,7 +571,7 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     e.Access.Read = e.Access.Write = e.Access.Insert = e.Access.Edit = true;
     editor.Begin(e, 0, "n");
     ASSERT_TRUE(editor.ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
-    editor.ReadRecord();
+    ASSERT_TRUE(editor.ReadRecord().Ok());
     editor.PrepareElements();
     const ModelResult<void> saved =
         editor.Save({{"code", "CODE", "A1"}, {"name", "NAME", "Чай"}, {"price", "PRICE", "12.50"}}, {}, QString());
