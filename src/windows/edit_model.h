@@ -36,6 +36,14 @@ class Connection;
 class Dataset;
 }
 
+// A `photo` row of a record's picture.
+struct TPhotoPicture {
+    bool Found = false;  // a row exists
+    QByteArray Image;    // its `image` blob
+};
+// The picture of type Type ("jpg", "rvf") of element Alias of the record Id of Table. Throws sql::Error.
+TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id);
+
 namespace editor {
 
 // ---- element kinds
@@ -209,6 +217,18 @@ struct TLookupItem {
     qint64 Key = 0;
 };
 
+// What an element shows when the window fills it, read before any of its controls changes.
+struct TElementLoad {
+    bool FromRow = false;             // the value is the record's own (an edited or copied record that was read)
+    QString Value;                    // the record's text of the column
+    bool Enabled = false;             // the element may be changed
+    QString NewKey;                   // a new or copied record's next code or id ("" when none)
+    QString ButtonText;               // a button edit's text of its key (without a new key)
+    std::vector<TLookupItem> Lookup;  // a lookup combo box's entries
+    double Date = 0;                  // a date edit's date of the record
+    TPhotoPicture Picture;            // a picture or document element's stored picture
+};
+
 class TEditModel {
 public:
     explicit TEditModel(TDMform& dm);
@@ -303,6 +323,9 @@ public:
     std::vector<TLookupItem> LookupItems(int index);
     // Opens the element's reference table on the record's value for the scripts.
     void OpenReferenceForScripts(int index, const QString& value);
+    // What the bound element of Index (or a picture or document element) shows, with the element's key set and
+    // its reference table opened for the scripts, as the window fills it; refused with what failed.
+    ModelResult<TElementLoad> LoadElement(int index);
     // A code padded as the table keeps its codes.
     QString PaddedCode(const QString& text) const;
     // The window caption; NewText names a record not yet written.

@@ -175,7 +175,8 @@ private:
     void AttachHandlers();
     void Watch(int index, QWidget* widget, bool focus, bool click);
     void LoadElementValue(int index);
-    void LoadPicture(int index);
+    // Shows a stored picture or document in its element.
+    void ShowPicture(int index, const TPhotoPicture& pic);
     void OneItemEnter(int index);
     void OneItemExit(int index);
     void OneItemChange(int index);
