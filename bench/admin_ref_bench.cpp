@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
 
     // The designed table, made by the designer, and its bare twin with the same rows.
     admin::TAdminRefModel made;
-    QString message;
     if (!made.Open(dm, dm.Registers(), QStringLiteral("ref"), QString(), 0, editor::TRecordMode::New).Ok()) return 1;
     made.AliasText = QStringLiteral("bench_designed");
-    if (made.Save(dm, [](const QString&) { return true; }, message) != admin::TAdminRefModel::SaveResult::Saved) {
-        std::fprintf(stderr, "create: %s\n", qPrintable(message));
+    if (const auto saved = made.Save(dm, [](const QString&) { return true; });
+        !saved.Ok() || saved.Value() != admin::TAdminRefModel::SaveEnd::Saved) {
+        std::fprintf(stderr, "create: %s\n", qPrintable(saved.Message()));
         return 1;
     }
     if (!Run(dm, QStringLiteral("CREATE TABLE `bench_bare` LIKE `bench_designed`"))) return 1;
@@ -87,7 +87,6 @@ int main(int argc, char** argv) {
         const QString column = QStringLiteral("extra%1").arg(r + 1);
         auto viaDesigner = [&] {
             admin::TAdminRefModel m;
-            QString error;
             t.start();
             if (const ModelResult<void> opened =
                     m.Open(dm, dm.Registers(), QStringLiteral("ref"), QStringLiteral("bench_designed"), 0, editor::TRecordMode::Edit);
@@ -104,10 +103,10 @@ int main(int argc, char** argv) {
             f.Dec = 2;
             f.Keep = true;
             m.Insert(f, 4);  // after name
-            const auto result = m.Save(dm, [](const QString&) { return true; }, error);
+            const auto result = m.Save(dm, [](const QString&) { return true; });
             designed.push_back(t.nsecsElapsed() / 1e6);
-            if (result != admin::TAdminRefModel::SaveResult::Saved) {
-                std::fprintf(stderr, "designer: %s\n", qPrintable(error));
+            if (!result.Ok() || result.Value() != admin::TAdminRefModel::SaveEnd::Saved) {
+                std::fprintf(stderr, "designer: %s\n", qPrintable(result.Message()));
                 return false;
             }
             return true;

@@ -228,10 +228,8 @@ void EditAccounts(const TLoadPlan& plan, int k, TLoadResult& r) {
                 Fail(r, k, QStringLiteral("the edit form of the accounts was not read"));
                 continue;
             }
-            try {
-                model.ReadRecord();
-            } catch (const sql::Error& e) {
-                Fail(r, k, QStringLiteral("account %1 not read: %2").arg(id).arg(e.Message()));
+            if (const ModelResult<void> read = model.ReadRecord(); !read.Ok()) {
+                Fail(r, k, QStringLiteral("account %1 not read: %2").arg(id).arg(read.Message()));
                 continue;
             }
             model.PrepareElements();

@@ -765,30 +765,35 @@ QString TAdminRefModel::ReloadLive(TDbSession& dm) {
     return {};
 }
 
-TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::function<bool(const QString&)>& confirm,
-                                                QString& message) {
-    message.clear();
+ModelResult<TAdminRefModel::SaveEnd> TAdminRefModel::Save(TDbSession& dm,
+                                                         const std::function<bool(const QString&)>& confirm) {
+    // A refusal of the checks or of the server; a write the session has already spoken of (no connection) says
+    // nothing more unless a message of its own came with it.
+    const auto refused = [](SaveEnd end, const QString& message) {
+        return ModelResult<SaveEnd>(WriteResult::Refusal(message), end);
+    };
+    const auto failed = [&](const WriteResult& write, const QString& message) {
+        return write.Shown() && message.isEmpty() ? ModelResult<SaveEnd>(WriteResult::AlreadyShown(), SaveEnd::Failed)
+                                                  : refused(SaveEnd::Failed, message);
+    };
     if (Mode == editor::TRecordMode::Copy) Mode = editor::TRecordMode::New;
+    QString message;
     try {
         message = CheckInput(dm);
     } catch (const sql::Error& e) {
         message = e.Message();
     }
-    if (!message.isEmpty()) return SaveResult::Invalid;
+    if (!message.isEmpty()) return refused(SaveEnd::Invalid, message);
     if (LiveStale) {
         // The columns could not be read after the last step: without them every field would look new.
         const QString error = ReloadLive(dm);
-        if (!error.isEmpty()) {
-            message = error;
-            return SaveResult::Failed;
-        }
+        if (!error.isEmpty()) return refused(SaveEnd::Failed, error);
     }
     TStructureChanges changes;
     try {
         changes = Changes();
     } catch (const sql::Error& e) {
-        message = e.Message();
-        return SaveResult::Invalid;
+        return refused(SaveEnd::Invalid, e.Message());
     }
     const QString structure = changes.Lines.join(QStringLiteral("\r\n"));
 
@@ -803,41 +808,39 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::funct
         try {
             create = ddl::CreateTable(alias, fields, indexes);
         } catch (const sql::Error& e) {
-            message = e.Message();
-            return SaveResult::Invalid;
+            return refused(SaveEnd::Invalid, e.Message());
         }
-        if (const WriteResult created = RunStrict(dm, create, {{QStringLiteral("comment"), Name}}); !created.Ok()) {
-            message = Lang(QStringLiteral("Error creating table")) + QLatin1Char(' ') + Quoted(alias) +
-                      QStringLiteral("!!!\n\r") + CapError + QLatin1Char(' ') + created.Message;
-            return SaveResult::Failed;
-        }
+        if (const WriteResult created = RunStrict(dm, create, {{QStringLiteral("comment"), Name}}); !created.Ok())
+            return refused(SaveEnd::Failed, Lang(QStringLiteral("Error creating table")) + QLatin1Char(' ') +
+                                                Quoted(alias) + QStringLiteral("!!!\n\r") + CapError + QLatin1Char(' ') +
+                                                created.Message);
         if (const WriteResult registered = WriteRegistry(dm, structure, true); !registered.Ok()) {
             // The registry row did not come: the empty table made a moment ago goes again, so the alias stays free.
             const WriteResult dropped = ExecWrite(dm, {ddl::DropTable(alias)}, {});
             message = registered.Message;
             if (dropped.Refused()) message += QStringLiteral("\n") + dropped.Message;
-            return SaveResult::Failed;
+            return failed(registered, message);
         }
         Alias = alias;
         Mode = editor::TRecordMode::Edit;
         for (TStrucDb& f : Fields) f.Mark.clear();
         ReloadLive(dm);  // a failure marks the columns stale: the next OK reads them again
         dm.MarkChanged(QStringLiteral("files"), Id);
-        return SaveResult::Saved;
+        return SaveEnd::Saved;
     }
 
     if (!changes.Clauses.isEmpty()) {
         const QString question = Quoted(Alias) + QLatin1Char(' ') + Lang(QStringLiteral("StrucTableChanges.")) +
                                  QStringLiteral(" (") + QString::number(changes.Clauses.size()) + QStringLiteral(") ") +
                                  Lang(QStringLiteral("ContEditStruc?"));
-        if (!confirm(question)) return SaveResult::Declined;
+        if (!confirm(question)) return SaveEnd::Declined;
         // One statement, all or nothing, under a strict sql_mode.
         const WriteResult altered = RunStrict(dm, {ddl::AlterTable(Alias, changes.Clauses)}, {});
         if (!altered.Ok()) {
             const QString reread = ReloadLive(dm);
             message = QStringLiteral("ALTER TABLE ") + Quoted(Alias) + QStringLiteral(": ") + altered.Message;
             if (!reread.isEmpty()) message += QStringLiteral("\n") + reread;
-            return SaveResult::Failed;
+            return refused(SaveEnd::Failed, message);
         }
         // The statement applied as a whole: the table now has the displayed fields.
         TakeLiveFromFields();
@@ -846,7 +849,7 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::funct
         const QString reread = ReloadLive(dm);
         message = registered.Message;
         if (!reread.isEmpty()) message += QStringLiteral("\n") + reread;
-        return SaveResult::Failed;
+        return failed(registered, message);
     }
     // Fields marked by Refresh leave the list with their columns.
     QList<int> kept;
@@ -856,7 +859,7 @@ TAdminRefModel::SaveResult TAdminRefModel::Save(TDbSession& dm, const std::funct
     for (TStrucDb& f : Fields)
         if (f.Mark == QLatin1String("insert")) f.Mark.clear();
     dm.MarkChanged(QStringLiteral("files"), Id);
-    return SaveResult::Saved;
+    return SaveEnd::Saved;
 }
 
 }  // namespace admin

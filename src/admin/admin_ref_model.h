@@ -168,10 +168,13 @@ public:
     // The structure text and ALTER clauses for the present state.
     TStructureChanges Changes() const;
 
-    enum class SaveResult { Saved, Invalid, Declined, Failed };
+    // How OK ended: written; declined by the user at the question (nothing written, nothing to show); refused by
+    // the checks (Invalid) or by the server (Failed).
+    enum class SaveEnd { Saved, Declined, Invalid, Failed };
     // OK: checks, asks Confirm (with the question text) before altering an existing table, writes in the order
-    // above. Message holds why nothing or not all was written (Invalid, Failed).
-    SaveResult Save(TDbSession& dm, const std::function<bool(const QString&)>& confirm, QString& message);
+    // above. Done with Saved or Declined; otherwise refused with why nothing or not all was written, or shown
+    // already when the session has spoken of a lost connection, with Invalid or Failed as the detail.
+    ModelResult<SaveEnd> Save(TDbSession& dm, const std::function<bool(const QString&)>& confirm);
     // Reads the live columns again and takes each field's previous name, type, length and decimals from them.
     // Only a missing table reads as "no columns"; any other error (a dropped connection, a refused read) keeps what
     // was known, marks it stale and is returned, and the next OK reads the columns again before it builds anything.

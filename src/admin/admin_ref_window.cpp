@@ -381,7 +381,7 @@ void TFormAdminRef::TakeHeader() {
     model_.CodeAuto = autoGenCheck_->isChecked();
 }
 
-admin::TAdminRefModel::SaveResult TFormAdminRef::OkClick() {
+admin::TAdminRefModel::SaveEnd TFormAdminRef::OkClick() {
     TakeHeader();
     if (model_.IsNewTable()) {
         // The default index set follows the code and levels settings of the moment.
@@ -391,24 +391,20 @@ admin::TAdminRefModel::SaveResult TFormAdminRef::OkClick() {
             model_.IndexRows().Reset();
         }
     }
-    QString message;
-    const auto result = model_.Save(dm_, [this](const QString& question) { return AskYesNo(nullptr, question); }, message);
-    switch (result) {
-    case admin::TAdminRefModel::SaveResult::Saved:
-        dm_.MarkChanged();
-        CloseWindow();
-        break;
-    case admin::TAdminRefModel::SaveResult::Declined:
-        break;
-    case admin::TAdminRefModel::SaveResult::Invalid:
-    case admin::TAdminRefModel::SaveResult::Failed:
-        // The list shows what the table has now; the input stays for a second OK.
-        aliasEdit_->setEnabled(model_.IsNewTable());
-        FillFields(SelectedField());
-        ShowError(nullptr, message);
-        break;
+    const ModelResult<admin::TAdminRefModel::SaveEnd> saved =
+        model_.Save(dm_, [this](const QString& question) { return AskYesNo(nullptr, question); });
+    if (saved.Ok()) {
+        if (saved.Value() == admin::TAdminRefModel::SaveEnd::Saved) {
+            dm_.MarkChanged();
+            CloseWindow();
+        }
+        return saved.Value();
     }
-    return result;
+    // The list shows what the table has now; the input stays for a second OK.
+    aliasEdit_->setEnabled(model_.IsNewTable());
+    FillFields(SelectedField());
+    ShowResult(nullptr, saved);
+    return saved.Value();
 }
 
 void TFormAdminRef::OpenDescriptionEditor() {

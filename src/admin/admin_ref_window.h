@@ -37,7 +37,7 @@ public:
     bool Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode);
 
     // OK: saves; closes on success, stays open with the input otherwise.
-    admin::TAdminRefModel::SaveResult OkClick();
+    admin::TAdminRefModel::SaveEnd OkClick();
     // The field list commands at the selected position.
     void NewClick();
     void EditClick();

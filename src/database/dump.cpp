@@ -446,6 +446,10 @@ void TDumpSQL::ShowTime() {
     Progress->Time(DumpElapsedText(StartTime.secsTo(QDateTime::currentDateTime())));
 }
 
+ModelResult<void> TDumpSQL::Run() {
+    return Attempt([this] { Execute(); });
+}
+
 int TDumpSQL::Execute() {
     Folder = BaseFolder + u'/' + DatabaseName + QStringLiteral("/Backup");
     if (Name.isEmpty()) Name = Prefix + DateText;

@@ -14,6 +14,7 @@
 // written then). Memory holds only the blocks in flight.
 #pragma once
 
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QByteArray>
@@ -147,6 +148,8 @@ public:
     // Writes the dump; returns 0. A failed statement or file operation, or a cancel, throws (sql::Error or
     // std::runtime_error) after the file has been closed and removed.
     int Execute();
+    // The same for a window: done, or refused with what failed (nothing thrown).
+    ModelResult<void> Run();
     // The full path of the script written, and of the archive when packed.
     QString ScriptPath() const;
     QString ArchivePath() const;

@@ -35,17 +35,22 @@ QString LangCatalog::GetLangItem(const QString& language, const QString& item, c
     }
 }
 
-void LangCatalog::Preload(const QString& language) {
+bool LangCatalog::Preload(const QString& language) {
     const QString lang = language.toLower();
-    auto ds = dm_.OpenRead({QStringLiteral("select `item`, `name` from `language`"),
-                            QStringLiteral("where lower(`lang`)=:lang")},
-                           {{QStringLiteral("lang"), lang}});
-    auto& perLang = cache_[lang];
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString k = ds->AsString(0).toLower();
-        if (!perLang.contains(k) || perLang.value(k).isNull()) perLang.insert(k, ds->AsString(1));
+    try {
+        auto ds = dm_.OpenRead({QStringLiteral("select `item`, `name` from `language`"),
+                                QStringLiteral("where lower(`lang`)=:lang")},
+                               {{QStringLiteral("lang"), lang}});
+        auto& perLang = cache_[lang];
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const QString k = ds->AsString(0).toLower();
+            if (!perLang.contains(k) || perLang.value(k).isNull()) perLang.insert(k, ds->AsString(1));
+        }
+    } catch (const sql::Error&) {
+        return false;
     }
     complete_.insert(lang);
+    return true;
 }
 
 bool LangCatalog::Answers(const QString& language, const QString& item) const {

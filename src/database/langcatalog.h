@@ -17,8 +17,9 @@ public:
     // the data module's LastError(), and the key is returned.
     QString GetLangItem(const QString& language, const QString& item, const QString& defaultText = QString());
     // Reads every caption of a language in one query into the cache; keys it lacks are then answered
-    // without a query.
-    void Preload(const QString& language);
+    // without a query. False, silently, when they cannot be read (a base without its caption table): each key
+    // is then read by itself.
+    bool Preload(const QString& language);
     // GetLangItem answers the item from what it read before, without the server (the language was read whole, or
     // the key was looked up already): so a caption is at hand when the connection is lost.
     bool Answers(const QString& language, const QString& item) const;

@@ -64,7 +64,7 @@ public:
 protected:
     bool AcceptsReports() const override { return true; }
     bool ReadFormDescription() override;
-    void ReadRecord() override {}
+    ModelResult<void> ReadRecord() override { return {}; }
     void DeclareVariables() override;
     void FillControls() override;
     void BitBtn1Click() override { RunReport(); }

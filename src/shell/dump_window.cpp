@@ -179,21 +179,11 @@ void TFormAdminDumpSave::RunDump() {
     dump.Pump = [] { QCoreApplication::processEvents(); };
     BitBtnOk->setEnabled(false);
     BitBtnEsc->setEnabled(false);
-    QString error;
-    try {
-        dump.Execute();
-    } catch (const sql::Error& e) {
-        error = e.Message();
-    } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
-    }
+    const ModelResult<void> done = dump.Run();
     // The buttons come back in any case, so the window can be used and closed after a failure.
     BitBtnOk->setEnabled(true);
     BitBtnEsc->setEnabled(true);
-    if (error.isEmpty())
-        ShowInfo(nullptr, CapDone);
-    else
-        ShowError(nullptr, CapError + u' ' + error, true);
+    if (ShowResult(nullptr, done, CapError + u' ')) ShowInfo(nullptr, CapDone);
 }
 
 void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {

@@ -144,12 +144,8 @@ QString TForm1::GetLangItem(const QString& item, const QString& defaultText) {
 }
 
 void TForm1::PreloadCaptions() {
-    if (!catalog_ || !dm_ || !dm_->Conn().Connected()) return;
-    try {
-        catalog_->Preload(dm_->LanguageCode());
-    } catch (const sql::Error&) {
-        // a base without its caption table answers each key by itself
-    }
+    // A base without its caption table answers each key by itself.
+    if (catalog_ && dm_ && dm_->Conn().Connected()) catalog_->Preload(dm_->LanguageCode());
 }
 
 void TForm1::SetLanguage(const QString& code) {

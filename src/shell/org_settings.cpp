@@ -5,6 +5,8 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/table_catalog.h"
 
 #include <QRegularExpression>
 
@@ -153,11 +155,13 @@ QString ProducerDriver(int producer) {
     }
 }
 
-QHash<QString, QString> ReadSetupColumnTypes(TDbSession& dm) {
-    QHash<QString, QString> types;
-    auto ds = dm.OpenRead({QStringLiteral("show columns from `setup`")});
-    for (ds->First(); !ds->Eof(); ds->Next()) types.insert(ds->AsString(0).toLower(), ds->AsString(1).toLower());
-    return types;
+ModelResult<QHash<QString, QString>> ReadSetupColumnTypes(TDbSession& dm) {
+    return Attempt([&] {
+        QHash<QString, QString> types;
+        auto ds = dm.OpenRead({QStringLiteral("show columns from `setup`")});
+        for (ds->First(); !ds->Eof(); ds->Next()) types.insert(ds->AsString(0).toLower(), ds->AsString(1).toLower());
+        return types;
+    });
 }
 
 QString ColumnTypeRefusal(const QString& columnType, const QString& caption, const QString& value) {
@@ -186,14 +190,50 @@ QString OrgSettingsRefusal(const TSetupValues& values) {
     return {};
 }
 
-std::unique_ptr<sql::Dataset> ReadSetupRow(TDbSession& dm) {
-    return dm.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
+ModelResult<TSetupRowValues> ReadSetupValues(TDbSession& dm, const QStringList& dates, const QStringList& texts,
+                                             const QStringList& numbers) {
+    return Attempt([&] {
+        const auto row = dm.OpenRead({QStringLiteral("select * from `setup` where `id`=1")});
+        TSetupRowValues v;
+        v.Found = !row->IsEmpty();
+        for (const QString& column : dates) v.Dates.insert(column, v.Found ? row->AsDateTime(column) : 0);
+        for (const QString& column : texts) v.Texts.insert(column, v.Found ? row->AsString(column) : QString());
+        for (const QString& column : numbers)
+            v.Numbers.insert(column, v.Found ? static_cast<int>(row->AsInteger(column)) : 0);
+        return v;
+    });
 }
 
-std::vector<std::pair<QString, QString>> ReadOlsonZones(TDbSession& dm) {
-    auto olson = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE lower(`alias`)=\"olson\""),
-                              QStringLiteral("order by `code`")});
-    std::vector<std::pair<QString, QString>> zones;
-    for (olson->First(); !olson->Eof(); olson->Next()) zones.emplace_back(olson->AsString("name"), olson->AsString("code"));
-    return zones;
+ModelResult<std::vector<std::pair<QString, QString>>> ReadOlsonZones(TDbSession& dm) {
+    return Attempt([&] {
+        auto olson = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("WHERE lower(`alias`)=\"olson\""),
+                                  QStringLiteral("order by `code`")});
+        std::vector<std::pair<QString, QString>> zones;
+        for (olson->First(); !olson->Eof(); olson->Next())
+            zones.emplace_back(olson->AsString("name"), olson->AsString("code"));
+        return zones;
+    });
+}
+
+ModelResult<TComboValues> ReadStartTables(TDbSession& dm) {
+    return Attempt([&] {
+        TComboValues tables;
+        TTableCatalog(dm).InitListFiles(tables, QString());
+        return tables;
+    });
+}
+
+ModelResult<TPayReport> ReadPayReport(TDbSession& dm, const QString& alias) {
+    TPayReport report;
+    try {
+        report.Name = TLookups(dm).FindReport(QStringLiteral("alias"), alias, QStringLiteral("name"));
+        report.Id = TLookups(dm).FindReport(QStringLiteral("alias"), alias, QStringLiteral("id"));
+    } catch (const sql::Error& e) {
+        return {WriteResult::Refusal(e.Message()), report};
+    }
+    return report;
+}
+
+ModelResult<QString> PayReportAlias(TDbSession& dm, const QString& id) {
+    return Attempt([&] { return TLookups(dm).FindReport(QStringLiteral("id"), id, QStringLiteral("alias")); });
 }

@@ -6,6 +6,9 @@
 // the settings file at program close).
 #pragma once
 
+#include "database/model_result.h"
+#include "database/structure_types.h"
+
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -84,13 +87,33 @@ QString ProducerDriver(int producer);
 // Why the settings may not be saved, empty when they may: the organisation's name (it heads every receipt and is
 // the payment QR code's mandatory name) left empty: "Не заполнено поле \"<caption of Name>\"".
 QString OrgSettingsRefusal(const TSetupValues& values);
+// The reads of the window below are refused with the server's text when they fail.
 // The `setup` columns' types as the server describes them ("int(11) unsigned", "char(6)"), by lower-case name.
-// Raises sql::Error.
-QHash<QString, QString> ReadSetupColumnTypes(TDbSession& dm);
-// The organisation's settings row (`setup` row 1; empty when there is none). Raises sql::Error.
-std::unique_ptr<sql::Dataset> ReadSetupRow(TDbSession& dm);
-// The time zones of the "olson" enumeration in the order of their codes, as {name, code}. Raises sql::Error.
-std::vector<std::pair<QString, QString>> ReadOlsonZones(TDbSession& dm);
+ModelResult<QHash<QString, QString>> ReadSetupColumnTypes(TDbSession& dm);
+// Values of the organisation's settings row (`setup` row 1), each column read in the order asked: dates, then
+// texts, then whole numbers. Without the row (Found false) every text is empty and every number and date 0. A
+// column the table lacks is refused like a failed read.
+struct TSetupRowValues {
+    bool Found = false;
+    QHash<QString, double> Dates;
+    QHash<QString, QString> Texts;
+    QHash<QString, int> Numbers;
+};
+ModelResult<TSetupRowValues> ReadSetupValues(TDbSession& dm, const QStringList& dates, const QStringList& texts,
+                                             const QStringList& numbers);
+// The time zones of the "olson" enumeration in the order of their codes, as {name, code}.
+ModelResult<std::vector<std::pair<QString, QString>>> ReadOlsonZones(TDbSession& dm);
+// The tables the program may open at its start (every table of the registry), for the start table's list.
+ModelResult<TComboValues> ReadStartTables(TDbSession& dm);
+// The report of the payment receipt stored by its alias: its name and its id. A refusal keeps in its detail what
+// was read before the failure (the name).
+struct TPayReport {
+    QString Name;
+    QString Id;
+};
+ModelResult<TPayReport> ReadPayReport(TDbSession& dm, const QString& alias);
+// The alias of the report with that id, as the settings keep the payment receipt's report.
+ModelResult<QString> PayReportAlias(TDbSession& dm, const QString& id);
 // Why a value does not fit a column of that server type, naming the field by Caption: a text longer than its
 // char or varchar, a number outside its integer or decimal type (TextFitRefusal, NumberRangeRefusal); empty when
 // it fits or the type is neither.

@@ -7,9 +7,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/lookups.h"
 #include "database/name_tables.h"
-#include "database/table_catalog.h"
 #include "platform/tdatetime.h"
 #include "shell/field_access.h"
 #include "shell/main_window.h"
@@ -774,12 +772,10 @@ void TFormSet::LoadSettingsBlock() {
     reportEdit_->clear();
     const QString report = BlockText(kPayReport);
     if (!report.isEmpty()) {
-        try {
-            reportEdit_->setText(TLookups(dm_).FindReport(QStringLiteral("alias"), report, QStringLiteral("name")));
-            reportId_ = TLookups(dm_).FindReport(QStringLiteral("alias"), report, QStringLiteral("id"));
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message(), true);
-        }
+        const ModelResult<TPayReport> read = ReadPayReport(dm_, report);
+        reportEdit_->setText(read->Name);
+        reportId_ = read->Id;
+        ShowResult(nullptr, read);
     }
     reportEdit_->setProperty("id", reportId_);
     // KKM: the driver mode is always chosen; the port group shows the port settings and follows the switch.
@@ -806,43 +802,55 @@ bool TFormSet::LoadSetupRow() {
     olsonCombo->clear();
     startTableCombo->clear();
     hiddenColumns_.clear();
-    try {
-        for (const auto& [name, code] : ReadOlsonZones(dm_)) olsonCombo->addItem(name, code);
+    const ModelResult<std::vector<std::pair<QString, QString>>> zones = ReadOlsonZones(dm_);
+    if (!ShowResult(nullptr, zones)) return false;
+    for (const auto& [name, code] : zones.Value()) olsonCombo->addItem(name, code);
 
-        auto row = ReadSetupRow(dm_);
-        auto text = [&](const char* column) { return row->IsEmpty() ? QString() : row->AsString(column); };
-        auto number = [&](const char* column) { return row->IsEmpty() ? 0 : static_cast<int>(row->AsInteger(column)); };
-        const double dateCalc = row->IsEmpty() ? 0 : row->AsDateTime("date_calc");
-        TextField(QStringLiteral("date_calc"))->setText(FormatDateStyle(7, dateCalc));
-        dm_.SetWorkDate(dateCalc);
-        ForEachField([&](const TFieldDef& def) {
-            if (Saved(def) || (def.Kind == K::Shown && qstrcmp(def.Key, "date_calc") != 0))
-                TextField(QString::fromLatin1(def.Key))->setText(text(def.Key));
-        });
-        form_.OrganisationName = TextField(QStringLiteral("name"))->text();
-        ChoiceField(QStringLiteral("type_org"))->setCurrentIndex(nametables::GetTypeOrg(text("type_org")));
-        storedOlson_ = text("olson");
-        olsonCombo->setCurrentIndex(olsonCombo->findData(storedOlson_));
-        f3PaymentsSpin_->setValue(number("f3_monthplat"));
-        f3MetersSpin_->setValue(number("f3_monthpu"));
-        peniStartTick_->setChecked(IsYes(text("Flag_PeniStart")));
-        peniChargedTick_->setChecked(IsYes(text("Flag_PeniNac")));
-        peniPaidTick_->setChecked(IsYes(text("Flag_PeniPay")));
-        f3TotalTick_->setChecked(IsYes(text("CF3_Result")));
-        monPeniSpin_->setValue(number("monpeni"));
-        dayPeniSpin_->setValue(number("daypeni"));
-        for (const QString& column : SetupInlinedColumns())
-            if (column != QLatin1String("monpeni") && column != QLatin1String("daypeni"))
-                hiddenColumns_.insert(column, number(column.toLatin1().constData()));
+    // The row's columns as the fields show them: the saved and shown fields, the choices and the ticks as texts,
+    // the counters and the columns the window does not show as numbers.
+    const auto fromRow = [](const TFieldDef& def) {
+        return Saved(def) || (def.Kind == K::Shown && qstrcmp(def.Key, "date_calc") != 0);
+    };
+    QStringList texts;
+    ForEachField([&](const TFieldDef& def) {
+        if (fromRow(def)) texts << QString::fromLatin1(def.Key);
+    });
+    texts << QStringLiteral("type_org") << QStringLiteral("olson") << QStringLiteral("Flag_PeniStart")
+          << QStringLiteral("Flag_PeniNac") << QStringLiteral("Flag_PeniPay") << QStringLiteral("CF3_Result");
+    QStringList numbers{QStringLiteral("f3_monthplat"), QStringLiteral("f3_monthpu"), QStringLiteral("monpeni"),
+                        QStringLiteral("daypeni")};
+    for (const QString& column : SetupInlinedColumns())
+        if (!numbers.contains(column)) numbers << column;
+    const ModelResult<TSetupRowValues> read = ReadSetupValues(dm_, {QStringLiteral("date_calc")}, texts, numbers);
+    if (!ShowResult(nullptr, read)) return false;
+    auto text = [&](const char* column) { return read->Texts.value(QString::fromLatin1(column)); };
+    auto number = [&](const QString& column) { return read->Numbers.value(column); };
+    const double dateCalc = read->Dates.value(QStringLiteral("date_calc"));
+    TextField(QStringLiteral("date_calc"))->setText(FormatDateStyle(7, dateCalc));
+    dm_.SetWorkDate(dateCalc);
+    ForEachField([&](const TFieldDef& def) {
+        if (fromRow(def)) TextField(QString::fromLatin1(def.Key))->setText(text(def.Key));
+    });
+    form_.OrganisationName = TextField(QStringLiteral("name"))->text();
+    ChoiceField(QStringLiteral("type_org"))->setCurrentIndex(nametables::GetTypeOrg(text("type_org")));
+    storedOlson_ = text("olson");
+    olsonCombo->setCurrentIndex(olsonCombo->findData(storedOlson_));
+    f3PaymentsSpin_->setValue(number(QStringLiteral("f3_monthplat")));
+    f3MetersSpin_->setValue(number(QStringLiteral("f3_monthpu")));
+    peniStartTick_->setChecked(IsYes(text("Flag_PeniStart")));
+    peniChargedTick_->setChecked(IsYes(text("Flag_PeniNac")));
+    peniPaidTick_->setChecked(IsYes(text("Flag_PeniPay")));
+    f3TotalTick_->setChecked(IsYes(text("CF3_Result")));
+    monPeniSpin_->setValue(number(QStringLiteral("monpeni")));
+    dayPeniSpin_->setValue(number(QStringLiteral("daypeni")));
+    for (const QString& column : SetupInlinedColumns())
+        if (column != QLatin1String("monpeni") && column != QLatin1String("daypeni"))
+            hiddenColumns_.insert(column, number(column));
 
-        TComboValues tables;
-        TTableCatalog(dm_).InitListFiles(tables, QString());
-        for (qsizetype i = 0; i < tables.Items.size(); ++i) startTableCombo->addItem(tables.Items[i], tables.Values[i]);
-        startTableCombo->setCurrentIndex(startTableCombo->findData(BlockText(kStartTable).toLower()));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
-    }
+    const ModelResult<TComboValues> tables = ReadStartTables(dm_);
+    if (!ShowResult(nullptr, tables)) return false;
+    for (qsizetype i = 0; i < tables->Items.size(); ++i) startTableCombo->addItem(tables->Items[i], tables->Values[i]);
+    startTableCombo->setCurrentIndex(startTableCombo->findData(BlockText(kStartTable).toLower()));
     qobject_cast<QCheckBox*>(fields_.value(kClosePgm))->setChecked(BlockBool(kClosePgm, true));
     return true;
 }
@@ -898,13 +906,9 @@ void TFormSet::ShowRefusal(QWidget* field, const QString& refusal) {
 
 bool TFormSet::CapacityRefused() {
     const TSetupValues values = CollectSetupValues();
-    QHash<QString, QString> types;
-    try {
-        types = ReadSetupColumnTypes(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return true;
-    }
+    const ModelResult<QHash<QString, QString>> read = ReadSetupColumnTypes(dm_);
+    if (!ShowResult(nullptr, read)) return true;
+    const QHash<QString, QString>& types = read.Value();
     bool refused = false;
     ForEachField([&](const TFieldDef& def) {
         if (refused || !Saved(def)) return;
@@ -968,11 +972,8 @@ void TFormSet::StoreSettingsBlock() {
     // The report is kept by its id: the alias stored is that of the report with the id.
     const QString id = reportEdit_->property("id").toString();
     if (!id.isEmpty() && id != reportId_) {
-        try {
-            b.insert(kPayReport, TLookups(dm_).FindReport(QStringLiteral("id"), id, QStringLiteral("alias")));
-        } catch (const sql::Error& e) {
-            ShowError(nullptr, e.Message(), true);
-        }
+        if (const ModelResult<QString> alias = PayReportAlias(dm_, id); ShowResult(nullptr, alias))
+            b.insert(kPayReport, alias.Value());
     }
     b.insert(kKkmOn, kkmOnTick_->isChecked() ? 1 : 0);
     b.insert(kKkmType, producerCombo_->currentIndex());
@@ -991,18 +992,16 @@ void TFormSet::StoreSettingsBlock() {
 
 void TFormSet::AfterSave() {
     form_.OrganisationName = TextField(QStringLiteral("name"))->text();
-    try {
-        auto row = ReadSetupRow(dm_);
-        if (!row->IsEmpty()) {
-            QVariantMap& b = Block();
-            b.insert(QStringLiteral("setup.addres"), row->AsString("addres"));
-            b.insert(QStringLiteral("setup.email"), row->AsString("email"));
-            b.insert(QStringLiteral("setup.type_org"), row->AsString("type_org"));
-            b.insert(QStringLiteral("setup.olson"), static_cast<int>(row->AsInteger("Olson")));
-            b.insert(QStringLiteral("setup.oktmo"), row->AsString("oktmo"));
-        }
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
+    const ModelResult<TSetupRowValues> read =
+        ReadSetupValues(dm_, {}, {QStringLiteral("addres"), QStringLiteral("email"), QStringLiteral("type_org"),
+                                  QStringLiteral("oktmo")}, {QStringLiteral("Olson")});
+    if (ShowResult(nullptr, read) && read->Found) {
+        QVariantMap& b = Block();
+        b.insert(QStringLiteral("setup.addres"), read->Texts.value(QStringLiteral("addres")));
+        b.insert(QStringLiteral("setup.email"), read->Texts.value(QStringLiteral("email")));
+        b.insert(QStringLiteral("setup.type_org"), read->Texts.value(QStringLiteral("type_org")));
+        b.insert(QStringLiteral("setup.olson"), read->Numbers.value(QStringLiteral("Olson")));
+        b.insert(QStringLiteral("setup.oktmo"), read->Texts.value(QStringLiteral("oktmo")));
     }
     form_.DefineStatus();
 }

@@ -2,7 +2,13 @@
 #include "shell/working_month_model.h"
 
 #include "common/dates.h"
+#include "common/money.h"
+#include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/registers.h"
+#include "platform/tdatetime.h"
+
+#include <exception>
 
 TLoadedPeriod LoadedPeriodOf(double workDate) {
     const QString ymd = DateTimeToKey(0, QString(), workDate);  // "yyyymmdd"
@@ -31,9 +37,37 @@ QString SetMonthRefusedText() {
                           "Не могу изменить расчетную дату!!!");
 }
 
-bool WriteWorkingMonth(TDbSession& dm, const QString& sqlDate) {
-    return dm.WriteStatement({QStringLiteral("update `setup` set `date_calc`=:value where id=1;")},
-                             {{QStringLiteral("value"), sqlDate}}, QStringLiteral("ErrCorTableEntries"),
-                             QStringLiteral("setup"));
+double MonthBefore(double date) {
+    try {
+        return tdt::IncMonth(date, -1);
+    } catch (const std::exception&) {
+        return 0;  // the first month a date can have
+    }
 }
 
+ModelResult<double> RollBackDate(double workDate) {
+    try {
+        const TLoadedPeriod work = LoadedPeriodOf(workDate);
+        return tdt::IncMonth(tdt::EncodeDate(work.Year, work.Month, 1), -1);
+    } catch (const std::exception&) {
+        return ModelResult<double>::Refusal(QStringLiteral("Не могу определить предыдущий месяц!!!"));
+    }
+}
+
+ModelResult<bool> RegisterHoldsBalances(TRegisters& registers) {
+    return Attempt([&] { return !registers.SumArc(QStringLiteral("balance"), QString()).IsZero(); });
+}
+
+ModelResult<bool> ArchiveExists(TRegisters& registers, const QString& period) {
+    return Attempt([&] { return registers.IsArchive(period, QString()); });
+}
+
+ModelResult<void> WriteWorkingMonth(TDbSession& dm, int year, int month) {
+    const WriteResult r = ExecWrite(dm, {QStringLiteral("update `setup` set `date_calc`=:value where id=1;")},
+                                    {{QStringLiteral("value"), WorkingMonthSQL(year, month)}});
+    if (r.Refused())
+        return WriteResult::Refusal(dm.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries"), QString()) +
+                                    QStringLiteral("\"setup\" ") + r.Message);
+    if (r.Ok()) dm.SetWorkDate(tdt::EncodeDate(year, month, 1));
+    return r;
+}

@@ -4,11 +4,9 @@
 #include "common/dates.h"
 #include "common/lang.h"
 #include "common/messages.h"
-#include "common/money.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
 #include "database/lookups.h"
-#include "platform/tdatetime.h"
 #include "shell/main_window.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -201,13 +199,8 @@ void TFormDateSet::Execute() {
     ShowLoaded();
     const double work = dm_.Month().WorkDate;
     LabelWorkMonth->setText(MonthYearText(0, work));
-    double back = 0;
-    try {
-        back = tdt::IncMonth(work, -1);
-    } catch (const std::exception&) {
-        // No month before the working one: the label stays empty.
-        back = 0;
-    }
+    // No month before the working one: the label stays empty.
+    const double back = MonthBefore(work);
     LabelBackMonth->setText(back != 0 ? MonthYearText(0, back) : QString());
     NewCode();
     ScrollContents();
@@ -289,42 +282,27 @@ void TFormDateSet::SetWorkingMonth() {
     if (!AskYesNo(BitBtnOk, SetMonthQuestion(ComboBoxMonth->currentText(), year,
                                              Lang(QStringLiteral("Year")))))
         return;
-    Money balances;
-    try {
-        balances = dm_.SumArc(QStringLiteral("balance"), QString());
-    } catch (const sql::Error& e) {
-        ShowError(BitBtnOk, e.Message(), true);
-        return;
-    }
-    if (!balances.IsZero()) {
+    const ModelResult<bool> balances = RegisterHoldsBalances(dm_.Registers());
+    if (!ShowResult(BitBtnOk, balances)) return;
+    if (balances.Value()) {
         ShowInfo(BitBtnOk, SetMonthRefusedText());
         ShowLoaded();
         return;
     }
     form_.CloseAllWindows(objectName());
-    if (!WriteWorkingMonth(dm_, WorkingMonthSQL(year, month))) return;
-    dm_.SetWorkDate(tdt::EncodeDate(year, month, 1));
+    if (!ShowResult(nullptr, WriteWorkingMonth(dm_, year, month))) return;
     CloseWindow();
 }
 
 void TFormDateSet::RollBack() {
-    double back = 0;
-    try {
-        const TLoadedPeriod work = LoadedPeriodOf(dm_.Month().WorkDate);
-        back = tdt::IncMonth(tdt::EncodeDate(work.Year, work.Month, 1), -1);
-    } catch (const std::exception&) {
-        ShowError(BitBtnOk, QStringLiteral("Не могу определить предыдущий месяц!!!"), true);
-        return;
-    }
+    const ModelResult<double> rollBack = RollBackDate(dm_.Month().WorkDate);
+    if (!ShowResult(BitBtnOk, rollBack)) return;
+    const double back = rollBack.Value();
     const TLoadedPeriod previous = LoadedPeriodOf(back);
-    const QString period = DateTimeToKey(0, QString(), back).left(6);
-    try {
-        if (!dm_.IsArchive(period, QString())) {
-            ShowInfo(BitBtnOk, QStringLiteral("Не нахожу архив за ") + MonthYearText(0, back) + QStringLiteral("!!!"));
-            return;
-        }
-    } catch (const sql::Error& e) {
-        ShowError(BitBtnOk, e.Message(), true);
+    const ModelResult<bool> archive = ArchiveExists(dm_.Registers(), DateTimeToKey(0, QString(), back).left(6));
+    if (!ShowResult(BitBtnOk, archive)) return;
+    if (!archive.Value()) {
+        ShowInfo(BitBtnOk, QStringLiteral("Не нахожу архив за ") + MonthYearText(0, back) + QStringLiteral("!!!"));
         return;
     }
     if (!OnlyConnectionToDatabase(dm_, BitBtnOk)) return;
@@ -332,12 +310,11 @@ void TFormDateSet::RollBack() {
     EnableButtons(false);
     // A workstation may have connected while the other windows were closing: counted once more before writing.
     if (!OnlyConnectionToDatabase(dm_, BitBtnOk) ||
-        !WriteWorkingMonth(dm_, WorkingMonthSQL(previous.Year, previous.Month))) {
+        !ShowResult(nullptr, WriteWorkingMonth(dm_, previous.Year, previous.Month))) {
         EnableButtons(true);
         UpdateOkSecondPage();
         return;
     }
-    dm_.SetWorkDate(back);
     ShowInfo(BitBtnOk, Lang(QStringLiteral("SuccessfulCompletion!")));
     CloseWindow();
 }

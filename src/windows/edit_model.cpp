@@ -22,6 +22,21 @@
 #include <cmath>
 #include <limits>
 
+TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id) {
+    auto ds = dm.OpenRead({QStringLiteral("select `image` from `photo`"),
+                           QStringLiteral("where Lower(`Table`)=:table and Lower(`Alias`)=:alias and "
+                                          "Lower(`Type`)=:type"),
+                           QStringLiteral("and `idowner`=:id")},
+                          {{QStringLiteral("table"), table.toLower()},
+                           {QStringLiteral("alias"), alias.toLower()},
+                           {QStringLiteral("type"), type.toLower()},
+                           {QStringLiteral("id"), id}});
+    TPhotoPicture p;
+    p.Found = !ds->IsEmpty();
+    if (p.Found) p.Image = ds->AsBytes("image");
+    return p;
+}
+
 namespace editor {
 
 // ---- element kinds
@@ -444,7 +459,54 @@ bool TEditModel::ReadFormDescription() {
     return true;
 }
 
-void TEditModel::ReadRecord() {
+
+ModelResult<TElementLoad> TEditModel::LoadElement(int index) {
+    return Attempt([&] {
+        TElementLoad load;
+        const TObjInfo& e = Items[index];
+        TElementState& st = State(index);
+        const QString& k = e.Type;
+        if (k == u"RICHVIEW" || k == u"IMAGE") {
+            if (recordMode_ == TRecordMode::New || !HasRow()) return load;
+            load.Picture = ReadPhotoPicture(dm_, table_, e.IdHiperObj.toLower(),
+                                            k == u"IMAGE" ? QStringLiteral("jpg") : QStringLiteral("rvf"),
+                                            static_cast<int>(id_));
+            st.PictureFound = load.Picture.Found && recordMode_ == TRecordMode::Edit;
+            return load;
+        }
+        load.FromRow = recordMode_ != TRecordMode::New && HasRow();
+        load.Value = load.FromRow ? RowText(e.Field) : QString();
+        load.Enabled = Enabled(index, true);
+        // New keys: a new or copied record gets the next code or id.
+        load.NewKey = NewKey(index);
+        // The reference table of the element, on the record's value, for the scripts.
+        OpenReferenceForScripts(index, load.Value);
+        if (k == u"DATEEDIT" && load.FromRow) {
+            load.Date = RowDate(e.Field);
+        } else if (k == u"COMBOEDIT") {
+            st.Key = !load.NewKey.isEmpty() ? load.NewKey.trimmed().toLongLong()
+                                            : (load.FromRow ? load.Value.toLongLong() : 1);
+            if (!load.FromRow && load.NewKey.isEmpty() && !e.Sprav.isEmpty() && !st.IsEnum) st.Key = 0;
+            if (load.NewKey.isEmpty()) load.ButtonText = ButtonEditText(index);
+        } else if (k == u"COMBOBOX" && st.Lookup) {
+            load.Lookup = LookupItems(index);
+            st.Key = load.Value.toLongLong();
+        }
+        return load;
+    });
+}
+
+ModelResult<void> TEditModel::ReadRecord() {
+    try {
+        ReadRecordRows();
+    } catch (const sql::Error& e) {
+        dm_.SetLastError(e.Message());
+        return ModelResult<void>::Refusal(e.Message());
+    }
+    return {};
+}
+
+void TEditModel::ReadRecordRows() {
     dm_.TableToStrucArray(table_, columns_);
     TStrucDb probe;
     auto hasColumn = [&](const QString& c) {

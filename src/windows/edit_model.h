@@ -36,6 +36,14 @@ class Connection;
 class Dataset;
 }
 
+// A `photo` row of a record's picture.
+struct TPhotoPicture {
+    bool Found = false;  // a row exists
+    QByteArray Image;    // its `image` blob
+};
+// The picture of type Type ("jpg", "rvf") of element Alias of the record Id of Table. Throws sql::Error.
+TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id);
+
 namespace editor {
 
 // ---- element kinds
@@ -209,6 +217,18 @@ struct TLookupItem {
     qint64 Key = 0;
 };
 
+// What an element shows when the window fills it, read before any of its controls changes.
+struct TElementLoad {
+    bool FromRow = false;             // the value is the record's own (an edited or copied record that was read)
+    QString Value;                    // the record's text of the column
+    bool Enabled = false;             // the element may be changed
+    QString NewKey;                   // a new or copied record's next code or id ("" when none)
+    QString ButtonText;               // a button edit's text of its key (without a new key)
+    std::vector<TLookupItem> Lookup;  // a lookup combo box's entries
+    double Date = 0;                  // a date edit's date of the record
+    TPhotoPicture Picture;            // a picture or document element's stored picture
+};
+
 class TEditModel {
 public:
     explicit TEditModel(TDMform& dm);
@@ -243,8 +263,9 @@ public:
     // Reads the table's `files` settings and the edit form (`forme`) into Items and FormCaption. False, after
     // its message, when the form cannot be read or does not exist.
     bool ReadFormDescription();
-    // Reads the table's columns and the edited record, the owner and the date lock. Raises sql::Error.
-    void ReadRecord();
+    // Reads the table's columns and the edited record, the owner and the date lock. Refused with the server's
+    // text (kept as the session's last error too) when a read fails.
+    ModelResult<void> ReadRecord();
     // The element kinds after the description's conversions, each bound to its column (an element whose column
     // the table lacks keeps no column), and the element states: a combo box with a reference table is a lookup
     // (showing "name" unless it names its fields), a masked edit gets its Qt mask.
@@ -302,6 +323,9 @@ public:
     std::vector<TLookupItem> LookupItems(int index);
     // Opens the element's reference table on the record's value for the scripts.
     void OpenReferenceForScripts(int index, const QString& value);
+    // What the bound element of Index (or a picture or document element) shows, with the element's key set and
+    // its reference table opened for the scripts, as the window fills it; refused with what failed.
+    ModelResult<TElementLoad> LoadElement(int index);
     // A code padded as the table keeps its codes.
     QString PaddedCode(const QString& text) const;
     // The window caption; NewText names a record not yet written.
@@ -330,6 +354,8 @@ public:
     QString Lang(const QString& key) const;
 
 private:
+    // ReadRecord's reads; raises sql::Error.
+    void ReadRecordRows();
     // Save without its last word: what it throws besides the write's own failure goes on to Save.
     ModelResult<void> Write(const std::vector<TWrittenValue>& values, const std::vector<TPictureWrite>& pictures,
                             const QString& idText);

@@ -128,13 +128,7 @@ bool TFormEditN::Execute(const TExecute& exec, int id, const QString& mode, cons
 
 bool TFormEditN::LoadDescription() {
     if (!ReadFormDescription()) return false;
-    try {
-        ReadRecord();
-    } catch (const sql::Error& e) {
-        model_.Session().SetLastError(e.Message());
-        ShowError(nullptr, e.Message());
-        return false;
-    }
+    if (!ShowResult(nullptr, ReadRecord())) return false;
     model_.PrepareElements();
     controls_.clear();
     controls_.resize(static_cast<size_t>(model_.Items.size()));
@@ -616,11 +610,7 @@ void TFormEditN::FillControls() {
     for (int i = 0; i < model_.Items.size(); ++i) {
         const TObjInfo& e = model_.Items[i];
         if (!Built(i)) continue;
-        try {
-            LoadElementValue(i);
-        } catch (const std::exception& err) {
-            ShowError(nullptr, QString::fromUtf8(err.what()));
-        }
+        LoadElementValue(i);
         if (e.Type == u"BITBTN") {
             // Buttons on the window itself move up with the squeezed header (those on a page move with it).
             QWidget* b = ElementControl(i);
@@ -647,16 +637,11 @@ void TFormEditN::FillControls() {
     }
 }
 
-void TFormEditN::LoadPicture(int index) {
+void TFormEditN::ShowPicture(int index, const TPhotoPicture& pic) {
     const TObjInfo& e = model_.Items[index];
     TElementState& st = model_.State(index);
     const TElementControls& c = controls_[static_cast<size_t>(index)];
     const bool image = e.Type == u"IMAGE";
-    if (model_.RecordMode() == TRecordMode::New || !model_.HasRow()) return;
-    const TPhotoPicture pic = ReadPhotoPicture(model_.Session(), model_.Table(), e.IdHiperObj.toLower(),
-                                               image ? QStringLiteral("jpg") : QStringLiteral("rvf"),
-                                               static_cast<int>(model_.RecordId()));
-    st.PictureFound = pic.Found && model_.RecordMode() == TRecordMode::Edit;
     if (pic.Image.isEmpty()) return;
     if (image) {
         static_cast<TFrameImage*>(c.Control.data())->LoadStored(pic.Image);
@@ -686,20 +671,22 @@ void TFormEditN::LoadElementValue(int index) {
     const QString& k = e.Type;
     if (k == u"RICHVIEW" || k == u"IMAGE") {
         if (k == u"RICHVIEW") c.Rich->clear();
-        LoadPicture(index);
+        const ModelResult<TElementLoad> load = model_.LoadElement(index);
+        if (ShowResult(nullptr, load)) ShowPicture(index, load->Picture);
         return;
     }
     if (!st.Bound) {
         if (c.Control && IsValueKind(k)) c.Control->setEnabled(model_.Enabled(index, false));
         return;
     }
-    const bool fromRow = model_.RecordMode() != TRecordMode::New && model_.HasRow();
-    const QString value = fromRow ? model_.RowText(e.Field) : QString();
-    const bool enabled = model_.Enabled(index, true);
-    // New keys: a new or copied record gets the next code or id.
-    const QString newKey = model_.NewKey(index);
-    // The reference table of the element, on the record's value, for the scripts.
-    model_.OpenReferenceForScripts(index, value);
+    // What the element shows is read first; the controls change only once all of it is there.
+    const ModelResult<TElementLoad> read = model_.LoadElement(index);
+    if (!ShowResult(nullptr, read)) return;
+    const TElementLoad& load = read.Value();
+    const bool fromRow = load.FromRow;
+    const QString& value = load.Value;
+    const bool enabled = load.Enabled;
+    const QString& newKey = load.NewKey;
     if (k == u"SPINEDIT") {
         auto* box = static_cast<QSpinBox*>(c.Control.data());
         box->setValue(!newKey.isEmpty() ? newKey.trimmed().toInt() : (fromRow ? value.toInt() : 0));
@@ -717,7 +704,7 @@ void TFormEditN::LoadElementValue(int index) {
         frame->SetEnabledAll(model_.Editable(index) && model_.Exec.Access.Write);
     } else if (k == u"DATEEDIT") {
         auto* frame = static_cast<TFrameDateCheck*>(c.Control.data());
-        if (fromRow) frame->SetDate(model_.RowDate(e.Field));
+        if (fromRow) frame->SetDate(load.Date);
         else if (e.Name.toLower() == u"date" && (e.FieldType == u"D" || e.FieldType == u"DT"))
             frame->SetDate(tdt::Today());
         else
@@ -725,15 +712,13 @@ void TFormEditN::LoadElementValue(int index) {
         st.LoadedText = frame->DateField()->text();
         frame->DateField()->setEnabled(enabled);
     } else if (k == u"COMBOEDIT") {
-        st.Key = !newKey.isEmpty() ? newKey.trimmed().toLongLong() : (fromRow ? value.toLongLong() : 1);
-        if (!fromRow && newKey.isEmpty() && !e.Sprav.isEmpty() && !st.IsEnum) st.Key = 0;
-        c.Edit->setText(!newKey.isEmpty() ? newKey : model_.ButtonEditText(index));
+        c.Edit->setText(!newKey.isEmpty() ? newKey : load.ButtonText);
         c.Edit->setEnabled(enabled);
         if (c.Button) c.Button->setEnabled(enabled);
     } else if (k == u"COMBOBOX" && st.Lookup) {
         auto* box = static_cast<QComboBox*>(c.Control.data());
-        FillLookup(index);
-        st.Key = value.toLongLong();
+        box->clear();
+        for (const TLookupItem& item : load.Lookup) box->addItem(item.Text, item.Key);
         box->setCurrentIndex(box->findData(st.Key));
         box->setEnabled(enabled && !e.ReadOnly);
     } else if (k == u"COMBOBOX") {

@@ -122,7 +122,7 @@ protected:
     // Reads the description into the element list (and the caption); false when nothing can be built.
     virtual bool ReadFormDescription() { return model_.ReadFormDescription(); }
     // Reads the edited record.
-    virtual void ReadRecord() { model_.ReadRecord(); }
+    virtual ModelResult<void> ReadRecord() { return model_.ReadRecord(); }
     // Makes the script tables and compiles the procedures the event scripts may call.
     virtual void DeclareVariables();
     // Fills the built controls and runs the OnActivate scripts.
@@ -175,7 +175,8 @@ private:
     void AttachHandlers();
     void Watch(int index, QWidget* widget, bool focus, bool click);
     void LoadElementValue(int index);
-    void LoadPicture(int index);
+    // Shows a stored picture or document in its element.
+    void ShowPicture(int index, const TPhotoPicture& pic);
     void OneItemEnter(int index);
     void OneItemExit(int index);
     void OneItemChange(int index);

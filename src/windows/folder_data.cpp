@@ -5,6 +5,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/lookups.h"
 #include "database/table_catalog.h"
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
@@ -184,6 +185,50 @@ QList<TFolderData::TFolderNode> TFolderData::SubFolders(qint64 parent) {
         out << n;
     }
     return out;
+}
+
+ModelResult<TFolderData::TFolderStart> TFolderData::StartFolder(editor::TRecordMode mode, qint64 recordId) {
+    return Attempt([&] {
+        TFolderStart start;
+        TFiles info;
+        TTableCatalog(dm_).RetTableInfo(table_, info);
+        start.CodeLength = info.LenKey;
+        if (mode == editor::TRecordMode::Edit) {
+            start.Missing = MissingFolderColumn();
+            if (start.Missing.isEmpty()) start.Found = ReadRow(recordId, start.Row);
+        } else {
+            start.NextId = NextId();
+        }
+        return start;
+    });
+}
+
+ModelResult<TFolderData::TTextsCheck> TFolderData::CheckTexts(const TSave& save) {
+    return Attempt([&] {
+        TTextsCheck check;
+        check.Refusal = TextsRefusal(save, check.Which);
+        return check;
+    });
+}
+
+ModelResult<TFolderData::TMoveStart> TFolderData::StartMove(qint64 recordId) {
+    return Attempt([&] {
+        TMoveStart start;
+        start.Found = ReadRow(recordId, start.Row);
+        if (!start.Found) return start;
+        start.RootCaption = TLookups(dm_).GetName(table_, QStringLiteral("name"));
+        // Level by level from the top, each folder with sub-folders read once.
+        QList<qint64> pending{0};
+        while (!pending.isEmpty()) {
+            const qint64 parent = pending.takeFirst();
+            if (start.SubFolders.contains(parent)) continue;
+            const QList<TFolderNode> level = SubFolders(parent);
+            start.SubFolders.insert(parent, level);
+            for (const TFolderNode& n : level)
+                if (n.HasChildren) pending << n.Id;
+        }
+        return start;
+    });
 }
 
 qint64 TFolderData::ParentOf(qint64 id) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "common/folder_tree_model.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,6 +78,34 @@ public:
     QList<TFolderNode> SubFolders(qint64 parent);
     // The parent of a row (0 at the top or when the row is missing).
     qint64 ParentOf(qint64 id);
+
+    // What the folder window opens with, each refused with the server's text when a read fails:
+    // the code's width (0 when the table does not say), and for an edit the first folder column the table lacks
+    // (Missing; nothing more is read then) or the row (Found false when it is gone); for a new folder the code
+    // proposed (NextId).
+    struct TFolderStart {
+        int CodeLength = 0;
+        QString Missing;
+        bool Found = false;
+        TFolderRow Row;
+        qint64 NextId = 0;
+    };
+    ModelResult<TFolderStart> StartFolder(editor::TRecordMode mode, qint64 recordId);
+    // TextsRefusal as a result: the refusal of a text that does not fit (empty when both fit) with its field.
+    struct TTextsCheck {
+        QString Refusal;
+        FolderText Which = FolderText::None;
+    };
+    ModelResult<TTextsCheck> CheckTexts(const TSave& save);
+    // What the move window opens with: the row (Found false when it is gone; nothing more is read then), the
+    // table's name for the tree's root, and every folder's sub-folders by the folder's id (0 the top).
+    struct TMoveStart {
+        bool Found = false;
+        TFolderRow Row;
+        QString RootCaption;
+        QHash<qint64, QList<TFolderNode>> SubFolders;
+    };
+    ModelResult<TMoveStart> StartMove(qint64 recordId);
 
     // Moves the row into Target. Refused (false, Refusal the language key) when the row is a folder and Target
     // is the folder itself or one of its sub-folders. A failure is rolled back and its message returned in Error.

@@ -5,8 +5,6 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/lookups.h"
-#include "database/table_catalog.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -96,34 +94,29 @@ bool TFormAddFolder::Execute(const QString& table, qint64 parentId, qint64 recor
     EditName->clear();
     EditNameShort->clear();
     EditComment->clear();
-    try {
-        TFiles info;
-        TTableCatalog(dm_).RetTableInfo(data_->Table(), info);
-        if (info.LenKey > 0) EditCode->setMaxLength(info.LenKey);
-        if (mode == editor::TRecordMode::Edit) {
-            const QString missing = data_->MissingFolderColumn();
-            if (!missing.isEmpty()) {
-                ShowMessage(Lang(QStringLiteral("NotFindItem")) + QStringLiteral(" \"") + missing + QStringLiteral("\"!!!"));
-                return false;
-            }
-            TFolderData::TFolderRow row;
-            if (!data_->ReadRow(recordId, row)) {
-                ShowMessage(Lang(QStringLiteral("NotFound")) + QStringLiteral(" \"") + QString::number(recordId) +
-                            QStringLiteral("\"!!!"));
-                return false;
-            }
-            EditCode->setText(QString::number(row.Id));
-            EditName->setText(row.Name);
-            EditNameShort->setText(row.NameShort);
-            EditComment->setText(row.Comment);
-            setWindowTitle(Lang(QStringLiteral("EditFolder")) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
-        } else {
-            EditName->setText(Lang(QStringLiteral("NewFolder")));
-            EditCode->setText(QString::number(data_->NextId()));
+    const ModelResult<TFolderData::TFolderStart> read = data_->StartFolder(mode, recordId);
+    if (!ShowResult(nullptr, read)) return false;
+    const TFolderData::TFolderStart& start = read.Value();
+    if (start.CodeLength > 0) EditCode->setMaxLength(start.CodeLength);
+    if (mode == editor::TRecordMode::Edit) {
+        if (!start.Missing.isEmpty()) {
+            ShowMessage(Lang(QStringLiteral("NotFindItem")) + QStringLiteral(" \"") + start.Missing + QStringLiteral("\"!!!"));
+            return false;
         }
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
+        if (!start.Found) {
+            ShowMessage(Lang(QStringLiteral("NotFound")) + QStringLiteral(" \"") + QString::number(recordId) +
+                        QStringLiteral("\"!!!"));
+            return false;
+        }
+        const TFolderData::TFolderRow& row = start.Row;
+        EditCode->setText(QString::number(row.Id));
+        EditName->setText(row.Name);
+        EditNameShort->setText(row.NameShort);
+        EditComment->setText(row.Comment);
+        setWindowTitle(Lang(QStringLiteral("EditFolder")) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
+    } else {
+        EditName->setText(Lang(QStringLiteral("NewFolder")));
+        EditCode->setText(QString::number(start.NextId));
     }
     LabelCode->setVisible(hasCode);
     EditCode->setVisible(hasCode);
@@ -143,16 +136,12 @@ bool TFormAddFolder::OkClick() {
     save.Name = EditName->text();
     save.NameShort = EditNameShort->text();
     save.Comment = EditComment->text();
-    try {
-        TFolderData::FolderText which = TFolderData::FolderText::None;
-        if (const QString refusal = data_->TextsRefusal(save, which); !refusal.isEmpty()) {
-            QLineEdit* field = which == TFolderData::FolderText::NameShort ? EditNameShort : EditComment;
-            ShowError(field, refusal);
-            field->setFocus();
-            return false;
-        }
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    const ModelResult<TFolderData::TTextsCheck> texts = data_->CheckTexts(save);
+    if (!ShowResult(nullptr, texts)) return false;
+    if (!texts->Refusal.isEmpty()) {
+        QLineEdit* field = texts->Which == TFolderData::FolderText::NameShort ? EditNameShort : EditComment;
+        ShowError(field, texts->Refusal);
+        field->setFocus();
         return false;
     }
     if (!data_->SaveFolder(save)) {
@@ -175,7 +164,7 @@ bool TFormAddFolder::OkClick() {
 
 TFormMoveInFolder::TFormMoveInFolder(TDbSession& dm, QWidget* parent)
     : TWorkWindow(QStringLiteral("FormMoveInFolder"), QStringLiteral("mvqmoveinfolder.htm"), parent), dm_(dm),
-      folders_([this](qint64 id) { return data_ ? data_->SubFolders(id) : QList<TFolderTreeModel::TFolder>(); }) {
+      folders_([this](qint64 id) { return subFolders_.value(id); }) {
     setWindowTitle(Lang(QStringLiteral("MoveFolder")));
     LabelName = new QLabel(this);
     LabelName->setObjectName(QStringLiteral("LabelName"));
@@ -244,31 +233,28 @@ bool TFormMoveInFolder::Execute(const QString& table, qint64 recordId, qint64 se
     data_ = std::make_unique<TFolderData>(dm_, table);
     recordId_ = recordId;
     selectId_ = selectId;
-    try {
-        TFolderData::TFolderRow row;
-        if (!data_->ReadRow(recordId, row)) {
-            ShowMessage(Lang(QStringLiteral("NotFound")) + QStringLiteral(" \"") + QString::number(recordId) +
-                        QStringLiteral("\"!!!"));
-            return false;
-        }
-        const QString kind = row.IsFolder == 1 ? QStringLiteral("Group")
-                             : data_->Table() == u"users" ? QStringLiteral("User")
-                                                          : QStringLiteral("Name");
-        LabelName->setText(Lang(kind) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
-        folders_.SetFolderLook(style()->standardIcon(QStyle::SP_DirClosedIcon));
-        folders_.SetRoot(TLookups(dm_).GetName(data_->Table(), QStringLiteral("name")), 0,
-                         style()->standardIcon(QStyle::SP_DirClosedIcon));
-        // The whole tree at once, every folder that holds others open.
-        folders_.LoadAll();
-        TreeFolders->expandAll();
-        for (const QModelIndex& node : folders_.NodesInOrder())
-            if (folders_.hasChildren(node)) folders_.SetLook(node, style()->standardIcon(QStyle::SP_DirOpenIcon));
-        TreeFolders->setCurrentIndex(folders_.Root());
-        if (row.Parent != 0) SelectFolder(row.Parent);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    const ModelResult<TFolderData::TMoveStart> read = data_->StartMove(recordId);
+    if (!ShowResult(nullptr, read)) return false;
+    if (!read->Found) {
+        ShowMessage(Lang(QStringLiteral("NotFound")) + QStringLiteral(" \"") + QString::number(recordId) +
+                    QStringLiteral("\"!!!"));
         return false;
     }
+    const TFolderData::TFolderRow& row = read->Row;
+    const QString kind = row.IsFolder == 1 ? QStringLiteral("Group")
+                         : data_->Table() == u"users" ? QStringLiteral("User")
+                                                      : QStringLiteral("Name");
+    LabelName->setText(Lang(kind) + QStringLiteral(" \"") + row.Name + QLatin1Char('"'));
+    folders_.SetFolderLook(style()->standardIcon(QStyle::SP_DirClosedIcon));
+    folders_.SetRoot(read->RootCaption, 0, style()->standardIcon(QStyle::SP_DirClosedIcon));
+    // The whole tree at once, as read, every folder that holds others open.
+    subFolders_ = read->SubFolders;
+    folders_.LoadAll();
+    TreeFolders->expandAll();
+    for (const QModelIndex& node : folders_.NodesInOrder())
+        if (folders_.hasChildren(node)) folders_.SetLook(node, style()->standardIcon(QStyle::SP_DirOpenIcon));
+    TreeFolders->setCurrentIndex(folders_.Root());
+    if (row.Parent != 0) SelectFolder(row.Parent);
     ShowInMain();
     TreeFolders->setFocus();
     return true;

@@ -92,6 +92,8 @@ private:
 
     TDbSession& dm_;
     std::unique_ptr<TFolderData> data_;
+    // The folders as the window read them at its opening: the tree's loader gives each level from here.
+    QHash<qint64, QList<TFolderData::TFolderNode>> subFolders_;
     TFolderTreeModel folders_;
     qint64 recordId_ = 0;
     qint64 selectId_ = 0;

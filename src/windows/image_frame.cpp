@@ -18,21 +18,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id) {
-    auto ds = dm.OpenRead({QStringLiteral("select `image` from `photo`"),
-                           QStringLiteral("where Lower(`Table`)=:table and Lower(`Alias`)=:alias and "
-                                          "Lower(`Type`)=:type"),
-                           QStringLiteral("and `idowner`=:id")},
-                          {{QStringLiteral("table"), table.toLower()},
-                           {QStringLiteral("alias"), alias.toLower()},
-                           {QStringLiteral("type"), type.toLower()},
-                           {QStringLiteral("id"), id}});
-    TPhotoPicture p;
-    p.Found = !ds->IsEmpty();
-    if (p.Found) p.Image = ds->AsBytes("image");
-    return p;
-}
-
 TFrameImage::TFrameImage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrameImage"));
     Panel = new QLabel(this);

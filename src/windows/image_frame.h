@@ -19,14 +19,6 @@ class QMenu;
 class QScrollArea;
 class TDbSession;
 
-// A `photo` row of a record's picture.
-struct TPhotoPicture {
-    bool Found = false;  // a row exists
-    QByteArray Image;    // its `image` blob
-};
-// The picture of type Type ("jpg", "rvf") of element Alias of the record Id of Table. Throws sql::Error.
-TPhotoPicture ReadPhotoPicture(TDbSession& dm, const QString& table, const QString& alias, const QString& type, int id);
-
 class TFrameImage : public QWidget {
     Q_OBJECT
 public:

@@ -194,37 +194,41 @@ QString ReadDetailsItems(const QString& details, TArrInfoItems& items) {
     return {};
 }
 
-TLauncherRow ReadLauncherRow(TDbSession& dm, const QString& alias) {
-    TLauncherRow row;
-    row.Alias = LowerText(alias);
-    auto ds = dm.OpenRead(LauncherRowSql(), {{QStringLiteral("alias"), row.Alias}});
-    if (ds->IsEmpty()) return row;
-    row.Found = true;
-    row.Caption = ds->AsString("name");
-    row.Id = ds->AsString("id");
-    row.FontName = ds->AsString("fontname");
-    row.FontSize = static_cast<int>(ds->AsInteger("fontsize"));
-    row.SizeIco = static_cast<int>(ds->AsInteger("SizeIco"));
-    row.Ico = static_cast<int>(ds->AsInteger("ico"));
-    if (row.Ico < 0) row.Ico = 73;
-    row.Width = static_cast<int>(ds->AsInteger("width"));
-    if (row.Width == 0) row.Width = 500;
-    row.Height = static_cast<int>(ds->AsInteger("height"));
-    if (row.Height == 0) row.Height = 350;
-    row.Details = ds->AsString("details");
-    return row;
+ModelResult<TLauncherRow> ReadLauncherRow(TDbSession& dm, const QString& alias) {
+    return Attempt([&] {
+        TLauncherRow row;
+        row.Alias = LowerText(alias);
+        auto ds = dm.OpenRead(LauncherRowSql(), {{QStringLiteral("alias"), row.Alias}});
+        if (ds->IsEmpty()) return row;
+        row.Found = true;
+        row.Caption = ds->AsString("name");
+        row.Id = ds->AsString("id");
+        row.FontName = ds->AsString("fontname");
+        row.FontSize = static_cast<int>(ds->AsInteger("fontsize"));
+        row.SizeIco = static_cast<int>(ds->AsInteger("SizeIco"));
+        row.Ico = static_cast<int>(ds->AsInteger("ico"));
+        if (row.Ico < 0) row.Ico = 73;
+        row.Width = static_cast<int>(ds->AsInteger("width"));
+        if (row.Width == 0) row.Width = 500;
+        row.Height = static_cast<int>(ds->AsInteger("height"));
+        if (row.Height == 0) row.Height = 350;
+        row.Details = ds->AsString("details");
+        return row;
+    });
 }
 
-TArrInfoItems ReadBoundEntries(TDbSession& dm, const QString& id) {
-    TArrInfoItems out;
-    const qint64 n = WindowNumber(id);
-    if (n < 0) return out;
-    const sql::Statement bound = BoundEntriesSql(n);
-    auto ds = dm.OpenRead(bound.lines, bound.params);
-    for (ds->First(); !ds->Eof(); ds->Next())
-        out << BoundEntryItem(ds->AsString("table"), ds->AsString("id"), ds->AsString("alias"), ds->AsString("name"),
-                              ds->AsString("comment"), static_cast<int>(ds->AsInteger("ico")));
-    return out;
+ModelResult<TArrInfoItems> ReadBoundEntries(TDbSession& dm, const QString& id) {
+    return Attempt([&] {
+        TArrInfoItems out;
+        const qint64 n = WindowNumber(id);
+        if (n < 0) return out;
+        const sql::Statement bound = BoundEntriesSql(n);
+        auto ds = dm.OpenRead(bound.lines, bound.params);
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << BoundEntryItem(ds->AsString("table"), ds->AsString("id"), ds->AsString("alias"), ds->AsString("name"),
+                                  ds->AsString("comment"), static_cast<int>(ds->AsInteger("ico")));
+        return out;
+    });
 }
 
 int GetActionsCount(TDbSession& dm, const QString& id, const QString& alias) {

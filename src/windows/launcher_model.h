@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QString>
@@ -96,13 +97,14 @@ TLauncherLabelState LabelOfItem(const TInfoItems& item, const TLauncherLook& loo
 
 // ---- Database
 
-// Reads the window's row by alias; Found false (and the defaults) when there is none. Throws sql::Error when the read
-// fails.
-TLauncherRow ReadLauncherRow(TDbSession& dm, const QString& alias);
+// Reads the window's row by alias; Found false (and the defaults) when there is none. Refused with the server's
+// text when the read fails.
+ModelResult<TLauncherRow> ReadLauncherRow(TDbSession& dm, const QString& alias);
 // The items of a details text; a number that does not read ends the reading: the items read before it stay and
 // the conversion's message is returned (empty when all was read).
 QString ReadDetailsItems(const QString& details, TArrInfoItems& items);
-TArrInfoItems ReadBoundEntries(TDbSession& dm, const QString& id);
+// The items bound to the window of that id (none for an id that is no number); refused with the server's text.
+ModelResult<TArrInfoItems> ReadBoundEntries(TDbSession& dm, const QString& id);
 // Whether the user may design launcher windows: a user of level 0 or 1. No answer of the base: no.
 bool UserMayDesign(TDbSession& dm, int user);
 // The number of items of window Id (alias Alias): the rows bound to it in `reports`, `files` and `formi`, plus the

@@ -186,14 +186,13 @@ void TFormInterfaceWindow::Execute(const QString& alias, const QString& mode, co
 
 void TFormInterfaceWindow::LoadWindow() {
     const QString alias = row_.Alias;
-    try {
-        row_ = ReadLauncherRow(dm_, alias);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    const ModelResult<TLauncherRow> read = ReadLauncherRow(dm_, alias);
+    if (!ShowResult(nullptr, read)) {
         row_ = TLauncherRow();
         row_.Alias = alias;
         return;
     }
+    row_ = read.Value();
     if (!row_.Found) return;  // no such window: it opens empty
     setWindowTitle(row_.Caption);
     setWindowIcon(QIcon(ProgramIcon(row_.Ico, 16)));
@@ -204,13 +203,9 @@ void TFormInterfaceWindow::LoadWindow() {
     TArrInfoItems details;
     const QString fault = ReadDetailsItems(row_.Details, details);
     if (!fault.isEmpty()) ShowWarning(nullptr, row_.Caption + QStringLiteral(": ") + fault);
-    TArrInfoItems bound;
-    try {
-        bound = ReadBoundEntries(dm_, row_.Id);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
-    items_ = CollectShownItems(bound, details);
+    const ModelResult<TArrInfoItems> bound = ReadBoundEntries(dm_, row_.Id);
+    ShowResult(nullptr, bound);
+    items_ = CollectShownItems(bound.Value(), details);
 }
 
 TLauncherLabel* TFormInterfaceWindow::NewLabel(const QString& name) {

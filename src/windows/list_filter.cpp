@@ -5,6 +5,8 @@
 #include "database/db_session.h"
 #include "database/lookups.h"
 #include "database/name_tables.h"
+#include "database/structure_types.h"
+#include "database/table_catalog.h"
 #include "platform/sql.h"
 
 #include <QRegularExpression>
@@ -132,39 +134,54 @@ QString FilterCountText(const QString& table, const QString& where) {
     return QStringLiteral("select count(*) as `CountResult` from %1 as `m`\nwhere ").arg(sql::QuoteName(table)) + where;
 }
 
-qint64 FilterRowCount(TDbSession& dm, const QString& table, const QString& where) {
-    sql::Connection* c = dm.ConnectionOk();
-    if (!c) return -1;
-    return c->Open(FilterCountText(table, where))->AsInteger(QStringLiteral("CountResult"));
+ModelResult<TFilterTable> ReadFilterTable(TDbSession& dm, const QString& table) {
+    return Attempt([&] {
+        TFilterTable out;
+        TFiles info;
+        TTableCatalog(dm).RetTableInfo(table, info);
+        out.Name = TLookups(dm).GetName(table, QStringLiteral("name"));
+        const QString structure = info.Alias.isEmpty() ? QString() : TTableCatalog(dm).ReadStrucTable(info.Alias);
+        out.Structured = !structure.trimmed().isEmpty();
+        if (out.Structured) TTableCatalog::ReadStrucDbList(structure, 0, out.Fields);
+        return out;
+    });
 }
 
-QList<TFilterRefEntry> FilterReferenceEntries(TDbSession& dm, const QString& ref) {
-    std::unique_ptr<sql::Dataset> ds;
-    QStringList display{QStringLiteral("NAME")};
-    QString key = QStringLiteral("id");
-    if (TLookups(dm).IsEnum(ref)) {
-        key = QStringLiteral("code");
-        ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
-                          QStringLiteral("order by NAME")},
-                         {{QStringLiteral("alias"), ref}});
-    } else {
-        QString order = QStringLiteral("NAME");
-        if (ref == u"houses") {
-            display = {QStringLiteral("STREET"), QStringLiteral("HOME"), QStringLiteral("HOME_ALPHA")};
-            order = QStringLiteral("STREET,HOME,HOME_ALPHA");
-        } else if (ref == u"users") {
-            display = {QStringLiteral("USERNAME")};
-            order = QStringLiteral("USERNAME");
+ModelResult<qint64> FilterRowCount(TDbSession& dm, const QString& table, const QString& where) {
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return WriteResult::AlreadyShown();
+    return Attempt([&] { return c->Open(FilterCountText(table, where))->AsInteger(QStringLiteral("CountResult")); });
+}
+
+ModelResult<QList<TFilterRefEntry>> FilterReferenceEntries(TDbSession& dm, const QString& ref) {
+    return Attempt([&] {
+        std::unique_ptr<sql::Dataset> ds;
+        QStringList display{QStringLiteral("NAME")};
+        QString key = QStringLiteral("id");
+        if (TLookups(dm).IsEnum(ref)) {
+            key = QStringLiteral("code");
+            ds = dm.OpenRead({QStringLiteral("select * from `listings`"), QStringLiteral("where Lower(`alias`)=:alias"),
+                              QStringLiteral("order by NAME")},
+                             {{QStringLiteral("alias"), ref}});
+        } else {
+            QString order = QStringLiteral("NAME");
+            if (ref == u"houses") {
+                display = {QStringLiteral("STREET"), QStringLiteral("HOME"), QStringLiteral("HOME_ALPHA")};
+                order = QStringLiteral("STREET,HOME,HOME_ALPHA");
+            } else if (ref == u"users") {
+                display = {QStringLiteral("USERNAME")};
+                order = QStringLiteral("USERNAME");
+            }
+            ds = dm.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(ref)), QStringLiteral("order by ") + order});
         }
-        ds = dm.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(ref)), QStringLiteral("order by ") + order});
-    }
-    QList<TFilterRefEntry> entries;
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        QStringList parts;
-        for (const QString& d : display)
-            if (ds->HasField(d)) parts << ds->AsString(d).trimmed();
-        parts.removeAll(QString());
-        entries.append({parts.join(QLatin1Char(' ')), ds->AsString(key)});
-    }
-    return entries;
+        QList<TFilterRefEntry> entries;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QStringList parts;
+            for (const QString& d : display)
+                if (ds->HasField(d)) parts << ds->AsString(d).trimmed();
+            parts.removeAll(QString());
+            entries.append({parts.join(QLatin1Char(' ')), ds->AsString(key)});
+        }
+        return entries;
+    });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/field_types.h"
+#include "database/model_result.h"
 
 #include <QList>
 #include <QString>
@@ -64,9 +65,17 @@ QString FilterFieldTitle(const TStrucDb& field);
 
 // The statement that tests a where text: the count of the table's rows it selects.
 QString FilterCountText(const QString& table, const QString& where);
-// The count of the table's rows a where text selects; -1 without a connection (its message shown by the data
-// module). Throws sql::Error when the statement fails.
-qint64 FilterRowCount(TDbSession& dm, const QString& table, const QString& where);
+// The table a filter is made for: its name and the fields of its structure text (Structured false when the table
+// has none). Refused with the server's text.
+struct TFilterTable {
+    QString Name;
+    bool Structured = false;
+    TArrStrucDb Fields;
+};
+ModelResult<TFilterTable> ReadFilterTable(TDbSession& dm, const QString& table);
+// The count of the table's rows a where text selects; shown already without a connection (the session's message),
+// refused with the server's text when the statement fails.
+ModelResult<qint64> FilterRowCount(TDbSession& dm, const QString& table, const QString& where);
 
 // One value of a reference field's list: the text shown and the value the condition compares.
 struct TFilterRefEntry {
@@ -74,5 +83,5 @@ struct TFilterRefEntry {
     QString Key;
 };
 // The values of a reference field's table (an enumeration's values by code, another table's rows by id), by name
-// (houses by street, number and letter; users by user name). Throws sql::Error.
-QList<TFilterRefEntry> FilterReferenceEntries(TDbSession& dm, const QString& ref);
+// (houses by street, number and letter; users by user name). Refused with the server's text.
+ModelResult<QList<TFilterRefEntry>> FilterReferenceEntries(TDbSession& dm, const QString& ref);

@@ -5,8 +5,6 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
-#include "database/lookups.h"
-#include "database/table_catalog.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -256,20 +254,14 @@ bool TFormAdminFilter::Execute(const TExecute& exec) {
     table_ = LowerText(exec.ObjectAlias);
     dm_.Shell().SetHelpTopic(HelpTopic());
     filters_.clear();
-    try {
-        TTableCatalog(dm_).RetTableInfo(table_, info_);
-        setWindowTitle(windowTitle() + QStringLiteral(" \"") + TLookups(dm_).GetName(table_, QStringLiteral("name")) +
-                       QLatin1Char('"'));
-        const QString structure = info_.Alias.isEmpty() ? QString() : TTableCatalog(dm_).ReadStrucTable(info_.Alias);
-        if (structure.trimmed().isEmpty()) {
-            ShowLangError(nullptr, QStringLiteral("ErrorStruct"), QString());
-            return false;
-        }
-        TTableCatalog::ReadStrucDbList(structure, 0, all_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    const ModelResult<TFilterTable> read = ReadFilterTable(dm_, table_);
+    if (!ShowResult(nullptr, read)) return false;
+    setWindowTitle(windowTitle() + QStringLiteral(" \"") + read->Name + QLatin1Char('"'));
+    if (!read->Structured) {
+        ShowLangError(nullptr, QStringLiteral("ErrorStruct"), QString());
         return false;
     }
+    all_ = read->Fields;
     CheckBoxCase->setChecked(true);
     FillFieldList();
     RefreshConditions();
@@ -421,11 +413,9 @@ void TFormAdminFilter::StoreValue() {
 void TFormAdminFilter::LoadReference(const TStrucDb& field) {
     RefCombo->clear();
     const QString ref = LowerText(field.Ref);
-    try {
-        for (const TFilterRefEntry& e : FilterReferenceEntries(dm_, ref)) RefCombo->addItem(e.Text, e.Key);
-    } catch (const sql::Error& e) {
-        ShowError(RefCombo, e.Message());
-    }
+    const ModelResult<QList<TFilterRefEntry>> entries = FilterReferenceEntries(dm_, ref);
+    ShowResult(RefCombo, entries);
+    for (const TFilterRefEntry& e : entries.Value()) RefCombo->addItem(e.Text, e.Key);
 }
 
 void TFormAdminFilter::AddClick() {
@@ -468,15 +458,11 @@ TFormAdminFilter::OkOutcome TFormAdminFilter::OkClick() {
     if (filters_.isEmpty()) AddClick();
     if (filters_.isEmpty()) return OkOutcome::NoConditions;
     const QString where = Where();
-    qint64 count = 0;
-    try {
-        count = FilterRowCount(dm_, table_, where);
-        if (count < 0) return OkOutcome::WhereError;
-    } catch (const sql::Error& e) {
-        ShowMessage(Lang(QStringLiteral("ErrorWhere")) + QLatin1Char(' ') + e.Message());
-        return OkOutcome::WhereError;
-    }
-    if (count == 0) {
+    const ModelResult<qint64> count = FilterRowCount(dm_, table_, where);
+    // A where text the server refuses is said in a message of its own words.
+    if (count.Refused()) ShowMessage(Lang(QStringLiteral("ErrorWhere")) + QLatin1Char(' ') + count.Message());
+    if (!count.Ok()) return OkOutcome::WhereError;
+    if (count.Value() == 0) {
         ShowMessage(Lang(QStringLiteral("NoRecordsQuery!!!")));
         return OkOutcome::NoRows;
     }

@@ -131,7 +131,6 @@ private:
     TDbSession& dm_;
     TExecute exec_;
     QString table_;
-    TFiles info_;
     TArrStrucDb all_;
     TArrStrucDb shown_;
     TArrFilter filters_;

@@ -77,16 +77,14 @@ int TFormStringEdit::Chosen(const QComboBox* box) const {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
-void TFormStringEdit::FillLookup(QComboBox* box, const std::function<std::vector<TRowEditEntry>()>& read,
-                                 int select) {
+void TFormStringEdit::FillLookup(QComboBox* box,
+                                 const std::function<ModelResult<std::vector<TRowEditEntry>>()>& read, int select) {
     const QSignalBlocker block(box);
     box->clear();
     if (!dm_) return;
-    try {
-        for (const TRowEditEntry& e : read()) box->addItem(e.Text, e.Id);
-    } catch (const sql::Error& e) {
-        ShowError(box, e.Message());
-    }
+    const ModelResult<std::vector<TRowEditEntry>> entries = read();
+    ShowResult(box, entries);
+    for (const TRowEditEntry& e : entries.Value()) box->addItem(e.Text, e.Id);
     box->setCurrentIndex(select > 0 ? box->findData(select) : -1);
 }
 
@@ -95,12 +93,10 @@ void TFormStringEdit::FillTariffs(int selectPrice) {
     PriceBox->clear();
     if (!dm_ || !kinds_.contains(QStringLiteral("PRICE"))) return;
     const int service = Chosen(ServiceBox);
-    try {
-        const QString month = DateTimeToKey(3, QStringLiteral("-"), WorkPeriodDate(QStringLiteral("min"))).left(7);
-        for (const TRowEditEntry& e : ServiceTariffEntries(*dm_, month, service)) PriceBox->addItem(e.Text, e.Id);
-    } catch (const sql::Error& e) {
-        ShowError(PriceBox, e.Message());
-    }
+    const QString month = DateTimeToKey(3, QStringLiteral("-"), WorkPeriodDate(QStringLiteral("min"))).left(7);
+    const ModelResult<std::vector<TRowEditEntry>> tariffs = ServiceTariffEntries(*dm_, month, service);
+    ShowResult(PriceBox, tariffs);
+    for (const TRowEditEntry& e : tariffs.Value()) PriceBox->addItem(e.Text, e.Id);
     if (PriceBox->count() == 0) return;
     PriceBox->setCurrentIndex(mode_ == TRowEditMode::Change && selectPrice > 0 ? PriceBox->findData(selectPrice) : 0);
 }

@@ -68,7 +68,7 @@ private:
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
-    void FillLookup(QComboBox* box, const std::function<std::vector<TRowEditEntry>()>& read, int select);
+    void FillLookup(QComboBox* box, const std::function<ModelResult<std::vector<TRowEditEntry>>()>& read, int select);
     QComboBox* Box(Field field) const;
     QWidget* FieldWidget(Field field) const;
     int Chosen(const QComboBox* box) const;

@@ -81,12 +81,14 @@ std::vector<TRowEditEntry> NamedEntries(TDbSession& dm, const QStringList& sql) 
 
 }  // namespace
 
-std::vector<TRowEditEntry> ChargedServiceEntries(TDbSession& dm) {
-    return NamedEntries(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")});
+ModelResult<std::vector<TRowEditEntry>> ChargedServiceEntries(TDbSession& dm) {
+    return Attempt([&] {
+        return NamedEntries(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=\"1\"")});
+    });
 }
 
-std::vector<TRowEditEntry> OrganisationEntries(TDbSession& dm) {
-    return NamedEntries(dm, {QStringLiteral("select * from `org`")});
+ModelResult<std::vector<TRowEditEntry>> OrganisationEntries(TDbSession& dm) {
+    return Attempt([&] { return NamedEntries(dm, {QStringLiteral("select * from `org`")}); });
 }
 
 QStringList ServiceTariffsSql() {
@@ -107,11 +109,13 @@ QString TariffEntryText(double value, const QString& name) {
     return QString::number(value, 'f', 5) + QStringLiteral(" ¦ ") + name;
 }
 
-std::vector<TRowEditEntry> ServiceTariffEntries(TDbSession& dm, const QString& month, int service) {
-    std::vector<TRowEditEntry> entries;
-    auto ds = dm.OpenRead(ServiceTariffsSql(), {{QStringLiteral("month"), month}, {QStringLiteral("service"), service}});
-    for (ds->First(); !ds->Eof(); ds->Next())
-        entries.push_back(
-            {static_cast<int>(ds->AsInteger("id")), TariffEntryText(ds->AsFloat("value"), ds->AsString("name"))});
-    return entries;
+ModelResult<std::vector<TRowEditEntry>> ServiceTariffEntries(TDbSession& dm, const QString& month, int service) {
+    return Attempt([&] {
+        std::vector<TRowEditEntry> entries;
+        auto ds = dm.OpenRead(ServiceTariffsSql(), {{QStringLiteral("month"), month}, {QStringLiteral("service"), service}});
+        for (ds->First(); !ds->Eof(); ds->Next())
+            entries.push_back(
+                {static_cast<int>(ds->AsInteger("id")), TariffEntryText(ds->AsFloat("value"), ds->AsString("name"))});
+        return entries;
+    });
 }

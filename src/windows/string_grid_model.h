@@ -6,6 +6,8 @@
 // percentage, VALUE a text the row editor does not edit.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -38,7 +40,7 @@ enum class TRowEditMode { Insert, Change };
 // the text has fewer rows).
 QString ApplyEditorRow(const QString& text, TRowEditMode mode, int row, const QString& rowText);
 
-// ---- the row editor's lists (each throws sql::Error)
+// ---- the row editor's lists (each refused with the server's text when it cannot be read)
 
 // One entry of a list of the row editor: the row's id and the text shown.
 struct TRowEditEntry {
@@ -46,13 +48,13 @@ struct TRowEditEntry {
     QString Text;
 };
 // The services that are charged (`flag_nac` "1"), by name.
-std::vector<TRowEditEntry> ChargedServiceEntries(TDbSession& dm);
+ModelResult<std::vector<TRowEditEntry>> ChargedServiceEntries(TDbSession& dm);
 // The organisations, by name.
-std::vector<TRowEditEntry> OrganisationEntries(TDbSession& dm);
+ModelResult<std::vector<TRowEditEntry>> OrganisationEntries(TDbSession& dm);
 // The tariff query of the row editor: the tariffs of a service with their values of the working month (":month"
 // is "yyyy-mm", ":service" the service id).
 QStringList ServiceTariffsSql();
 // The entry of one tariff in the tariff list: the value with five decimals, " ¦ " and the tariff's name.
 QString TariffEntryText(double value, const QString& name);
 // The tariffs of a service with their values of the month ("yyyy-mm"), as TariffEntryText shows them.
-std::vector<TRowEditEntry> ServiceTariffEntries(TDbSession& dm, const QString& month, int service);
+ModelResult<std::vector<TRowEditEntry>> ServiceTariffEntries(TDbSession& dm, const QString& month, int service);

@@ -20,7 +20,7 @@
 #include <tuple>
 
 using namespace admin;
-using Result = TAdminRefModel::SaveResult;
+using Result = TAdminRefModel::SaveEnd;
 
 namespace {
 
@@ -261,12 +261,15 @@ TEST_F(TableDesignerDb, AColumnReadFailingForAnotherReasonThanAMissingTableIsRea
              "create view `shaky` as select `x` from `gone`", "drop table `gone`"});
         return true;
     };
-    QString message;
-    EXPECT_EQ(m.Save(dm, swap, message), Result::Failed);
+    const ModelResult<Result> failed = m.Save(dm, swap);
+    EXPECT_TRUE(failed.Refused());
+    EXPECT_EQ(failed.Value(), Result::Failed);
     // The table comes back as it was: the next OK reads its columns again and adds only the new field (taking the
     // failed read for an empty table would add every column again and fail on the first).
     Sql({"drop view `shaky`", "rename table `shaky_kept` to `shaky`"});
-    ASSERT_EQ(m.Save(dm, [](const QString&) { return true; }, message), Result::Saved) << message.toStdString();
+    const ModelResult<Result> saved = m.Save(dm, [](const QString&) { return true; });
+    ASSERT_TRUE(saved.Ok()) << saved.Message().toStdString();
+    ASSERT_EQ(saved.Value(), Result::Saved);
     EXPECT_TRUE(Described("shaky").contains("extra:N4.0"));
     EXPECT_EQ(Stored("shaky"), Described("shaky"));
 }
@@ -568,7 +571,7 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     e.Access.Read = e.Access.Write = e.Access.Insert = e.Access.Edit = true;
     editor.Begin(e, 0, "n");
     ASSERT_TRUE(editor.ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
-    editor.ReadRecord();
+    ASSERT_TRUE(editor.ReadRecord().Ok());
     editor.PrepareElements();
     const ModelResult<void> saved =
         editor.Save({{"code", "CODE", "A1"}, {"name", "NAME", "Чай"}, {"price", "PRICE", "12.50"}}, {}, QString());

@@ -1,9 +1,11 @@
 #include "shell/working_month_window.h"
 
 #include "common/dates.h"
+#include "common/lang.h"
 #include "database/connection_guard.h"
 #include "platform/tdatetime.h"
 #include "shell/work_window.h"
+#include "shell/working_month_model.h"
 #include "shell_db_fixture.h"
 
 #include <QCheckBox>
@@ -150,6 +152,30 @@ TEST_F(WorkingMonthWindow, SettingIsRefusedOnceTheRegisterHoldsBalances) {
     EXPECT_FALSE(other.isNull());
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(w->MonthIndex(), 2);  // the loaded month is shown again
+}
+
+TEST_F(WorkingMonthWindow, AMonthTheServerRefusesIsSaidOnceAndTheWorkingMonthStays) {
+    Sql({"create trigger `setup_kept` before update on `setup` for each row "
+         "signal sqlstate '45000' set message_text = 'forced failure'"});
+    // The model shows nothing itself: its refusal carries the whole message, and the session keeps its month.
+    const ModelResult<void> written = WriteWorkingMonth(dm, 2025, 1);
+    ASSERT_TRUE(written.Refused());
+    EXPECT_EQ(written.Message(), Lang("ErrCorTableEntries") + "\"setup\" forced failure");
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2024, 3, 1));
+    // The window shows it once, after its question, and stays open on the loaded month.
+    QPointer<TFormDateSet> w = Open();
+    w->SetReadOnly(false);
+    w->SetMonthIndex(0);
+    rec.answers = {mrYes};
+    w->OkClick();
+    Settle();
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(rec.boxes[1].kind, MsgDlgType::Error);
+    EXPECT_EQ(rec.boxes[1].text, written.Message());
+    EXPECT_EQ(DateCalc(), "2024-03-01");
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2024, 3, 1));
+    EXPECT_FALSE(w.isNull());
 }
 
 TEST_F(WorkingMonthWindow, TheRollBackNeedsTheCodeAnArchiveAndTheDatabaseAlone) {

@@ -49,7 +49,7 @@ protected:
         e.Access.Read = e.Access.Write = true;
         m->Begin(e, id, mode);
         EXPECT_TRUE(m->ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
-        m->ReadRecord();
+        EXPECT_TRUE(m->ReadRecord().Ok());
         m->PrepareElements();
         return m;
     }

@@ -1,4 +1,5 @@
 #include "windows/check_tree_frame.h"
+#include "windows/edit_model.h"
 #include "windows/image_frame.h"
 
 #include "database/dm_fixture.h"

@@ -240,17 +240,18 @@ protected:
 }  // namespace
 
 TEST_F(LauncherDbTest, BoundEntriesMatchTheWindowNumberBetweenCommas) {
-    const TArrInfoItems three = ReadBoundEntries(dm, "3");
+    const TArrInfoItems three = ReadBoundEntries(dm, "3").Value();
     QStringList aliases;
     for (const TInfoItems& it : three) aliases << it.Table + ":" + it.Alias;
     aliases.sort();
     // ",13," is not window 3; ",2,3,13," is.
     EXPECT_EQ(aliases, QStringList({"files:houses", "reports:rep_a", "reports:rep_c", "reports:rep_d"}));
     QStringList thirteen;
-    for (const TInfoItems& it : ReadBoundEntries(dm, "13")) thirteen << it.Alias;
+    const TArrInfoItems boundTo13 = ReadBoundEntries(dm, "13").Value();
+    for (const TInfoItems& it : boundTo13) thirteen << it.Alias;
     thirteen.sort();
     EXPECT_EQ(thirteen, QStringList({"rep_b", "rep_d"}));
-    EXPECT_TRUE(ReadBoundEntries(dm, "3) or (1").isEmpty());  // an id that is no number binds nothing
+    EXPECT_TRUE(ReadBoundEntries(dm, "3) or (1").Value().isEmpty());  // an id that is no number binds nothing
 
     // Three reports and a table bound, one command: five items, and the administration keeps the window.
     EXPECT_EQ(TFormInterfaceWindow::GetActionsCount(dm, "3", "WIN3"), 5);
@@ -259,14 +260,14 @@ TEST_F(LauncherDbTest, BoundEntriesMatchTheWindowNumberBetweenCommas) {
 }
 
 TEST_F(LauncherDbTest, TheRowReadsWithItsDefaults) {
-    const TLauncherRow row = ReadLauncherRow(dm, "WIN3");
+    const TLauncherRow row = ReadLauncherRow(dm, "WIN3").Value();
     ASSERT_TRUE(row.Found);
     EXPECT_EQ(row.Id, "3");
     EXPECT_EQ(row.Caption, "Окно 3");
     EXPECT_EQ(row.Width, 500);
     EXPECT_EQ(row.Height, 350);
     EXPECT_EQ(row.Ico, 73);  // the column's -1
-    EXPECT_FALSE(ReadLauncherRow(dm, "none").Found);
+    EXPECT_FALSE(ReadLauncherRow(dm, "none")->Found);
 }
 
 TEST_F(LauncherDbTest, SavesBindEveryValueAndNewWindowsGetAFreeAlias) {
