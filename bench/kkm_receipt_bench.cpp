@@ -107,10 +107,10 @@ int main(int argc, char** argv) {
     // The emulated АТОЛ register keeps its state in a folder of its own.
     QTemporaryDir state;
     fiscalemu::RegisterEmulator([folder = state.path()] { return folder; });
-    shell.Settings.insert(kkmkeys::Type, int(kKkmAtol));
-    shell.Settings.insert(kkmkeys::Driver, fiscal::kAtolProgId);
-    shell.Settings.insert(kkmkeys::WriteOperClient, true);
-    shell.Settings.insert(kkmkeys::PayCash, 0);
+    shell.SetSetting(kkmkeys::Type, int(kKkmAtol));
+    shell.SetSetting(kkmkeys::Driver, fiscal::kAtolProgId);
+    shell.SetSetting(kkmkeys::WriteOperClient, true);
+    shell.SetSetting(kkmkeys::PayCash, 0);
     Tk_DMform kkm(dm);
     InitKkmSettings(kkm);
     TimedDriver driver(fiscal::CreateDriver(fiscal::kAtolProgId));

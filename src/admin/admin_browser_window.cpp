@@ -552,9 +552,7 @@ void TFormAdminReport::FindText(const QString& text) {
 }
 
 void TFormAdminReport::TypeAhead(QChar ch, qint64 nowMs) {
-    bool ok = false;
-    qint64 wait = dm_.Shell().Settings.value(QStringLiteral("other.msecwait")).toLongLong(&ok);
-    if (!ok || wait <= 0) wait = 3000;
+    const qint64 wait = dm_.Shell().TypeAheadPauseMs();
     const QString buffer = typeAhead_.Key(ch, nowMs, wait);
     if (!model_.Rows()) return;
     const QString field = model_.Kind().Sorts.value(model_.Sort.Index).Name;

@@ -78,9 +78,7 @@ QString TTypingSearch::Key(QChar ch, qint64 nowMs, qint64 waitMs) {
 }
 
 qint64 TypingWaitMs(TDbSession& dm) {
-    bool ok = false;
-    const qint64 wait = dm.Shell().Settings.value(QStringLiteral("other.msecwait")).toLongLong(&ok);
-    return ok && wait > 0 ? wait : 3000;
+    return dm.Shell().TypeAheadPauseMs();
 }
 
 // ---- rows

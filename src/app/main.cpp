@@ -200,7 +200,13 @@ int main(int argc, char** argv) {
                                  QStringLiteral("mysql-5"), connection.value(QStringLiteral("user")), password,
                                  parser.value(database), connection.value(QStringLiteral("port"), QStringLiteral("3306")).toInt());
         }
-        if (ask) return RunDatabaseChoice(dm, databases, form.Settings, dm.Product().VersionText, &form);
+        if (ask) {
+            // The choice may change the language of the block ("lang.code").
+            QVariantMap settings = form.AllSettings();
+            const bool chosen = RunDatabaseChoice(dm, databases, settings, dm.Product().VersionText, &form);
+            form.ReplaceSettings(settings);
+            return chosen;
+        }
         // A list edited by hand without the choice: its active entry.
         for (const TDataBase& e : databases)
             if (e.Active) return dm.Connection(e.Host, e.Protocol, e.UserName, e.Password, e.Database, e.Port);
@@ -211,7 +217,7 @@ int main(int argc, char** argv) {
     };
     start.SplashLogin = [&]() -> std::optional<TStartUser> {
         const std::optional<TUserInfo> user =
-            RunSplashLogin(dm, dm.Registers(), form.Settings, dm.Product().VersionText, dm.Product().NameRu, &form);
+            RunSplashLogin(dm, dm.Registers(), form.AllSettings(), dm.Product().VersionText, dm.Product().NameRu, &form);
         if (!user) return std::nullopt;
         loggedIn = *user;
         return StartUser(*user);

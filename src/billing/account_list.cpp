@@ -374,9 +374,7 @@ Money TAccountList::CurrentMoney(const QString& field) const {
 }
 
 TAccountSearchOutcome TAccountList::SearchKey(QChar ch) {
-    bool ok = false;
-    const qint64 wait = dm_.Shell().Settings.value(QStringLiteral("other.msecwait")).toLongLong(&ok);
-    search_.PauseMs = ok && wait > 0 ? wait : 3000;
+    search_.PauseMs = dm_.Shell().TypeAheadPauseMs();
     int row = -1;
     const QString& field = AccountSortKeys()[static_cast<std::size_t>(sortKey_)].Field;
     const TAccountSearchOutcome outcome = search_.Key(ch, Clock(), Rows(), field, row);

@@ -159,7 +159,7 @@ QSize TFormBalanceStart::sizeHint() const {
 void TFormBalanceStart::Execute() {
     Shell().SetHelpTopic(HelpTopic());
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
-    const int mode = Shell().Settings.value(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
+    const int mode = Shell().Setting(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
     cbMode->setCurrentIndex(mode);
     factor_ = BalanceFactor(mode);
     editable_ = OpeningEditable(dm_, WorkPeriod());
@@ -329,7 +329,7 @@ void TFormBalanceStart::ModeChange(int mode) {
     List->Repaint();
     ShowCurrentOpening();
     StoreBalanceMode(dm_, mode);
-    Shell().Settings.insert(QStringLiteral("setup.balance_mode"), mode);
+    Shell().SetSetting(QStringLiteral("setup.balance_mode"), mode);
 }
 
 TOpeningRun TFormBalanceStart::Calculate() {

@@ -231,7 +231,7 @@ void TFormEndMonth::PrepareClosing() {
     }
     const ModelResult<void> bound = closing_->BindFiles(
         DatabaseWorkFolder() + QStringLiteral("/Work"),
-        dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString());
+        dm_.Shell().DumpPrefix());
     if (!ShowResult(this, bound, CapError + QStringLiteral(" - не могу создать временный файл!!!\r\n"))) {
         BitBtnOk->setEnabled(false);
         return;
@@ -324,7 +324,7 @@ void TFormEndMonth::StartArchive() {
     if (!DumpFolder.isEmpty()) dump.BaseFolder = DumpFolder;
     dump.ZipIt = true;
     dump.ZipCaption = dm_.Shell().GetLangItem(QStringLiteral("Packing..."));
-    dump.Name = EndDumpFileName(dm_.Shell().Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(),
+    dump.Name = EndDumpFileName(dm_.Shell().DumpPrefix(),
                                 closing_->ClosingPeriod);
     dump.StartTime = QDateTime::currentDateTime();
     if (PrepareArchive) PrepareArchive(dump);

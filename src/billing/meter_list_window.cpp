@@ -340,7 +340,7 @@ void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 owne
     model_.Setup(kind, access, ownerId);
     model_.Adding = false;
     dm_.TakeChange();
-    model_.Mode = Shell().Settings.value(model_.Tables().Flat() ? QStringLiteral("count.flat")
+    model_.Mode = Shell().Setting(model_.Tables().Flat() ? QStringLiteral("count.flat")
                                                                 : QStringLiteral("count.house"))
                       .toInt() == 1
                       ? TMeterListModel::VolumeMode
@@ -639,7 +639,7 @@ bool TFormCount::CommandEnabled(const QString& key) const {
 }
 
 void TFormCount::closeEvent(QCloseEvent* event) {
-    Shell().Settings.insert(model_.Tables().Flat() ? QStringLiteral("count.flat") : QStringLiteral("count.house"),
+    Shell().SetSetting(model_.Tables().Flat() ? QStringLiteral("count.flat") : QStringLiteral("count.house"),
                             model_.Mode);
     TWorkWindow::closeEvent(event);
 }

@@ -52,7 +52,7 @@ const QString kTicket = QStringLiteral("pay.ticket");
 const QString kReport = QStringLiteral("pay.report");
 const QString kInfo = QStringLiteral("pay.info");
 
-int Setting(const QString& key) { return Shell().Settings.value(key).toInt(); }
+int Setting(const QString& key) { return Shell().Setting(key).toInt(); }
 
 using payment::FocusLater;
 
@@ -355,7 +355,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
 }
 
 void TFormEnterPlat::PrintReceipt() {
-    const QString report = Shell().Settings.value(kReport).toString();
+    const QString report = Shell().Setting(kReport).toString();
     const ModelResult<bool> exists = model_.ReportExists(report);
     if (!ShowResult(nullptr, exists)) return;
     if (!exists.Value()) {
@@ -394,7 +394,7 @@ void TFormEnterPlat::BitBtnSubServClick() {
 void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(accountCodeEdit_, objectName()); }
 
 void TFormEnterPlat::BitBtnDetailsClick() {
-    Shell().Settings.insert(kInfo, Setting(kInfo) != 0 ? 0 : 1);
+    Shell().SetSetting(kInfo, Setting(kInfo) != 0 ? 0 : 1);
     ShowAccountCard(Money());
 }
 
@@ -424,9 +424,9 @@ void TFormEnterPlat::closeEvent(QCloseEvent* event) {
     if (accountCodeEdit_->isEnabled()) {
         Shell().SetCurrentAccountCode(accountCodeEdit_->text());
         if (FixedPlace <= 0 && placeCombo_->currentIndex() >= 0)
-            Shell().Settings.insert(kLastOrg, placeCombo_->currentData().toInt());
+            Shell().SetSetting(kLastOrg, placeCombo_->currentData().toInt());
         const QList<int> sizes = splitter_->sizes();
-        if (!sizes.isEmpty()) Shell().Settings.insert(kPanelHeight, sizes.first());
+        if (!sizes.isEmpty()) Shell().SetSetting(kPanelHeight, sizes.first());
     }
     TWorkWindow::closeEvent(event);
 }

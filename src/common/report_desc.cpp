@@ -412,7 +412,7 @@ QString InfoMaskToText(const TInfoMask& mask) {
 bool UseExcelTemplate(const QString& format, const QString& kind, const TInfoMask& mask) {
     bool result = false;
     if (format == u"default")
-        result = IsYes(Shell().Settings.value(QStringLiteral("report.exceldefault")).toString());
+        result = Shell().ExcelByDefault();
     else if (format == u"excel")
         result = true;
     if (result && kind == u"template" && mask.ItemExcelSheet.isEmpty()) result = false;

@@ -30,7 +30,7 @@ bool AllDigits(const QString& text) {
 }  // namespace
 
 quint16 DatabaseListKey() {
-    const QVariant value = Shell().Settings.value(QString::fromLatin1(kDatabaseListKeySetting));
+    const QVariant value = Shell().Setting(QString::fromLatin1(kDatabaseListKeySetting));
     if (value.isValid()) {
         bool ok = false;
         const uint key = value.toUInt(&ok);
@@ -40,7 +40,7 @@ quint16 DatabaseListKey() {
 }
 
 QString DefaultDatabasePassword() {
-    const QVariant value = Shell().Settings.value(QString::fromLatin1(kDefaultDatabasePasswordSetting));
+    const QVariant value = Shell().Setting(QString::fromLatin1(kDefaultDatabasePasswordSetting));
     return value.isValid() ? value.toString() : QString::fromLatin1(kDefaultDatabasePassword);
 }
 

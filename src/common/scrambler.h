@@ -18,10 +18,10 @@ inline constexpr const char* kDefaultDatabasePassword = "tremvix_lq";
 constexpr quint16 kScrambleMultiplier = 52845;
 constexpr quint16 kScrambleAddend = 22719;
 
-// The key of the database list: Shell().Settings["dblist.key"] when it holds a number 0..65535, else the
+// The key of the database list: Shell().Setting("dblist.key") when it holds a number 0..65535, else the
 // built-in kDatabaseListKey.
 quint16 DatabaseListKey();
-// The password a database-list entry starts with: Shell().Settings["dblist.password"] when set, else the default.
+// The password a database-list entry starts with: Shell().Setting("dblist.password") when set, else the default.
 QString DefaultDatabasePassword();
 
 // The scrambled form of a password; with asDigits the digits form (three decimal digits per byte), otherwise

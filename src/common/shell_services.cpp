@@ -1,5 +1,7 @@
 #include "common/shell_services.h"
 
+#include "common/text_helpers.h"
+
 namespace {
 MapShell& DefaultShell() {
     static MapShell shell;
@@ -38,3 +40,15 @@ TAccess ShellServices::SetAccess(const QString& table, bool defaultValue) const 
     a.Show = a.Read = a.Write = a.Insert = a.Edit = a.Delete = defaultValue;
     return a;
 }
+
+qint64 ShellServices::TypeAheadPauseMs() const {
+    bool ok = false;
+    const qint64 wait = Setting(QStringLiteral("other.msecwait")).toLongLong(&ok);
+    return ok && wait > 0 ? wait : 3000;
+}
+
+bool ShellServices::ExcelByDefault() const { return IsYes(Setting(QStringLiteral("report.exceldefault")).toString()); }
+
+QString ShellServices::DumpPrefix() const { return Setting(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString(); }
+
+int ShellServices::PanelIconSize() const { return Setting(QStringLiteral("view.ico.panel")).toInt(); }

@@ -74,14 +74,35 @@ public:
     const TArrMyInterface& StdButtons() const { return stdButtons_; }
     void SetStdButtons(const TArrMyInterface& buttons) { stdButtons_ = buttons; }
 
-    // The settings block: "report.exceldefault", "out.skipempty", "dump.prefix", "dump.zip",
-    // "autosave.accounts"...
-    QVariantMap Settings;
+    // ---- the settings block: the workstation's and the user's settings files read at start and written back at
+    // shut-down (shell/setup_file.h), keyed by the lower-case key of the file ("report.exceldefault",
+    // "out.skipempty", "dump.prefix", "autosave.accounts"...).
+    // The value of a key; Fallback when the block does not hold the key.
+    QVariant Setting(const QString& key, const QVariant& fallback = {}) const { return settings_.value(key, fallback); }
+    bool HasSetting(const QString& key) const { return settings_.contains(key); }
+    void SetSetting(const QString& key, const QVariant& value) { settings_.insert(key, value); }
+    void RemoveSetting(const QString& key) { settings_.remove(key); }
+    // Sets every key of Values at once; the block's other keys stay.
+    void MergeSettings(const QVariantMap& values) { settings_.insert(values); }
+    // The whole block, for reading and writing the settings files and for the windows that edit it as a whole.
+    const QVariantMap& AllSettings() const { return settings_; }
+    void ReplaceSettings(const QVariantMap& settings) { settings_ = settings; }
+    // Keys read in many places, each with its one fallback:
+    // the pause (milliseconds) after which a type-ahead search in a list starts a new text: "other.msecwait"
+    // when it holds a positive number, else 3000;
+    qint64 TypeAheadPauseMs() const;
+    // whether a report whose format is "default" goes to a workbook: "report.exceldefault" (yes/no);
+    bool ExcelByDefault() const;
+    // the start of a dump file's name (the dump window's and the month closing's): "dump.prefix", else "Dump";
+    QString DumpPrefix() const;
+    // the icon size of list windows' toolbars: "view.ico.panel" (0: the standard size).
+    int PanelIconSize() const;
 
 private:
     QString helpTopic_;
     TCurrentAccount currentAccount_;
     TArrMyInterface stdButtons_ = DefaultStdButtons();
+    QVariantMap settings_;
 };
 
 // The process-wide shell services; a default instance (captions are the keys themselves) until one is set.
@@ -97,6 +118,7 @@ public:
     QString GetLangItem(const QString& item, const QString& defaultText = QString()) override;
     // Alerts are kept as "header: text" lines.
     void ShowAlert(const QString& text, const QString& header, int height) override;
+    // The fake's data, set and read by tests as they are.
     QVariantMap Captions;  // item (any case) -> caption
     QStringList Alerts;
 };

@@ -27,12 +27,12 @@ const QString kRso = QStringLiteral("РСО");
 const QString kOms = QStringLiteral("ОМС");
 
 int SettingInt(const QString& key, int fallback) {
-    const QVariant v = Shell().Settings.value(key);
+    const QVariant v = Shell().Setting(key);
     return v.isValid() ? v.toInt() : fallback;
 }
 
 bool SettingFlag(const QString& key) {
-    const QVariant v = Shell().Settings.value(key);
+    const QVariant v = Shell().Setting(key);
     return v.toBool() || v.toInt() == 1;
 }
 
@@ -105,7 +105,7 @@ ImportGisModel::ImportGisModel(TDbSession& session, TRegisters& registers, TChar
 }
 
 void ImportGisModel::Prepare() {
-    const QVariantMap& s = Shell().Settings;
+    const QVariantMap& s = Shell().AllSettings();
     OrgName = s.value(QStringLiteral("setup.name")).toString();
     OrgType = s.value(QStringLiteral("setup.type_org")).toString().trimmed();
     if (OrgType.isEmpty()) OrgType = kUo;
@@ -168,7 +168,7 @@ bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
                                    written.Message);
         return false;
     }
-    QVariantMap& s = Shell().Settings;
+    QVariantMap s;
     s.insert(QStringLiteral("setup.maxpd"), setup.MaxPd);
     s.insert(QStringLiteral("setup.varkr"), setup.VarKr);
     s.insert(QStringLiteral("setup.servkr"), setup.ServKr);
@@ -176,6 +176,7 @@ bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
     s.insert(QStringLiteral("setup.gismop"), setup.GisMop);
     s.insert(QStringLiteral("setup.gispayins"), setup.GisPayIns);
     s.insert(QStringLiteral("setup.gisallpay"), setup.GisAllPay);
+    Shell().MergeSettings(s);
     return true;
 }
 
@@ -263,11 +264,11 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     QString folder = o.OutputFolder.trimmed();
     CheckOutputFolder(folder);
     OutputFolder = WithSlash(folder);
-    Shell().Settings.insert(QStringLiteral("gis.gisout"), OutputFolder);
+    Shell().SetSetting(QStringLiteral("gis.gisout"), OutputFolder);
     KrServiceId = o.Setup.ServKr;
     Setup = o.Setup;
     SaveSetup(o.Setup);  // a refusal is shown and the run goes on
-    Separator = DecimalSeparator(Shell().Settings);
+    Separator = DecimalSeparator(Shell().AllSettings());
 
     Period = QStringLiteral("%1%2").arg(o.Year).arg(o.Month, 2, 10, QLatin1Char('0'));
     PeriodText = QStringLiteral("%1.%2").arg(o.Month, 2, 10, QLatin1Char('0')).arg(o.Year);

@@ -242,7 +242,7 @@ bool ResultImport::Run(int index) {
         ShowError(nullptr, QStringLiteral("Файл \"") + file + QStringLiteral("\" не существует!!!"));
         return false;
     }
-    Shell().Settings.insert(QStringLiteral("gis.gisin"), file);
+    Shell().SetSetting(QStringLiteral("gis.gisin"), file);
     try {
         if (!CheckColumns(index)) return false;
     } catch (const sql::Error& e) {

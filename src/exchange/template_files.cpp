@@ -114,7 +114,7 @@ bool AcceptPaymentTemplate(ImportGisModel& model) {
             return false;
         }
     }
-    Shell().Settings.insert(QStringLiteral("gis.templatepd"), fileName);
+    Shell().SetSetting(QStringLiteral("gis.templatepd"), fileName);
     model.PaymentTemplate = fileName;
     model.Templates = TemplateList(model.OrgType, fileName);
     // The list shows the new templates before the message box lets the window paint again.

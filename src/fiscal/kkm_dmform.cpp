@@ -99,7 +99,7 @@ qint64 Tk_DMform::InsertPayRow(sql::Connection& c, const payment::TPaymentReques
 }
 
 QVariant Tk_DMform::Setting(const QString& key) const {
-    const QVariant v = session_.Shell().Settings.value(key);
+    const QVariant v = session_.Shell().Setting(key);
     if (!v.isValid() || v.isNull()) return DefaultSetting(key);
     return v;
 }
@@ -130,7 +130,7 @@ double Tk_DMform::SettingDate(const QString& key) const {
     return DefaultSetting(key).toDouble();
 }
 
-void Tk_DMform::SetSetting(const QString& key, const QVariant& value) { session_.Shell().Settings.insert(key, value); }
+void Tk_DMform::SetSetting(const QString& key, const QVariant& value) { session_.Shell().SetSetting(key, value); }
 
 int Tk_DMform::UserId() const { return session_.AuthorId(); }
 

@@ -601,7 +601,7 @@ void TEditReportRun::ShowResult(TEditReportContext& ctx, State& s) {
         out.Define.RowsList = std::max(1, def_.Define.RowsList);
         out.Columns = OutputColumns;
         out.Rows = &Rows;
-        out.OrgName = Shell().Settings.value(QStringLiteral("setup.name")).toString();
+        out.OrgName = Shell().Setting(QStringLiteral("setup.name")).toString();
         out.KeyText = ctx.KeyCaption;
         out.PeriodCaption = ctx.PeriodFrame ? DateRangeCaption(ctx.Date1, ctx.Date2) : QString();
         out.StartTime = s.start;

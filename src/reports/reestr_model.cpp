@@ -100,7 +100,7 @@ ModelResult<QString> TReestrModel::OpenEnum(const QString& alias) {
 
 ModelResult<QString> TReestrModel::Load() {
     QString templateError;
-    const bool excelDefault = IsYes(Shell().Settings.value(QStringLiteral("report.exceldefault")).toString());
+    const bool excelDefault = Shell().ExcelByDefault();
     try {
         if (isEnum_) {
             structure_ = EnumStructure();
@@ -535,7 +535,7 @@ TReestrOutput TReestrModel::Output(const TReestrResult& result, const QString& k
     out.Define = define_;
     out.Columns = columns_;
     out.Rows = &result.Rows;
-    out.OrgName = Shell().Settings.value(QStringLiteral("setup.name")).toString();
+    out.OrgName = Shell().Setting(QStringLiteral("setup.name")).toString();
     out.KeyText = keyText;
     try {
         out.PeriodCaption = isEnum_ || period.Period1.isEmpty() ? QString()

@@ -47,7 +47,7 @@ namespace {
 // "report.progressfrom", 40 (from 42 items on) when unset or no number of 0 or more.
 int ProgressThreshold() {
     bool ok = false;
-    const int n = Shell().Settings.value(QStringLiteral("report.progressfrom")).toInt(&ok);
+    const int n = Shell().Setting(QStringLiteral("report.progressfrom")).toInt(&ok);
     return ok && n >= 0 ? n : 40;
 }
 

@@ -170,7 +170,7 @@ Value TranslateFn(TCall& c) { return Value(Lang(c.C(0))); }
 // GETSETUPCLIENT(Name): "skipempty" the client setting out.skipempty; any other name False.
 Value GetSetupClientFn(TCall& c) {
     if (LowerText(c.C(0)) != u"skipempty") return Value(false);
-    return Value(IsYes(Shell().Settings.value(QStringLiteral("out.skipempty")).toString()));
+    return Value(IsYes(Shell().Setting(QStringLiteral("out.skipempty")).toString()));
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ AboutFacts GatherAboutFacts(TDMform& dm) {
     }
     if (f.userName.isEmpty())  // started without a login environment: the account's name
         if (const passwd* account = getpwuid(getuid())) f.userName = QString::fromLocal8Bit(account->pw_name);
-    f.site = shell.Settings.value(QStringLiteral("about.site")).toString().trimmed();
-    f.mail = shell.Settings.value(QStringLiteral("about.mail")).toString().trimmed();
+    f.site = shell.Setting(QStringLiteral("about.site")).toString().trimmed();
+    f.mail = shell.Setting(QStringLiteral("about.mail")).toString().trimmed();
     return f;
 }
 

@@ -168,7 +168,7 @@ void TCommandDispatcher::RunSystem(const TExecute& exec) {
 }
 
 bool TCommandDispatcher::FiscalAllowed(const QString& command) {
-    if (command == u"enterpaykkm" && !IsTrue(shell_.Settings.value(QStringLiteral("kkm.on")))) {
+    if (command == u"enterpaykkm" && !IsTrue(shell_.Setting(QStringLiteral("kkm.on")))) {
         ShowError(nullptr, Lang(QStringLiteral("Выключен режим оформления платежей через фискальный регистратор!!!")));
         return false;
     }
@@ -176,7 +176,7 @@ bool TCommandDispatcher::FiscalAllowed(const QString& command) {
         if (InitKkmSettings) InitKkmSettings();
         kkmSettingsSent_ = true;
     }
-    if (shell_.Settings.value(QStringLiteral("kkm.modedriver")).toInt() == 0) {
+    if (shell_.Setting(QStringLiteral("kkm.modedriver")).toInt() == 0) {
         ShowError(nullptr, QStringLiteral("FR: mode not supported!"));
         return false;
     }

@@ -103,8 +103,8 @@ QString TFormAdminDumpSave::ProposedName(const QString& prefix) const { return D
 void TFormAdminDumpSave::Execute() {
     ShellServices& shell = Shell();
     ready_ = false;
-    EditPrefix->setText(shell.Settings.value(QStringLiteral("dump.prefix"), QStringLiteral("Dump")).toString());
-    JvCheckBoxPackDump->setChecked(shell.Settings.value(QStringLiteral("dump.zip"), false).toBool());
+    EditPrefix->setText(shell.DumpPrefix());
+    JvCheckBoxPackDump->setChecked(shell.Setting(QStringLiteral("dump.zip"), false).toBool());
     EditFullName->setText(ProposedName(EditPrefix->text()));
     folder_ = BaseFolder + u'/' + dm_.DatabaseName() + QStringLiteral("/Backup");
     ready_ = true;
@@ -193,8 +193,8 @@ void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {
     }
     // A prefix that is no plain name is not kept for the next dump or the month closing's files.
     if (FileNamePartRefusal(QString(), EditPrefix->text()).isEmpty())
-        Shell().Settings.insert(QStringLiteral("dump.prefix"), EditPrefix->text());
-    Shell().Settings.insert(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
+        Shell().SetSetting(QStringLiteral("dump.prefix"), EditPrefix->text());
+    Shell().SetSetting(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
     event->accept();
 }
 

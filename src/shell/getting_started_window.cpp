@@ -214,10 +214,10 @@ TFormStart::TFormStart(QWidget* parent)
     });
 }
 
-TFormStart::~TFormStart() { Shell().Settings.insert(QStringLiteral("other.starthelp"), CheckBoxShow->isChecked()); }
+TFormStart::~TFormStart() { Shell().SetSetting(QStringLiteral("other.starthelp"), CheckBoxShow->isChecked()); }
 
 void TFormStart::Execute() {
-    CheckBoxShow->setChecked(Shell().Settings.value(QStringLiteral("other.starthelp"), true).toBool());
+    CheckBoxShow->setChecked(Shell().Setting(QStringLiteral("other.starthelp"), true).toBool());
     ShowStep(1);
     ScrollContents();
     ShowInMain();

@@ -595,7 +595,7 @@ std::optional<TUserInfo> RunSplashLogin(TDbSession& dm, TRegisters& registers, c
 }
 
 void ApplyLogin(TForm1& form, TDbSession& dm, const TUserInfo& user) {
-    form.Settings.insert(QStringLiteral("prg.lastuser"), user.Id);
+    form.SetSetting(QStringLiteral("prg.lastuser"), user.Id);
     form.UserText = UserStatusText(user);
     InstallLockWindow(form, dm, user);
 }

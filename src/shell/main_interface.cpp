@@ -141,7 +141,7 @@ void TForm1::BuildInterfaceFromTexts(const QString& menuText, const QString& pan
     if (icons16_.isEmpty() && icons24_.isEmpty()) SetIconSets({}, {});
     ReadInterfaceList(SplitPropLines(menuText), MenuItems);
     ReadInterfaceList(SplitPropLines(panelText), PanelItems);
-    menuStyleDrawn_ = Settings.value(QStringLiteral("other.menustyle")).toInt() > 0;
+    menuStyleDrawn_ = Setting(QStringLiteral("other.menustyle")).toInt() > 0;
     menuBar()->setStyle(menuStyleDrawn_ ? DrawnMenuStyle() : nullptr);
     for (QMenu* fixed : {WindowMenu, HelpMenu}) fixed->setStyle(menuStyleDrawn_ ? DrawnMenuStyle() : nullptr);
     const TInterfaceTree tree = BuildInterfaceTree(
@@ -156,7 +156,7 @@ void TForm1::BuildInterfaceFromTexts(const QString& menuText, const QString& pan
         menuBar()->insertMenu(WindowMenu->menuAction(), menu);
         BuiltMenus << menu;
     }
-    const int iconSize = Settings.value(QStringLiteral("view.ico.mainpanel"), 16).toInt();
+    const int iconSize = Setting(QStringLiteral("view.ico.mainpanel"), 16).toInt();
     for (int node : tree.ToolBars) {
         CreateToolBar(tree, node);
         SetIcoSize(ToolBars.last(), iconSize);
@@ -384,7 +384,7 @@ void TForm1::PanelMenuClick(int index) {
 void TForm1::ActionHelpExecute() { ShowHelpTopic(HelpTopic().isEmpty() ? QStringLiteral("mvqmain.htm") : HelpTopic()); }
 
 QString TForm1::SiteAddress() const {
-    const QString site = Settings.value(QStringLiteral("about.site")).toString().trimmed();
+    const QString site = Setting(QStringLiteral("about.site")).toString().trimmed();
     return site.isEmpty() ? SiteUrl.trimmed() : site;
 }
 

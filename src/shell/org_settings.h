@@ -2,8 +2,8 @@
 // with the constants mirrored from it, and the mappings between stored settings and the window's choices.
 //
 // The organisation's settings live in the one-row table `setup` (row `id`=1), some of them also as rows of
-// `constant` that scripts read; the workstation's settings live in the settings block (Shell().Settings, written to
-// the settings file at program close).
+// `constant` that scripts read; the workstation's settings live in the shell's settings block (written to the
+// settings file at program close).
 #pragma once
 
 #include "database/model_result.h"

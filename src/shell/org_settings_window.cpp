@@ -77,10 +77,10 @@ const QString kKkmTimeout = QStringLiteral("kkm.aetimec");
 
 // The default active-tab colour and the system's tooltip background are those of the settings file
 // (kDefaultSelectedColor, kInfoBackgroundColor in shell/setup_file.h).
-QVariantMap& Block() { return Shell().Settings; }
-int BlockInt(const QString& key, int def) { return Block().value(key, def).toInt(); }
-bool BlockBool(const QString& key, bool def) { return Block().value(key, def).toBool(); }
-QString BlockText(const QString& key) { return Block().value(key).toString(); }
+QVariant BlockValue(const QString& key, const QVariant& def = {}) { return Shell().Setting(key, def); }
+int BlockInt(const QString& key, int def) { return BlockValue(key, def).toInt(); }
+bool BlockBool(const QString& key, bool def) { return BlockValue(key, def).toBool(); }
+QString BlockText(const QString& key) { return BlockValue(key).toString(); }
 
 // An input of a `setup` column: any length is typed (or pasted) as it is; OK checks it against the column.
 QLineEdit* Edit(QWidget* parent) { return new QLineEdit(parent); }
@@ -681,7 +681,7 @@ void TFormSet::ProducerChosen(int producer) {
     deviceTimeEdit_->clear();
     driverEdit_->setText(ProducerDriver(producer));
     // The register type takes the choice at once, so that the driver buttons speak to the chosen register.
-    Block().insert(kKkmType, producer);
+    form_.SetSetting(kKkmType, producer);
     const bool device = producer == 0 || producer == 1;
     driverEdit_->setEnabled(device);
     driverButton_->setEnabled(device);
@@ -946,7 +946,7 @@ bool TFormSet::OkClick() {
 }
 
 void TFormSet::StoreSettingsBlock() {
-    QVariantMap& b = Block();
+    QVariantMap b;  // the keys the window sets, put into the block at the end
     b.insert(kClosePgm, qobject_cast<QCheckBox*>(fields_.value(kClosePgm))->isChecked());
     b.insert(kWinMax, winMaxTick_->isChecked());
     b.insert(kExcelDefault, excelRadio_->isChecked());
@@ -988,6 +988,7 @@ void TFormSet::StoreSettingsBlock() {
     b.insert(kPayTypeDate, payDateCombo_->currentIndex());
     b.insert(kPayWorkMode, payModeCombo_->currentIndex());
     b.insert(kPayCashNumber, CashNumberToStore(payModeCombo_->currentIndex(), cashNumberSpin_->value()));
+    form_.MergeSettings(b);
 }
 
 void TFormSet::AfterSave() {
@@ -996,17 +997,18 @@ void TFormSet::AfterSave() {
         ReadSetupValues(dm_, {}, {QStringLiteral("addres"), QStringLiteral("email"), QStringLiteral("type_org"),
                                   QStringLiteral("oktmo")}, {QStringLiteral("Olson")});
     if (ShowResult(nullptr, read) && read->Found) {
-        QVariantMap& b = Block();
+        QVariantMap b;
         b.insert(QStringLiteral("setup.addres"), read->Texts.value(QStringLiteral("addres")));
         b.insert(QStringLiteral("setup.email"), read->Texts.value(QStringLiteral("email")));
         b.insert(QStringLiteral("setup.type_org"), read->Texts.value(QStringLiteral("type_org")));
         b.insert(QStringLiteral("setup.olson"), read->Numbers.value(QStringLiteral("Olson")));
         b.insert(QStringLiteral("setup.oktmo"), read->Texts.value(QStringLiteral("oktmo")));
+        form_.MergeSettings(b);
     }
     form_.DefineStatus();
 }
 
-void TFormSet::RestoreOnClose() { Block().insert(kKkmType, keptKkmType_); }
+void TFormSet::RestoreOnClose() { form_.SetSetting(kKkmType, keptKkmType_); }
 
 // ------------------------------------------------------------------------------------------------ for tests
 

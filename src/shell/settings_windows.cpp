@@ -29,7 +29,7 @@ void RegisterSettingsWindows(WindowFactory& factory, TForm1& form, TDbSession& d
 
 int CheckProgramUpdates(TForm1& form, bool showMessages) {
     TUpdateCheck check;
-    check.Server = form.Settings.value(QStringLiteral("update.server")).toString();
+    check.Server = form.Setting(QStringLiteral("update.server")).toString();
     if (check.Server.trimmed().isEmpty()) check.Server = form.SiteUrl;
     check.ProgramVersion = ProductInfo().VersionText;
     return check.CheckUpdates(showMessages);

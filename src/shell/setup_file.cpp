@@ -358,8 +358,11 @@ bool SaveParms(ShellServices& shell, int userId, const QString& folder) {
         const QString text = shell.GetLangItem(item);
         return text == key + suffix || text == item ? QString() : text;
     };
-    bool ok = SaveSetup(shell.Settings, 0, folder, nullptr, caption);
-    if (ok && userId != 0) ok = SaveSetup(shell.Settings, userId, folder, nullptr, caption);
+    // Writing puts the captions into the block's "select.*" keys: the block takes them back.
+    QVariantMap settings = shell.AllSettings();
+    bool ok = SaveSetup(settings, 0, folder, nullptr, caption);
+    if (ok && userId != 0) ok = SaveSetup(settings, userId, folder, nullptr, caption);
+    shell.ReplaceSettings(settings);
     if (!ok)
         Messages().MessageDlg(shell.GetLangItem(QStringLiteral("WriteError")) + QStringLiteral(" \"setup.ini\""),
                               MsgDlgType::Confirmation, mbOK, nullptr, 0, 0);

@@ -44,6 +44,14 @@ QColor SettingColour(const QVariantMap& s, const char* key) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+// Reads the settings files of a user (0: the workstation's) into the shell's block.
+void ReadInto(ShellServices& shell, const std::function<void(QVariantMap&, int)>& read, int userId) {
+    if (!read) return;
+    QVariantMap settings = shell.AllSettings();
+    read(settings, userId);
+    shell.ReplaceSettings(settings);
+}
+
 }  // namespace
 
 TStartUp::TStartUp(TForm1& form, TDMform& dm) : form_(form), dm_(dm) {
@@ -60,7 +68,7 @@ bool TStartUp::Run() {
     User.reset();
     QDir::setCurrent(appdirs::ProgramFolder());
     // 2-5. Settings before any login, the database list and the choice; the list is written in any case.
-    if (ReadSettings) ReadSettings(form_.Settings, 0);
+    ReadInto(form_, ReadSettings, 0);
     const bool ask = ReadDatabaseList ? ReadDatabaseList() : true;
     const bool chosen = ChooseDatabase && ChooseDatabase(ask);
     if (SaveDatabaseList) SaveDatabaseList();
@@ -68,7 +76,7 @@ bool TStartUp::Run() {
         Outcome = Ended::NoDatabase;
         return false;
     }
-    form_.SetLanguage(form_.Settings.value(QStringLiteral("lang.code"), dm_.LanguageCode()).toString());
+    form_.SetLanguage(form_.Setting(QStringLiteral("lang.code"), dm_.LanguageCode()).toString());
     // 6-7. The chosen database and its work folders.
     if (!dm_.UseDbase()) {
         Outcome = Ended::NoDatabase;
@@ -103,7 +111,7 @@ bool TStartUp::Run() {
     dm_.SetAuthor({form_.UserName, User->Id, User->Level, dm_.AuthorRights()});
     dm_.SetMarkedRow(0);
     ClearStaleExclusiveMarks(dm_);  // left by a month closing that was killed
-    if (ReadSettings) ReadSettings(form_.Settings, User->Id);
+    ReadInto(form_, ReadSettings, User->Id);
     if (ApplyLogin) ApplyLogin(*User);
     // 13. Rights, the last cash-register shift, the administrators' popup menu; the window shows.
     form_.LoadRights(form_.RightsSetId);
@@ -120,7 +128,7 @@ bool TStartUp::Run() {
         ShowError(nullptr, e.Message());
     }
     form_.SetIconSets(ico16, ico24, ico32);
-    const QVariantMap& s = form_.Settings;
+    const QVariantMap& s = form_.AllSettings();
     form_.PanelHeight = SettingInt(s, "view.panel.height", form_.PanelHeight);
     const QColor selected = SettingColour(s, "view.panel.selectedcolor");
     form_.SelectedColor = selected.isValid() ? selected : QColor(255, 215, 174);
@@ -229,7 +237,7 @@ void TStartUp::ReadSetupTable() {
     try {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1 ")});
         if (ds->IsEmpty()) return;
-        QVariantMap& s = form_.Settings;
+        QVariantMap s;  // the organisation's keys of the block
         form_.OrganisationName = ds->AsString(QStringLiteral("name"));
         s.insert(QStringLiteral("setup.name"), form_.OrganisationName);
         for (const char* text : {"addres", "email", "type_org", "oktmo"})
@@ -240,6 +248,7 @@ void TStartUp::ReadSetupTable() {
         for (const char* flag : {"NoServNul", "GisMop", "GisPayIns", "GisAllPay"})
             if (ds->HasField(QLatin1String(flag)))
                 s.insert(QStringLiteral("setup.") + QString::fromLatin1(flag).toLower(), ds->AsInteger(QLatin1String(flag)) == 1);
+        form_.MergeSettings(s);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -254,8 +263,7 @@ void TStartUp::ReadWorkingMonth() {
 }
 
 void TStartUp::ReadLastShift() {
-    QVariantMap& s = form_.Settings;
-    if (SettingInt(s, "kkm.on") == 0) return;
+    if (SettingInt(form_.AllSettings(), "kkm.on") == 0) return;
     try {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `kkm_inkass`"), QStringLiteral("order by `date` desc"),
                                 QStringLiteral("limit 2")});
@@ -267,8 +275,8 @@ void TStartUp::ReadLastShift() {
             end = ds->AsDateTime(QStringLiteral("kkm_DateEnd"));
         }
         if (end > work) end = work;
-        s.insert(QStringLiteral("kkm.dtwork"), work);
-        s.insert(QStringLiteral("kkm.dtend"), end);
+        form_.SetSetting(QStringLiteral("kkm.dtwork"), work);
+        form_.SetSetting(QStringLiteral("kkm.dtend"), end);
     } catch (const sql::Error& e) {
         ShowError(nullptr, e.Message());
     }
@@ -289,7 +297,7 @@ void TStartUp::LoadCaches() {
 }
 
 void TStartUp::OpenStartTable() {
-    const QString table = form_.Settings.value(QStringLiteral("other.starttable")).toString().trimmed();
+    const QString table = form_.Setting(QStringLiteral("other.starttable")).toString().trimmed();
     if (table.isEmpty()) return;
     TExecute exec;
     exec.Command = QStringLiteral("list");
@@ -316,7 +324,7 @@ bool TStartUp::CloseQuery() {
                                                         .arg(g.left())
                                                         .arg(maximised ? 0 : g.height())
                                                         .arg(maximised ? 0 : g.width()));
-    if (!SettingBool(form_.Settings, "other.closepgm")) return true;
+    if (!SettingBool(form_.AllSettings(), "other.closepgm")) return true;
     return ConfirmExit ? ConfirmExit() : true;
 }
 

@@ -190,7 +190,7 @@ void TFormSprOne::Execute(const QString& enumAlias, const TAccess& access, const
     data_.LocateCode = locateCode;
     data_.CallerName = callerName;
     callerEdit_ = callerEdit;
-    const int icons = dm_.Shell().Settings.value(QStringLiteral("view.ico.panel")).toInt();
+    const int icons = dm_.Shell().PanelIconSize();
     if (icons == 16 || icons == 24) PanelEnum->setIconSize(QSize(icons, icons));
     if (auto* a = PanelEnum->findChild<QAction*>(QStringLiteral("SelectAction"))) a->setVisible(!callerName.isEmpty());
     if (data_.Open()) {
@@ -384,7 +384,7 @@ bool TFormSprOne::HandleKey(QWidget* target, QKeyEvent* event) {
             searchBuffer_.clear();
             return true;
         }
-        const int wait = dm_.Shell().Settings.value(QStringLiteral("other.msecwait"), 1000).toInt();
+        const qint64 wait = dm_.Shell().TypeAheadPauseMs();
         if (now - searchStart_ > wait) searchBuffer_.clear();
         if (searchBuffer_.isEmpty()) searchStart_ = now;
         searchBuffer_ += ch;

@@ -433,9 +433,7 @@ void TListData::AfterScroll() {
 
 TListData::SearchOutcome TListData::SearchKey(QChar ch, qint64 nowMs) {
     if (ch == QLatin1Char(' ') || ch.isNull()) return SearchOutcome::Ignored;
-    bool ok = false;
-    qint64 wait = dm_.Shell().Settings.value(QStringLiteral("other.msecwait")).toLongLong(&ok);
-    if (!ok || wait <= 0) wait = 3000;
+    const qint64 wait = dm_.Shell().TypeAheadPauseMs();
     if (!SearchBuffer.isEmpty() && nowMs - searchStart_ > wait) SearchBuffer.clear();
     if (SearchBuffer.isEmpty()) searchStart_ = nowMs;
     SearchBuffer += ch;

@@ -207,7 +207,7 @@ bool TFormListOne::Execute(const TExecute& exec, const QString& locateValue, con
     callerEdit_ = callerEdit;
     if (data_.Init() != TListData::InitResult::Ok) return false;
     // The toolbar's icons in the size of the setting: 16 or 24 pixels (other sizes change nothing).
-    const int icons = dm_.Shell().Settings.value(QStringLiteral("view.ico.panel")).toInt();
+    const int icons = dm_.Shell().PanelIconSize();
     if (icons == 16 || icons == 24) PanelList->setIconSize(QSize(icons, icons));
 
     // A picker always has a way to hand the row back, also when its view shows no Select button.

@@ -155,7 +155,7 @@ TEST_F(AdminDb, TitlesSortByTheServerAndTypingSearchesTheSortColumn) {
     EXPECT_EQ(Aliases(w, kTabDocuments), byAlias);
 
     // k then o within the wait finds "kkm_..." no, "ko..." does not exist: the cursor stays; a pause starts anew.
-    dm.Shell().Settings.insert("other.msecwait", 500);
+    dm.Shell().SetSetting("other.msecwait", 500);
     w->TypeKey('k', 1000);
     EXPECT_EQ(w->CurrentAlias(), "kkm_inkass");
     w->TypeKey('k', 1200);
@@ -388,7 +388,7 @@ TEST_F(EnumEditor, DeleteLandsOnThePreviousValueAndWidthZeroHidesTheCode) {
     EXPECT_EQ(rec.boxes.back().text, form.GetLangItem("DeleteEnumItem?"));
 
     // Typing search on the name: k then u within the wait.
-    dm.Shell().Settings.insert("other.msecwait", 500);
+    dm.Shell().SetSetting("other.msecwait", 500);
     w->SelectRow(1);
     w->TypeKey(QChar(0x041A), 100);  // К
     EXPECT_EQ(w->Model().ValueAt(w->CurrentRow(), "name"), "Кухня");

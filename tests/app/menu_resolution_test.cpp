@@ -78,8 +78,8 @@ TEST(MenuResolution, EveryShippedMenuCommandReachesARegisteredWindowOrAHandler) 
         kkm.SaveParms = {};  // not the workstation's settings file
         // An administrator with the register on and a driver chosen: nothing but a missing window stops a command.
         form.Level = 0;
-        form.Settings.insert(QStringLiteral("kkm.on"), true);
-        form.Settings.insert(QStringLiteral("kkm.modedriver"), 1);
+        form.SetSetting(QStringLiteral("kkm.on"), true);
+        form.SetSetting(QStringLiteral("kkm.modedriver"), 1);
 
         // The program's registrations; the main window opens through a factory of the same names that records.
         WindowFactory program;

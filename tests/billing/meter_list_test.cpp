@@ -354,14 +354,14 @@ TEST_F(MeterListTest, TheChangedMeterOfTheParametersIsSelectedOnActivation) {
 }
 
 TEST_F(MeterListTest, InputModeIsKeptInTheSettings) {
-    form.Settings.insert(QStringLiteral("count.flat"), 1);
+    form.SetSetting(QStringLiteral("count.flat"), 1);
     TFormCount* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->ByVolume());
     w->SetInputMode(TMeterListModel::ValueMode);
     w->close();
     Settle();
-    EXPECT_EQ(form.Settings.value(QStringLiteral("count.flat")).toInt(), 0);
+    EXPECT_EQ(form.Setting(QStringLiteral("count.flat")).toInt(), 0);
 }
 
 // Typing mistakes in the meter list's entry panel save nothing: each typed text, added as a new reading after

@@ -184,7 +184,7 @@ protected:
              "(1, 1, '2024-08-01', -500, ''), (2, 2, '2024-08-01', -500, '1, -100;')",
              // A stale row of the month is overwritten; account 3 has none.
              "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance2`, `peni_sum`) values (1, '202408', 999, 999, 4.5)"});
-        form.Settings.insert("setup.balance_mode", 0);
+        form.SetSetting("setup.balance_mode", 0);
         dm.DefTarifs(dm.Month().WorkDate);
         dm.InitListNacService();
         RegisterBalanceStartWindow(Windows(), dm);
@@ -215,7 +215,7 @@ protected:
 };
 
 TEST_F(OpeningPenaltyTest, ModeOneStoresTheNegatedAmountAndTheServicesAsEntered) {
-    form.Settings.insert("setup.balance_mode", 1);
+    form.SetSetting("setup.balance_mode", 1);
     auto* w = Open<TFormBalanceStart>("balancestart");
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->Editable());

@@ -191,7 +191,7 @@ protected:
              "update `setup` set `date_calc`='2024-03-01' where `id`=1"});
         dm.InitListNacService();
         dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,", .Penalty = "12,"}; });
-        shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
+        shell.ReplaceSettings({{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}});
         shell.SetCurrentAccountCode("123");
         tdt::SetClock([] { return tdt::EncodeDate(2024, 3, 15) + tdt::EncodeTime(10, 20, 30); });
         RegisterPaymentWindows(Windows(), dm);
@@ -299,8 +299,8 @@ TEST_F(PaymentTest, ACodeTypedWithoutZerosFindsTheAccountAndAnUnknownOneIsSaid) 
 
 TEST_F(PaymentTest, ThreeAmountsPostThreeSplitRowsWithJournalRowsAndOneReceipt) {
     Sql({"insert into `reports` (`alias`, `name`) values ('ticket', 'Квитанция')"});
-    shell.Settings.insert("pay.ticket", 1);
-    shell.Settings.insert("pay.report", "Ticket");
+    shell.SetSetting("pay.ticket", 1);
+    shell.SetSetting("pay.report", "Ticket");
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
     w->ChoosePlace("Касса 5");
@@ -353,8 +353,8 @@ TEST_F(PaymentTest, AFailureAtTheSecondInsertLeavesNothingAndKeepsTheAmounts) {
     Sql({"insert into `reports` (`alias`, `name`) values ('ticket', 'Квитанция')",
          "create trigger `pay_refuse_penalty` before insert on `pay` for each row "
          "begin if new.`service`=12 then signal sqlstate '45000' set message_text='penalty refused'; end if; end"});
-    shell.Settings.insert("pay.ticket", 1);
-    shell.Settings.insert("pay.report", "ticket");
+    shell.SetSetting("pay.ticket", 1);
+    shell.SetSetting("pay.report", "ticket");
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
     w->SetAmount(10, "500");
@@ -381,9 +381,9 @@ TEST_F(PaymentTest, AFailureAtTheSecondInsertLeavesNothingAndKeepsTheAmounts) {
 }
 
 TEST_F(PaymentTest, AFixedPlaceANegativeCorrectionAndADivision) {
-    shell.Settings.insert("pay.cash", 5);
-    shell.Settings.insert("pay.ticket", 1);
-    shell.Settings.insert("pay.report", "absent");
+    shell.SetSetting("pay.cash", 5);
+    shell.SetSetting("pay.ticket", 1);
+    shell.SetSetting("pay.report", "absent");
     TFormEnterPlat* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->PlaceShown());

@@ -234,7 +234,7 @@ TEST(ReportTemplates, UseExcelTemplateByFormatKindAndMask) {
     EXPECT_TRUE(UseExcelTemplate("excel", "list", none));
     EXPECT_FALSE(UseExcelTemplate("word", "list", withItem));
     EXPECT_FALSE(UseExcelTemplate("default", "list", withItem));
-    shell.Settings.insert("report.exceldefault", "y");
+    shell.SetSetting("report.exceldefault", "y");
     EXPECT_TRUE(UseExcelTemplate("default", "list", none));
     EXPECT_FALSE(UseExcelTemplate("default", "template", none));
     SetShell(nullptr);

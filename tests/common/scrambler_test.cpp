@@ -72,14 +72,14 @@ TEST(Scrambler, TheKeyComesFromTheSettingsWhenSet) {
     SetShell(&shell);
     EXPECT_EQ(DatabaseListKey(), kDatabaseListKey);
     EXPECT_EQ(ScramblePassword("secret"), "024155071181027205");
-    shell.Settings.insert(kDatabaseListKeySetting, 1);
+    shell.SetSetting(kDatabaseListKeySetting, 1);
     EXPECT_EQ(DatabaseListKey(), 1);
     EXPECT_EQ(ScramblePassword("secret"), "115135196105120237");
     EXPECT_EQ(UnscramblePassword("115135196105120237"), "secret");
-    shell.Settings.insert(kDatabaseListKeySetting, "513");  // settings files hold texts
+    shell.SetSetting(kDatabaseListKeySetting, "513");  // settings files hold texts
     EXPECT_EQ(DatabaseListKey(), 513);
     for (const QVariant& bad : {QVariant("key"), QVariant(70000), QVariant(-1)}) {
-        shell.Settings.insert(kDatabaseListKeySetting, bad);
+        shell.SetSetting(kDatabaseListKeySetting, bad);
         EXPECT_EQ(DatabaseListKey(), kDatabaseListKey) << bad.toString();
     }
     SetShell(nullptr);

@@ -490,8 +490,8 @@ TEST_F(Dump, FailureRaisesClosesAndRemovesTheScript) {
 }
 
 TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
-    shell.Settings["dump.prefix"] = "Base";
-    shell.Settings["dump.zip"] = false;
+    shell.SetSetting("dump.prefix", "Base");
+    shell.SetSetting("dump.zip", false);
     shell.Captions["DumpCreate"] = QStringLiteral("Резервная копия базы");
     // A work window deletes itself when closed.
     QPointer<TFormAdminDumpSave> w = new TFormAdminDumpSave(dm);
@@ -536,16 +536,16 @@ TEST_F(Dump, WindowProposesTheNameWritesTheDumpAndKeepsItsSettings) {
     EXPECT_TRUE(w->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
-    EXPECT_EQ(shell.Settings["dump.prefix"].toString(), "Dump");
-    EXPECT_TRUE(shell.Settings["dump.zip"].toBool());
+    EXPECT_EQ(shell.Setting("dump.prefix").toString(), "Dump");
+    EXPECT_TRUE(shell.Setting("dump.zip").toBool());
 }
 
 // A prefix or name is a file name in the backup folder, never a path: each way out of the folder is refused by the
 // field's name, nothing is written outside or inside, and the refused prefix is not kept for the next dump or the
 // month closing.
 TEST_F(Dump, APrefixOrNameThatIsAPathIsRefusedAndNotKept) {
-    shell.Settings["dump.prefix"] = "Base";
-    shell.Settings["dump.zip"] = false;
+    shell.SetSetting("dump.prefix", "Base");
+    shell.SetSetting("dump.zip", false);
     struct Case {
         const char* name;
         QString prefix;
@@ -579,7 +579,7 @@ TEST_F(Dump, APrefixOrNameThatIsAPathIsRefusedAndNotKept) {
         EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
         EXPECT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(shell.Settings["dump.prefix"].toString(), "Base") << "a refused prefix is not kept";
+        EXPECT_EQ(shell.Setting("dump.prefix").toString(), "Base") << "a refused prefix is not kept";
     }
     // The dump itself takes no path for a name either.
     TDumpSQL dump(dm);

@@ -228,7 +228,7 @@ TEST_F(TypedSqlServer, LimitsAreTheBasesOwn) {
     Sql({"update `typed_limits` set `value`='2.5' where `name`='statement_seconds'",
          "update `typed_limits` set `value`='abc' where `name`='result_mb'",
          "update `typed_limits` set `value`='500' where `name`='result_rows'"});
-    shell.Settings.insert("report.maxstatementtime", 1);
+    shell.SetSetting("report.maxstatementtime", 1);
     l = typedsql::Limits(dm);
     EXPECT_EQ(l.Seconds, 2.5);
     EXPECT_EQ(l.Megabytes, 64);

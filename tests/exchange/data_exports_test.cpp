@@ -20,8 +20,8 @@ using testing_support::WriteExportTemplate;
 class DataExportsTest : public ImportGisTest {
 protected:
     DataExportsTest() {
-        form.Settings.insert(QStringLiteral("setup.oktmo"), QStringLiteral("71701000"));
-        form.Settings.insert(QStringLiteral("setup.olson"), 2);
+        form.SetSetting(QStringLiteral("setup.oktmo"), QStringLiteral("71701000"));
+        form.SetSetting(QStringLiteral("setup.olson"), 2);
         // 1 an apartment building, 2 a dwelling house, 3 an apartment building outside the calculation without a
         // cadastral number or entrances, 4 a house kept out of the exchange.
         Sql({"update `houses` set `datp`='1964-05-01', `sob_home`=54.3, `state`=0, `koledown`=0 where `id`=1",
@@ -59,7 +59,7 @@ protected:
              "(1,'202602','2026-02-26',1234.567),(2,'202602','2026-02-26',50),(3,'202602','2026-02-26',5)"});
     }
 
-    QString OrgType() const { return form.Settings.value(QStringLiteral("setup.type_org")).toString(); }
+    QString OrgType() const { return form.Setting(QStringLiteral("setup.type_org")).toString(); }
     QString Item(int index) const { return TemplateList(OrgType(), QString()).at(index); }
     QString OutputPath(int index) const { return TemplateFolder().replace(QStringLiteral("/Gis/"), QStringLiteral("/GisOut/")) + Item(index); }
 
@@ -149,7 +149,7 @@ TEST_F(DataExportsTest, AnApartmentBuildingWithoutEntrancesOrBuildDateGetsNoEntr
 }
 
 TEST_F(DataExportsTest, ApartmentBuildingsOfAResourceSupplierListEveryHousePastTheFilter) {
-    form.Settings.insert(QStringLiteral("setup.type_org"), QStringLiteral("РСО"));
+    form.SetSetting(QStringLiteral("setup.type_org"), QStringLiteral("РСО"));
     WriteExportTemplate(ExportTemplate::ApartmentHousesRso, TemplateFolder(), OrgType());
     TFormImportGIS* w = OpenByCommand();
     // The key frame picked house 3: the houses list ignores it, the accounts follow it.
@@ -185,7 +185,7 @@ TEST_F(DataExportsTest, DwellingHousesInBothLayouts) {
         {"РСО", ExportTemplate::DwellingHousesRso, 6, "УЛ. САДОВАЯ 3|f-2|Нет|71701000|Europe/Moscow|"},
     };
     for (const auto& c : cases) {
-        form.Settings.insert(QStringLiteral("setup.type_org"), QString::fromUtf8(c.orgType));
+        form.SetSetting(QStringLiteral("setup.type_org"), QString::fromUtf8(c.orgType));
         messages.Clear();
         TFormImportGIS* w = Run(c.kind);
         auto book = Output(c.kind);
@@ -224,7 +224,7 @@ TEST_F(DataExportsTest, TemplatesThatDoNotFitAreRefusedAndWriteNothing) {
     for (const auto& c : cases) {
         const int index = testing_support::TemplateIndexOf(c.kind);
         SCOPED_TRACE(index);
-        form.Settings.insert(QStringLiteral("setup.type_org"), QString::fromUtf8(c.orgType));
+        form.SetSetting(QStringLiteral("setup.type_org"), QString::fromUtf8(c.orgType));
         QDir().mkpath(TemplateFolder());
         QFile::remove(TemplateFolder() + Item(index));
         if (c.shape == Fits) {
@@ -371,7 +371,7 @@ TEST_F(DataExportsTest, ReadingsOfFlatMetersByAccount) {
         {true, ".", {"УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|12.5|||20.02.2026", "УЛ. ЛЕСНАЯ 7а-1|PU-1|Холодная вода|14|||25.02.2026"}},
     };
     for (const auto& c : cases) {
-        form.Settings.insert(QString::fromLatin1(kDecimalSeparatorKey), QString::fromLatin1(c.separator));
+        form.SetSetting(QString::fromLatin1(kDecimalSeparatorKey), QString::fromLatin1(c.separator));
         TFormImportGIS* w = Run(ExportTemplate::FlatReadings, [&c](TFormImportGIS* w) { w->SetFieldValue("OnlyCalculated", c.onlyCalculated); });
         auto book = Output(ExportTemplate::FlatReadings);
         ASSERT_TRUE(book);

@@ -67,10 +67,10 @@ protected:
         form.resize(1280, 860);
         LoadCaptions();
         auto setup = db.Conn().Open(QStringLiteral("select * from `setup` where `id`=1"));
-        form.Settings.insert(QStringLiteral("setup.name"), setup->AsString("name"));
-        form.Settings.insert(QStringLiteral("setup.type_org"), setup->AsString("type_org"));
-        form.Settings.insert(QStringLiteral("setup.olson"), static_cast<int>(setup->AsInteger("olson")));
-        form.Settings.insert(QStringLiteral("setup.servkr"), static_cast<int>(setup->AsInteger("servkr")));
+        form.SetSetting(QStringLiteral("setup.name"), setup->AsString("name"));
+        form.SetSetting(QStringLiteral("setup.type_org"), setup->AsString("type_org"));
+        form.SetSetting(QStringLiteral("setup.olson"), static_cast<int>(setup->AsInteger("olson")));
+        form.SetSetting(QStringLiteral("setup.servkr"), static_cast<int>(setup->AsInteger("servkr")));
         RegisterExchangeWindows(Windows(), dm, dm.Registers(), &dm.Charges);
     }
     ~ImportGisDemoTest() override {
@@ -296,7 +296,7 @@ TEST_F(ImportGisDemoTest, PaymentDocumentFiguresAreThoseOfTheDataModule) {
                              QStringLiteral("ГИС ") + services->AsString("name")});
     QDir().mkpath(TemplateFolder());
     testing_support::WriteBook(testing_support::PdTemplateBook(QStringLiteral("13.1.0.3"), providers), TemplateFolder() + item);
-    form.Settings.insert(QStringLiteral("gis.templatepd"), item);
+    form.SetSetting(QStringLiteral("gis.templatepd"), item);
     TFormImportGIS* w = Open();
     ASSERT_TRUE(w);
     ASSERT_EQ(w->TemplateItems().size(), 8);

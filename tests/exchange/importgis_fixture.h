@@ -38,8 +38,8 @@ protected:
         form.resize(1200, 800);
         LoadCaptions();
         RegisterExchangeWindows(Windows(), dm, dm.Registers(), &dm.Charges);
-        form.Settings.insert(QStringLiteral("setup.name"), QStringLiteral("ООО Уютный дом"));
-        form.Settings.insert(QStringLiteral("setup.type_org"), QStringLiteral("УО"));
+        form.SetSetting(QStringLiteral("setup.name"), QStringLiteral("ООО Уютный дом"));
+        form.SetSetting(QStringLiteral("setup.type_org"), QStringLiteral("УО"));
         Sql({"insert into `bank` (`id`,`name`,`bik`) values (7,'Банк','044525225')",
              "update `org` set `bank1`=7, `rs1`='40702810900000000001' where `id`=1",
              "insert into `services` (`id`,`name`,`flag_nac`,`gr1`,`gr2`,`spr_gisjkh`,`cod_gisjkh`) values "

@@ -127,7 +127,7 @@ TEST_F(ImportGisTest, OneRequisiteEntryGoesOnToTheHouseChecksAndTwoStop) {
 }
 
 TEST_F(ImportGisTest, LocalAuthorityTemplatesAreRefusedBeforeAnyCheck) {
-    form.Settings.insert(QStringLiteral("setup.type_org"), QStringLiteral("ОМС"));
+    form.SetSetting(QStringLiteral("setup.type_org"), QStringLiteral("ОМС"));
     Sql({"update `org` set `rs1`='' where `id`=1"});
     TFormImportGIS* w = OpenByCommand();
     ASSERT_EQ(w->TemplateItems().size(), 2);
@@ -205,5 +205,5 @@ TEST_F(ImportGisTest, ARefusedSettingsUpdateIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(texts[1], kNoDocuments);
     // one statement: none of the seven values is written
     EXPECT_EQ(Value(QStringLiteral("select `maxpd` from `setup` where `id`=1")), QStringLiteral("0"));
-    EXPECT_NE(form.Settings.value(QStringLiteral("setup.maxpd")).toInt(), 9);
+    EXPECT_NE(form.Setting(QStringLiteral("setup.maxpd")).toInt(), 9);
 }

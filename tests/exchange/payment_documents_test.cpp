@@ -252,7 +252,7 @@ protected:
              "insert into `counters` (`idowner`,`service`,`date_end`) values (1,5,'0000-00-00'),(2,1,'2025-01-01')"});
         dm.InitListNacService();
         dm.DefTarifs(dm.Month().WorkDate);
-        form.Settings.insert(QStringLiteral("gis.templatepd"), kItem);
+        form.SetSetting(QStringLiteral("gis.templatepd"), kItem);
         out = folder.path() + QStringLiteral("/out/");
         QDir().mkpath(out);
         QDir().mkpath(TemplateFolder());
@@ -614,7 +614,7 @@ TEST_F(PdExportTest, AcceptingATemplateChecksItWhereItLies) {
         f.open(QIODevice::ReadOnly);
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     };
-    form.Settings.remove(QStringLiteral("gis.templatepd"));
+    form.RemoveSetting(QStringLiteral("gis.templatepd"));
     window = OpenByCommand();
     ASSERT_EQ(window->TemplateItems().size(), 7);
 
@@ -632,7 +632,7 @@ TEST_F(PdExportTest, AcceptingATemplateChecksItWhereItLies) {
     dialogs.answers = {good};
     window->AcceptTemplate();
     EXPECT_EQ(messages.Texts(), QStringList{kDoneMessage});
-    EXPECT_EQ(form.Settings.value(QStringLiteral("gis.templatepd")).toString(), kItem);
+    EXPECT_EQ(form.Setting(QStringLiteral("gis.templatepd")).toString(), kItem);
     ASSERT_EQ(window->TemplateItems().size(), 8);
     EXPECT_EQ(window->TemplateItems()[7], kItem);
     EXPECT_EQ(hash(TemplateFolder() + kItem), before);
@@ -663,7 +663,7 @@ TEST_F(PdExportTest, AcceptingATemplateChecksItWhereItLies) {
     EXPECT_EQ(hash(TemplateFolder() + kItem), before);
     EXPECT_TRUE(QFileInfo::exists(lookalike));
     EXPECT_TRUE(QFileInfo::exists(inGis));
-    EXPECT_EQ(form.Settings.value(QStringLiteral("gis.templatepd")).toString(), kItem);
+    EXPECT_EQ(form.Setting(QStringLiteral("gis.templatepd")).toString(), kItem);
 }
 
 TEST_F(PdExportTest, TheTemplateCheckItems) {

@@ -187,7 +187,7 @@ TEST_F(ResultImportTest, AccountIdentifiersByPaddedCodeAndCapitalRepairColumns) 
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Успешное завершение операции, обработано 2 л/с!!!")});
     EXPECT_EQ(Accounts("`accgis`,`accgisjku`,`accgis2`,`accgisjku2`"),
               QStringLiteral("ELS-NEW|JKU-1||;ELS2|||;ELS3||KR-ELS|KR-JKU;|||"));
-    EXPECT_EQ(form.Settings.value(QStringLiteral("gis.gisin")).toString(), folder.path() + QStringLiteral("/result.xlsx"));
+    EXPECT_EQ(form.Setting(QStringLiteral("gis.gisin")).toString(), folder.path() + QStringLiteral("/result.xlsx"));
 }
 
 TEST_F(ResultImportTest, AccountIdentifiersRefuseMissingColumnsAndHeaders) {

@@ -15,8 +15,8 @@ protected:
     }
     ~DriverAccess() override { SetShell(nullptr); }
     void UseKind(int kind, const QString& progId) {
-        shell.Settings.insert(kkmkeys::Type, kind);
-        shell.Settings.insert(kkmkeys::Driver, progId);
+        shell.SetSetting(kkmkeys::Type, kind);
+        shell.SetSetting(kkmkeys::Driver, progId);
     }
     EmulatorScope emulator;
     ScopedMessageRecorder rec;

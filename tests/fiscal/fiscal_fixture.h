@@ -68,13 +68,13 @@ protected:
 
     // Chooses the driver kind the way the settings dialog does: kind and ProgID.
     void UseKind(int kind) {
-        shell.Settings.insert(kkmkeys::Type, kind);
-        shell.Settings.insert(kkmkeys::Driver, kind == kKkmAtol     ? fiscal::kAtolProgId
+        shell.SetSetting(kkmkeys::Type, kind);
+        shell.SetSetting(kkmkeys::Driver, kind == kKkmAtol     ? fiscal::kAtolProgId
                                                : kind == kKkmShtrih ? fiscal::kShtrihProgId
                                                                     : QString());
     }
     QString ProgId() const {
-        return shell.Settings.value(kkmkeys::Type).toInt() == kKkmShtrih ? fiscal::kShtrihProgId : fiscal::kAtolProgId;
+        return shell.Setting(kkmkeys::Type).toInt() == kKkmShtrih ? fiscal::kShtrihProgId : fiscal::kAtolProgId;
     }
     // Runs statements on the test's own connection and commits them.
     void Sql(std::initializer_list<QString> statements) {

@@ -145,7 +145,7 @@ TEST_P(EndDay, TheZReportClosesTheShiftAndRecordsItsTotals) {
          QStringLiteral("insert into `kkm_pay` (`date`, `sum`, `cod_o`, `sn_kkm`, `n_sh`, `id_comp`) values "
                         "('2024-03-05 10:00:00', 1000, '3', '%1', 1, 1)")
              .arg(kkm.State.Serial)});
-    shell.Settings.insert(kkmkeys::LastN, 17);
+    shell.SetSetting(kkmkeys::LastN, 17);
     const int shEnd = kkm.SettingInt(kkmkeys::ShEnd);
 
     KkmEndDayModel model(kkm);
@@ -229,14 +229,14 @@ TEST_P(EndDay, ARefusedZReportChangesNothing) {
     Pay(300);
     KkmEndDayModel model(kkm);
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
-    const QVariantMap settings = shell.Settings;
+    const QVariantMap settings = shell.AllSettings();
     const int savesBefore = saves;
     hooks::FailNext(ProgId(), FailMember(), Atol() ? -3822 : 78);
     rec.answers = {mrYes};
     EXPECT_FALSE(model.RunZReport());
     EXPECT_EQ(rec.Texts().last(), Atol() ? "(-3822) Смена превысила 24 часа. Суточный отчет с гашением"
                                          : "(78) Смена превысила 24 часа. Суточный отчет с гашением");
-    EXPECT_EQ(shell.Settings, settings);
+    EXPECT_EQ(shell.AllSettings(), settings);
     EXPECT_EQ(saves, savesBefore);
     auto row = Inkass();
     ASSERT_EQ(row->RecordCount(), 1);

@@ -370,9 +370,9 @@ TEST_P(Journal, NoRefundWhileTheRegisterDoesNotAnswer) {
 // A shift of an earlier day still open (the test mode's settings say so): no refund until it is closed.
 TEST_F(ShiftDayTest, NoRefundWhileAShiftOfAnEarlierDayIsOpen) {
     Open(kKkmTest);
-    shell.Settings.insert(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 4));
-    shell.Settings.insert(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 3));
-    shell.Settings.insert(kkmkeys::ShWork, 1);
+    shell.SetSetting(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 4));
+    shell.SetSetting(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 3));
+    shell.SetSetting(kkmkeys::ShWork, 1);
     InitKkmSettings(kkm);
     kkm.State.Serial = QStringLiteral("999999");
     kkm.State.ShiftNumber = 1;

@@ -107,8 +107,8 @@ TEST_P(RegisterTest, AnOpenShiftOnTheRegisterSetsTheWorkDate) {
     hooks::SetFixedClock(ProgId(), FixedNow() - 2);
     ASSERT_EQ(Sell(), 0);
     hooks::SetFixedClock(ProgId(), 0);
-    shell.Settings.insert(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 3));
-    shell.Settings.insert(kkmkeys::ShWork, 1);
+    shell.SetSetting(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 3));
+    shell.SetSetting(kkmkeys::ShWork, 1);
     InitKkmSettings(kkm);
     ASSERT_TRUE(KkmCheckShift(kkm, Driver(), false));
     EXPECT_TRUE(kkm.State.ShiftOpen);
@@ -150,10 +150,10 @@ TEST_P(RegisterTest, AScriptedDayMovesReceiptNumbersAndRegistersAndTheZReportClo
     EXPECT_EQ(kkm.State.DayNet, Money(10000));
 
     // The system administrator's password is a setting; a wrong one is refused and changes nothing.
-    shell.Settings.insert(kkmkeys::AdminPassword, 31);
+    shell.SetSetting(kkmkeys::AdminPassword, 31);
     EXPECT_EQ(KkmZReport(kkm, Driver()), Atol() ? -3801 : 79);
     EXPECT_TRUE(hooks::State(ProgId()).ShiftOpen);
-    shell.Settings.remove(kkmkeys::AdminPassword);
+    shell.RemoveSetting(kkmkeys::AdminPassword);
     EXPECT_EQ(KkmZReport(kkm, Driver()), 0);
     const fiscalemu::EmuState st = hooks::State(ProgId());
     EXPECT_FALSE(st.ShiftOpen);
@@ -264,7 +264,7 @@ TEST_P(RegisterTest, AFailedRegisterReadKeepsThePreviousDaySum) {
 TEST_F(FiscalDbTest, AtolSaleAndRefundSequencesOnTheCallLog) {
     UseKind(kKkmAtol);
     InitKkmSettings(kkm);
-    shell.Settings.insert(kkmkeys::CountOrg, 2);
+    shell.SetSetting(kkmkeys::CountOrg, 2);
     std::unique_ptr<IFiscalDriver> driver;
     IFiscalDriver* d = GetDriver(kkm, driver);
     SetLines({{"Отопление", 1500.5}});
@@ -308,7 +308,7 @@ TEST_F(FiscalDbTest, AtolSaleAndRefundSequencesOnTheCallLog) {
 TEST_F(FiscalDbTest, ShtrihSaleAndRefundSequencesOnTheCallLog) {
     UseKind(kKkmShtrih);
     InitKkmSettings(kkm);
-    shell.Settings.insert(kkmkeys::Tax1, 2);
+    shell.SetSetting(kkmkeys::Tax1, 2);
     std::unique_ptr<IFiscalDriver> driver;
     IFiscalDriver* d = GetDriver(kkm, driver);
     SetLines({{"Отопление", 1500.5}});
@@ -364,9 +364,9 @@ TEST_F(TestMode, ShiftDecisionTable) {
         SCOPED_TRACE(c.name);
         Sql({"delete from `kkm_inkass`"});
         rec.Clear();
-        shell.Settings.insert(kkmkeys::DtWork, c.dtwork);
-        shell.Settings.insert(kkmkeys::DtEnd, c.dtend);
-        shell.Settings.insert(kkmkeys::ShWork, 1);
+        shell.SetSetting(kkmkeys::DtWork, c.dtwork);
+        shell.SetSetting(kkmkeys::DtEnd, c.dtend);
+        shell.SetSetting(kkmkeys::ShWork, 1);
         InitKkmSettings(kkm);
         EXPECT_EQ(KkmCheckShift(kkm, nullptr, c.startNew), c.result);
         EXPECT_EQ(kkm.State.NeedCloseShift, c.needClose);
@@ -391,8 +391,8 @@ TEST_F(TestMode, DaySumsAndReceiptNumbersComeFromTheRows) {
          "('2024-03-05 23:59:59', 20, '3', '999999', 1, 1, 3), ('2024-03-04 23:59:59', 500, '1', '999999', 1, 1, 7), "
          "('2024-03-05 08:00:00', 300, '1', 'other', 1, 1, 8), ('2024-03-05 08:00:00', 40, '1', '999999', 2, 1, 5), "
          "('2024-03-05 08:00:00', 60, '1', '999999', 1, 2, 6)"});
-    shell.Settings.insert(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 5));
-    shell.Settings.insert(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 4));
+    shell.SetSetting(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 5));
+    shell.SetSetting(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 4));
     InitKkmSettings(kkm);
     ASSERT_TRUE(KkmCheckShift(kkm, nullptr, true));
     EXPECT_EQ(kkm.State.DaySales, Money(12000));
@@ -406,8 +406,8 @@ TEST_F(TestMode, DaySumsAndReceiptNumbersComeFromTheRows) {
 // of each receipt, then the day's sums and the shift-end document; a restarted program finds the same shift.
 TEST_F(TestMode, AScriptedDayMovesReceiptNumbersAndSumsFromTheRows) {
     Sql({"update `setup` set `name`='ООО Управдом'"});
-    shell.Settings.insert(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 4));
-    shell.Settings.insert(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 4));
+    shell.SetSetting(kkmkeys::DtWork, tdt::EncodeDate(2024, 3, 4));
+    shell.SetSetting(kkmkeys::DtEnd, tdt::EncodeDate(2024, 3, 4));
     InitKkmSettings(kkm);
     ASSERT_TRUE(KkmCheckShift(kkm, nullptr, true));
     // A receipt: its number, its document, one row per line with that number.

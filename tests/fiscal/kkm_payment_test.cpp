@@ -104,8 +104,8 @@ protected:
              "values (5, '202403', -120.5, -100.5, -20, 15.5)"});
         dm.InitListNacService();
         dm.ChangeMonth([&](TMonthState& ms) { ms.ServiceFlags = TServiceFlags{.Charged = "1,2,3,12,", .Penalty = "12,"}; });
-        shell.Settings.insert(kkmkeys::PayCash, 0);
-        shell.Settings.insert(kkmkeys::PayInfo, 0);
+        shell.SetSetting(kkmkeys::PayCash, 0);
+        shell.SetSetting(kkmkeys::PayInfo, 0);
         shell.SetCurrentAccountCode("00012");
         QDir(DatabaseWorkFolder()).removeRecursively();
         RegisterKkmPaymentWindow(Windows(), kkm);
@@ -150,7 +150,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     bool CallLogHas(const QString& text) const {
-        const int kind = shell.Settings.value(kkmkeys::Type).toInt();
+        const int kind = shell.Setting(kkmkeys::Type).toInt();
         if (kind == kKkmTest) return false;
         return hooks::CallTexts(ProgId()).contains(text);
     }
@@ -427,7 +427,7 @@ TEST_P(KkmPaymentKind, ARegisterThatDoesNotAnswerLeavesOnlyCancel) {
 
 TEST_F(KkmPaymentTest, AWindowWithoutADriverObjectCannotIssueReceipts) {
     UseKind(kKkmAtol);
-    shell.Settings.insert(kkmkeys::Driver, "No.Such.Driver");
+    shell.SetSetting(kkmkeys::Driver, "No.Such.Driver");
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->StateText(), "Ошибка: ККМ не отвечает на запросы программы");
@@ -525,10 +525,10 @@ TEST_F(KkmPaymentTest, ThePlaceWrittenIsThePlaceShown) {
     ASSERT_TRUE(w->BitBtnOkClick());
     w->close();
     Settle();
-    EXPECT_EQ(shell.Settings.value(kkmkeys::PayLastOrg).toInt(), 3);
+    EXPECT_EQ(shell.Setting(kkmkeys::PayLastOrg).toInt(), 3);
 
     // A fixed place hides the list and is the place written.
-    shell.Settings.insert(kkmkeys::PayCash, 5);
+    shell.SetSetting(kkmkeys::PayCash, 5);
     w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->PlaceShown());
@@ -952,9 +952,9 @@ TEST_P(KkmPaymentKind, APaymentAfterTheZInAWindowOpenedBeforeItGoesIntoTheNewShi
 
 TEST_F(KkmPaymentTest, AnEarlierShiftStillOpenKeepsTheReceiptButtonOff) {
     UseKind(kKkmTest);
-    shell.Settings.insert(kkmkeys::DtWork, FixedNow() - 2);
-    shell.Settings.insert(kkmkeys::DtEnd, FixedNow() - 4);
-    shell.Settings.insert(kkmkeys::ShWork, 1);
+    shell.SetSetting(kkmkeys::DtWork, FixedNow() - 2);
+    shell.SetSetting(kkmkeys::DtEnd, FixedNow() - 4);
+    shell.SetSetting(kkmkeys::ShWork, 1);
     Tkkm_EnterPlatForm* w = Open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(rec.Texts(), QStringList{"Сегодня уже 05.03.2024. Необходимо закрыть смену за 03.03.2024"});
@@ -985,7 +985,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
     Grab(w, "kkm_payment_summary_brief.png");
 
     w->BitBtnDetailsClick();
-    EXPECT_EQ(shell.Settings.value(kkmkeys::PayInfo).toInt(), 1);
+    EXPECT_EQ(shell.Setting(kkmkeys::PayInfo).toInt(), 1);
     const QString details = w->SummaryText();
     for (const char* text : {"Содержание жилья", "Отопление", "Итого", "100.50", "20.00", "120.50"})
         EXPECT_TRUE(details.contains(QString::fromUtf8(text))) << text << "\n" << details.toStdString();
@@ -995,7 +995,7 @@ TEST_F(KkmPaymentTest, TheSummaryBriefAndDetailed) {
     EXPECT_FALSE(details.contains("Холодная вода")) << "nothing to show: no row";
     Grab(w, "kkm_payment_summary_detailed.png");
     w->BitBtnDetailsClick();
-    EXPECT_EQ(shell.Settings.value(kkmkeys::PayInfo).toInt(), 0);
+    EXPECT_EQ(shell.Setting(kkmkeys::PayInfo).toInt(), 0);
 }
 
 TEST_F(KkmPaymentTest, ThePaperReceiptOfTheTypedAmounts) {

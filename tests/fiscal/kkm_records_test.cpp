@@ -192,20 +192,20 @@ TEST_F(KkmRecordsDb, SettingsAreCopiedIntoTheStateWithTheirDefaults) {
     EXPECT_EQ(kkm.SettingInt(kkmkeys::AdminPassword), fiscal::kDefaultAdminPassword);
     EXPECT_EQ(kkm.SettingInt(kkmkeys::CountOrg), 1);
 
-    shell.Settings.insert(kkmkeys::FilialNumber, "4");
-    shell.Settings.insert(kkmkeys::ComputerId, 9);
-    shell.Settings.insert(kkmkeys::DtWork, "01.03.2024");
-    shell.Settings.insert(kkmkeys::ShWork, 2);
-    shell.Settings.insert(kkmkeys::WriteOperClient, "n");
+    shell.SetSetting(kkmkeys::FilialNumber, "4");
+    shell.SetSetting(kkmkeys::ComputerId, 9);
+    shell.SetSetting(kkmkeys::DtWork, "01.03.2024");
+    shell.SetSetting(kkmkeys::ShWork, 2);
+    shell.SetSetting(kkmkeys::WriteOperClient, "n");
     InitKkmSettings(kkm);
     EXPECT_EQ(kkm.State.FilialNumber, 4);
     EXPECT_EQ(kkm.State.ComputerId, 9);
     EXPECT_EQ(kkm.State.ShiftDate, tdt::EncodeDate(2024, 3, 1));
     EXPECT_EQ(kkm.State.ShiftNumber, 2);
     EXPECT_FALSE(kkm.SettingFlag(kkmkeys::WriteOperClient));
-    shell.Settings.insert(kkmkeys::DtWork, QDate(2024, 2, 29));
+    shell.SetSetting(kkmkeys::DtWork, QDate(2024, 2, 29));
     EXPECT_EQ(kkm.SettingDate(kkmkeys::DtWork), tdt::EncodeDate(2024, 2, 29));
-    shell.Settings.insert(kkmkeys::DtWork, "no date");
+    shell.SetSetting(kkmkeys::DtWork, "no date");
     EXPECT_EQ(kkm.SettingDate(kkmkeys::DtWork), tdt::EncodeDate(2024, 2, 5)) << "an unreadable date is the default";
 }
 
@@ -224,10 +224,10 @@ TEST_F(KkmRecordsDb, DayLogLinesGoToTheFileOfTheDayOfWritingInCp1251WithCrLf) {
 
     // After midnight the lines go to the next day's file.
     now += 1;
-    shell.Settings.insert(kkmkeys::WriteOperClient, false);
+    shell.SetSetting(kkmkeys::WriteOperClient, false);
     EXPECT_TRUE(kkm.WriteOperLog({sale}));
     EXPECT_FALSE(QFile::exists(folder + "/2024-03-06.txt")) << "the log is switched off";
-    shell.Settings.insert(kkmkeys::WriteOperClient, "y");
+    shell.SetSetting(kkmkeys::WriteOperClient, "y");
     EXPECT_TRUE(kkm.WriteOperLog({sale}));
     EXPECT_TRUE(QFile::exists(folder + "/2024-03-06.txt"));
     EXPECT_TRUE(rec.boxes.empty());

@@ -18,7 +18,7 @@ protected:
         kind_ = kind;
         UseKind(kind);
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
-        shell.Settings.insert(kkmkeys::CountOrg, 2);
+        shell.SetSetting(kkmkeys::CountOrg, 2);
         InitKkmSettings(kkm);
         CapDone = QStringLiteral("Выполнено");
         CapError = QStringLiteral(" Ошибка ");

@@ -28,7 +28,7 @@ protected:
         RegisterFiscalCommands(Windows(), kkm);
         for (const QString& progId : {fiscal::kAtolProgId, fiscal::kShtrihProgId})
             hooks::SetFixedClock(progId, tdt::EncodeDate(2024, 3, 5) + tdt::EncodeTime(9, 8, 7));
-        form.Settings = {{"kkm.on", true}, {"kkm.type", 0}, {"kkm.driver", fiscal::kAtolProgId}};
+        form.ReplaceSettings({{"kkm.on", true}, {"kkm.type", 0}, {"kkm.driver", fiscal::kAtolProgId}});
     }
     ~OptionsRegisterPage() override {
         for (const char* name : {"kkm.driverproperties", "kkm.status", "kkm.testmodeinfo"}) Windows().Register(name, {});

@@ -158,7 +158,7 @@ TEST_F(ServerFaults, APostingWhileTheServerIsDownSaysSoAndTheNextOneAfterItIsBac
 
 TEST_F(ServerFaults, ThePaymentWindowKeepsTheAmountWhileTheServerIsDownAndPostsItOnceItIsBack) {
     SetShell(&ws_.shell);
-    ws_.shell.Settings = {{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}};
+    ws_.shell.ReplaceSettings({{"pay.typedate", 0}, {"pay.cash", 0}, {"pay.ticket", 0}, {"pay.info", 0}});
     ws_.shell.SetCurrentAccountCode(QStringLiteral("1"));
     ScopedMessageRecorder rec;
     auto window = std::make_unique<TFormEnterPlat>(ws_.dm);

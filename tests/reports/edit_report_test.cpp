@@ -642,7 +642,7 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
     SetDatabaseName(dm, QStringLiteral("editreport_demo"));
     auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
     dm.SetWorkDate(setup->AsDateTime("date_calc"));
-    shell.Settings.insert("setup.name", setup->AsString("name"));
+    shell.SetSetting("setup.name", setup->AsString("name"));
     SetAuthorId(dm, 1);
     QDir(DatabaseWorkFolder()).removeRecursively();
     CreateWorkFolders();

@@ -418,7 +418,7 @@ protected:
     ReestrDbTest() {
         dm.SetWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetAuthorId(dm, 1);
-        shell.Settings.insert("setup.name", "ООО Тестовое");
+        shell.SetSetting("setup.name", "ООО Тестовое");
         Sql({"insert into `sector` (`id`, `name`) values (1, 'Первый'), (2, 'Второй')",
              "insert into `houses` (`id`, `street`, `home`, `sector1`) values (1, 'Ленина', '1', 1), "
              "(2, 'Мира', '2', 1), (3, 'Садовая', '3', 2)"});
@@ -1271,7 +1271,7 @@ TEST(ReestrDemoBase, TheDebtorsRegisterListsTheDebtsOfTheWorkingMonth) {
     ASSERT_TRUE(dm.Connection(p.host, "mysql-5", p.user, p.password, p.database, p.port));
     auto setup = db.Conn().Open("select `date_calc`, `name` from `setup` where `id`=1");
     dm.SetWorkDate(setup->AsDateTime("date_calc"));
-    shell.Settings.insert("setup.name", setup->AsString("name"));
+    shell.SetSetting("setup.name", setup->AsString("name"));
     SetAuthorId(dm, 1);
     const QString month = db.Conn().Open("select date_format(`date_calc`,'%Y%m') from `setup`")->AsString(0);
     auto debts = db.Conn().Open("select count(*) as n, sum(-`balance`) as s from `reg_accounts` where `date`='" + month +

@@ -371,8 +371,8 @@ TEST_F(RunnerTest, ProgressShowsFromTheItemThresholdOfTheSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.setting ? c.setting : "unset") << " " << c.count);
-        if (c.setting) shell.Settings.insert("report.progressfrom", QString::fromLatin1(c.setting));
-        else shell.Settings.remove("report.progressfrom");
+        if (c.setting) shell.SetSetting("report.progressfrom", QString::fromLatin1(c.setting));
+        else shell.RemoveSetting("report.progressfrom");
         items.clear();
         for (int i = 0; i < c.count; ++i)
             items << Item(QStringLiteral("П%1").arg(i).toUtf8().constData(), "N", 5, 0, 0, "1");

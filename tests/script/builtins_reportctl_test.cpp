@@ -203,7 +203,7 @@ TEST_F(ReportControlBuiltins, TranslateAndClientSettings) {
     EXPECT_EQ(Run(R"(TRANSLATE("NoSuchKey"))"), Value("NoSuchKey"));
 
     EXPECT_EQ(Run(R"(GETSETUPCLIENT("SkipEmpty"))"), Value(false));
-    shell.Settings.insert("out.skipempty", true);
+    shell.SetSetting("out.skipempty", true);
     EXPECT_EQ(Run(R"(SETUPCLIENT("skipempty"))"), Value(true));
     EXPECT_EQ(Run(R"(GETSETUPCLIENT("other"))"), Value(false));
 }

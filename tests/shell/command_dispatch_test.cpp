@@ -212,7 +212,7 @@ TEST_F(DispatchTest, CommandsOpenTheirWindowsOrSayWhyNot) {
         rec.Clear();
         opened.clear();
         host.level = c.level;
-        shell.Settings = c.settings;
+        shell.ReplaceSettings(c.settings);
         dispatcher.ActionOneExecute(Command(c.item, c.rights));
         EXPECT_EQ(opened, c.opened) << c.item << " level " << c.level;
         EXPECT_EQ(rec.Texts(), c.messages) << c.item << " level " << c.level;
@@ -250,7 +250,7 @@ TEST_F(DispatchTest, OpenWindowsAreBroughtForwardInsteadOfOpenedAgain) {
 TEST_F(DispatchTest, FiscalSettingsAreHandedOverOnceBeforeTheFirstFiscalWindow) {
     int handed = 0;
     dispatcher.InitKkmSettings = [&handed] { ++handed; };
-    shell.Settings = {{"kkm.on", true}, {"kkm.modedriver", 1}};
+    shell.ReplaceSettings({{"kkm.on", true}, {"kkm.modedriver", 1}});
     dispatcher.ActionOneExecute(Command(R"("idobject"="system","object"="endodkkm";)"));
     dispatcher.ActionOneExecute(Command(R"("idobject"="system","object"="korkkm";)"));
     EXPECT_EQ(handed, 1);

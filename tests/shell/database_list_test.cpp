@@ -37,13 +37,12 @@ TEST_F(DataBaseList, BuiltInEntryStartsWithThePasswordOfTheSettings) {
     EXPECT_TRUE(e.Active && e.SelectDb && !e.Code);
     EXPECT_EQ(e.DateIns, today);
 
-    QVariantMap& settings = Shell().Settings;
-    const QVariantMap saved = settings;
-    settings.insert("dblist.password", "Другой_1");
+    const QVariantMap saved = Shell().AllSettings();
+    Shell().SetSetting("dblist.password", "Другой_1");
     EXPECT_EQ(BuiltInDataBase().Password, "Другой_1");
-    settings.insert("dblist.password", "");
+    Shell().SetSetting("dblist.password", "");
     EXPECT_EQ(BuiltInDataBase().Password, "");
-    settings = saved;
+    Shell().ReplaceSettings(saved);
 }
 
 TEST_F(DataBaseList, ReaderMergesTheFirstLineAndKeepsValuesAsTyped) {

@@ -114,15 +114,15 @@ TEST_F(GettingStarted, WithoutADispatcherACommandIsNotAvailable) {
 }
 
 TEST_F(GettingStarted, TheCheckBoxIsTheStartSettingWhenTheWindowCloses) {
-    shell.Settings.insert("other.starthelp", true);
+    shell.SetSetting("other.starthelp", true);
     QPointer<TFormStart> w = Open();
     EXPECT_TRUE(w->ShowAtStart());
     w->SetShowAtStart(false);
-    EXPECT_TRUE(shell.Settings.value("other.starthelp").toBool());  // taken on close only
+    EXPECT_TRUE(shell.Setting("other.starthelp").toBool());  // taken on close only
     w->CloseWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
-    EXPECT_FALSE(shell.Settings.value("other.starthelp").toBool());
+    EXPECT_FALSE(shell.Setting("other.starthelp").toBool());
     std::unique_ptr<TFormStart> again(Open());
     EXPECT_FALSE(again->ShowAtStart());
 }

@@ -381,7 +381,7 @@ TEST_F(Login, StartUpEntryPointsGiveTheUserAndPutItIntoTheMainWindow) {
 
     TForm1 form;
     ApplyLogin(form, dm, *user);
-    EXPECT_EQ(form.Settings.value("prg.lastuser"), 2);
+    EXPECT_EQ(form.Setting("prg.lastuser"), 2);
     EXPECT_EQ(form.UserText, "Иванова Анна (" + UserRoleName(2) + ")");
     EXPECT_TRUE(static_cast<bool>(form.RunLockWindow));
 }

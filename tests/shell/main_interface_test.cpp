@@ -41,8 +41,8 @@ protected:
                 opened << name;
                 return true;
             });
-        form.Settings.insert("other.menustyle", 1);
-        form.Settings.insert("view.ico.mainpanel", 16);
+        form.SetSetting("other.menustyle", 1);
+        form.SetSetting("view.ico.mainpanel", 16);
         form.LoadRights(1);
     }
     ~MainInterfaceTest() override {
@@ -172,8 +172,8 @@ TEST_F(MainInterfaceTest, TheShippedMenuSetBuildsRussianMenusAndAToolbarThatRunC
     help->hide();
 
     // Built again without the drawn look and with big icons: the old menus and toolbars go.
-    form.Settings.insert("other.menustyle", 0);
-    form.Settings.insert("view.ico.mainpanel", 24);
+    form.SetSetting("other.menustyle", 0);
+    form.SetSetting("view.ico.mainpanel", 24);
     form.BuildInterface(1);
     Settle();
     EXPECT_EQ(MenuTitles().size(), 8);

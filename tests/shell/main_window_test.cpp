@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, TheSiteCommandOpensTheSetAddressAndSaysWhenThereIsNone) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "Open");
     QDesktopServices::setUrlHandler("http", &catcher, "Open");
-    form.Settings.remove("about.site");
+    form.RemoveSetting("about.site");
     form.ActionSiteExecute();
     EXPECT_TRUE(catcher.urls.isEmpty());
     ASSERT_EQ(rec.boxes.size(), 1u);
@@ -483,14 +483,14 @@ TEST_F(MainWindowTest, TheSiteCommandOpensTheSetAddressAndSaysWhenThereIsNone) {
     for (const Case& c : {Case{"https://billing.example/help", "https://billing.example/help"},
                           Case{"  billing.example  ", "http://billing.example"}}) {  // no scheme: a web page
         catcher.urls.clear();
-        form.Settings["about.site"] = QString::fromUtf8(c.setting);
+        form.SetSetting("about.site", QString::fromUtf8(c.setting));
         form.ActionSiteExecute();
         EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(c.opened)}) << c.setting;
     }
     EXPECT_TRUE(rec.boxes.empty());
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
-    form.Settings.remove("about.site");
+    form.RemoveSetting("about.site");
 }
 
 #include "main_window_test.moc"

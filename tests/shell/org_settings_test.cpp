@@ -106,9 +106,9 @@ protected:
              "`flag_penistart`=0, `regon`=2, `varpu`=3, `monpeni`=1, `daypeni`=10, `olson`=4, "
              "`date_upd`='2001-01-01 00:00:00', `author`=99 where `id`=1",
              "update `constant` set `value`='constant kept'"});
-        form.Settings = {{"view.panel.tabplace", 5}, {"view.ico.mainpanel", 24}, {"view.ico.panel", 32},
-                         {"kkm.type", 1},            {"kkm.driver", "My.Driver"}, {"pay.workmode", 0},
-                         {"pay.cashnumber", 4},      {"view.hint.corner", 9}};
+        form.ReplaceSettings({{"view.panel.tabplace", 5}, {"view.ico.mainpanel", 24}, {"view.ico.panel", 32},
+                              {"kkm.type", 1},            {"kkm.driver", "My.Driver"}, {"pay.workmode", 0},
+                              {"pay.cashnumber", 4},      {"view.hint.corner", 9}});
         appdirs::SetSettingsFolder(settingsDir.path());
     }
     ~OrgSettingsWindow() override { appdirs::SetSettingsFolder(settingsBefore_); }
@@ -179,7 +179,7 @@ TEST_F(OrgSettingsWindow, AFailedUpdateIsReportedRolledBackAndKeepsTheWindowOpen
     EXPECT_EQ(Constant("name"), "constant kept");
     EXPECT_EQ(Constant("phone"), "constant kept");
     EXPECT_EQ(Value("select `name` from `setup`"), "ТСЖ Ромашка");
-    EXPECT_EQ(form.Settings.value("pay.cashnumber").toInt(), 4);  // no workstation setting taken either
+    EXPECT_EQ(form.Setting("pay.cashnumber").toInt(), 4);  // no workstation setting taken either
     EXPECT_EQ(w->FieldValue("name").toString(), "Новое имя");                   // the user's input stays
 }
 
@@ -192,13 +192,13 @@ TEST_F(OrgSettingsWindow, StoredChoicesAreKeptOrMappedAsTheWindowOffersThem) {
     EXPECT_EQ(w->FieldValue("kkm.driver").toString(), "Addin.DrvFR");  // a stored driver gives way to the producer's
     EXPECT_FALSE(w->FieldEnabled("pay.cashnumber"));
     ASSERT_TRUE(w->OkClick());
-    EXPECT_EQ(form.Settings.value("view.panel.tabplace").toInt(), 5);
-    EXPECT_EQ(form.Settings.value("view.hint.corner").toInt(), 9);
-    EXPECT_EQ(form.Settings.value("view.ico.mainpanel").toInt(), 24);
-    EXPECT_EQ(form.Settings.value("view.ico.panel").toInt(), 16);
-    EXPECT_EQ(form.Settings.value("pay.cashnumber").toInt(), 0);  // the main mode has no cash number
-    EXPECT_EQ(form.Settings.value("kkm.driver").toString(), "Addin.DrvFR");
-    EXPECT_EQ(form.Settings.value("kkm.modedriver").toInt(), 1);
+    EXPECT_EQ(form.Setting("view.panel.tabplace").toInt(), 5);
+    EXPECT_EQ(form.Setting("view.hint.corner").toInt(), 9);
+    EXPECT_EQ(form.Setting("view.ico.mainpanel").toInt(), 24);
+    EXPECT_EQ(form.Setting("view.ico.panel").toInt(), 16);
+    EXPECT_EQ(form.Setting("pay.cashnumber").toInt(), 0);  // the main mode has no cash number
+    EXPECT_EQ(form.Setting("kkm.driver").toString(), "Addin.DrvFR");
+    EXPECT_EQ(form.Setting("kkm.modedriver").toInt(), 1);
     // OK writes the settings file at once, the register's keys with the rest.
     const QVariantMap saved = SavedSettings();
     EXPECT_EQ(saved.value("kkm.driver").toString(), "Addin.DrvFR");
@@ -214,20 +214,20 @@ TEST_F(OrgSettingsWindow, TheRemoteCashDeskKeepsItsNumberAndCancelRestoresTheReg
         EXPECT_TRUE(w->FieldEnabled("pay.cashnumber"));
         w->SetFieldValue("pay.cashnumber", 5);
         ASSERT_TRUE(w->OkClick());
-        EXPECT_EQ(form.Settings.value("pay.cashnumber").toInt(), 5);
-        EXPECT_EQ(form.Settings.value("pay.workmode").toInt(), 1);
+        EXPECT_EQ(form.Setting("pay.cashnumber").toInt(), 5);
+        EXPECT_EQ(form.Setting("pay.workmode").toInt(), 1);
         Settle();
     }
     QPointer<TFormSet> w = Open();
     w->SetFieldValue("kkm.type", 2);
-    EXPECT_EQ(form.Settings.value("kkm.type").toInt(), 2);  // the driver buttons use the chosen type at once
+    EXPECT_EQ(form.Setting("kkm.type").toInt(), 2);  // the driver buttons use the chosen type at once
     EXPECT_EQ(w->FieldValue("kkm.driver").toString(), "");
     EXPECT_FALSE(w->StatusEnabled());
     EXPECT_FALSE(w->FieldValue("devicedatetime").toString().isEmpty());
     w->PressCancel();
     Settle();
     EXPECT_TRUE(w.isNull());
-    EXPECT_EQ(form.Settings.value("kkm.type").toInt(), 1);
+    EXPECT_EQ(form.Setting("kkm.type").toInt(), 1);
 }
 
 TEST_F(OrgSettingsWindow, DriverButtonsReachTheRegisterLayerThroughTheFactory) {
@@ -271,8 +271,8 @@ TEST_F(OrgSettingsWindow, ViewChoicesShowOnTheTabStripAtOnce) {
     w->PressCancel();
     Settle();
     // Cancel stores nothing of it.
-    EXPECT_EQ(form.Settings.value("view.panel.tabplace").toInt(), 5);
-    EXPECT_FALSE(form.Settings.contains("view.panel.selectedcolor"));
+    EXPECT_EQ(form.Setting("view.panel.tabplace").toInt(), 5);
+    EXPECT_FALSE(form.HasSetting("view.panel.selectedcolor"));
 }
 
 TEST_F(OrgSettingsWindow, EveryPageIsDrawn) {

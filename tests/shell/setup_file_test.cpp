@@ -252,7 +252,9 @@ TEST_F(SetupClock, ShutDownWritesBothFilesWithTheCaptionsOfTheLanguage) {
     MapShell shell;
     shell.Captions.insert("ListInfoDB", "Список баз");
     shell.Captions.insert("Version", "Версия");
-    SetSetupDefaults(shell.Settings);
+    QVariantMap defaults;
+    SetSetupDefaults(defaults);
+    shell.ReplaceSettings(defaults);
     ScopedMessageRecorder rec;
     ASSERT_TRUE(SaveParms(shell, 4, dir.path()));
     EXPECT_TRUE(rec.boxes.empty());
@@ -261,6 +263,7 @@ TEST_F(SetupClock, ShutDownWritesBothFilesWithTheCaptionsOfTheLanguage) {
     EXPECT_EQ(back.value("select.listdb"), "Список баз:");
     EXPECT_EQ(back.value("select.version"), "Версия");
     EXPECT_EQ(back.value("select.buttonadd"), "Add");  // no caption: the block's text stays
+    EXPECT_EQ(shell.Setting("select.listdb"), "Список баз:");  // the block keeps what was written
     EXPECT_TRUE(QFile::exists(dir.filePath("Setup.ini")));
 
     shell.Captions.insert("WriteError", "Ошибка записи");

@@ -195,7 +195,7 @@ TEST(AboutBox, TheTextHasOneLabelAndValuePerLineInTheUsersLanguage) {
 }
 
 TEST_F(DmTest, AboutBoxShowsTheServerAndThisMachineAndFitsItsText) {
-    shell.Settings[QStringLiteral("about.site")] = QStringLiteral("https://billing.example");
+    shell.SetSetting(QStringLiteral("about.site"), QStringLiteral("https://billing.example"));
     TFormAbout about(dm);
     about.Execute();
     const AboutFacts& f = about.Facts();

@@ -256,7 +256,7 @@ TEST_F(ListTest, TheFirstListActivatedAfterAChangeConsumesTheMark) {
 
 TEST_F(ListTest, TypingSearchesTheSortColumnAndAPauseStartsAgain) {
     auto d = Open(Exec("accounts"));
-    shell.Settings["other.msecwait"] = 500;
+    shell.SetSetting("other.msecwait", 500);
     qint64 t = 1000;
     for (QChar c : QString("123")) EXPECT_NE(d->SearchKey(c, t += 50), TListData::SearchOutcome::Cleared);
     EXPECT_EQ(d->CurrentValue("code"), "0000000123");
