@@ -683,8 +683,10 @@ void Connection::EndReads() {
 
 quint64 Connection::Execute(const QString& statement) {
     Run(codepage::ToCp1251(statement), statement);
+    const bool readOnly = IsReadOnlyStatement(statement);
+    if (!readOnly) ++writesSent_;
     if (IsImplicitCommit(statement)) pendingWrites_ = false;
-    else if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
+    else if (!readOnly) pendingWrites_ = true;
     // A statement that unexpectedly returns rows: consume them.
     if (MYSQL_RES* res = Watched([&] { return mysql_store_result(mysql_); })) mysql_free_result(res);
     const auto n = mysql_affected_rows(mysql_);
@@ -749,7 +751,10 @@ std::unique_ptr<Dataset> Connection::Open(const QString& statement) {
     MYSQL_RES* res = Watched([&] { return capped ? mysql_use_result(mysql_) : mysql_store_result(mysql_); });
     if (!res) {
         if (mysql_field_count(mysql_) != 0) Check(1, statement);
-        if (!IsReadOnlyStatement(statement)) pendingWrites_ = true;
+        if (!IsReadOnlyStatement(statement)) {
+            pendingWrites_ = true;
+            ++writesSent_;
+        }
         EndReadTransaction();
         return std::make_unique<Dataset>(std::vector<FieldInfo>{}, std::vector<std::vector<std::optional<QByteArray>>>{});
     }
@@ -1667,6 +1672,12 @@ quint64 Query::Exec() { return connection_.Execute(Noted()); }
 
 Dataset& Query::OpenKept() {
     kept_ = connection_.Open(Noted());
+    return *kept_;
+}
+
+Dataset& Query::Keep(std::unique_ptr<Dataset> rows) {
+    if (kept_) kept_->Reset(std::move(*rows));
+    else kept_ = std::move(rows);
     return *kept_;
 }
 

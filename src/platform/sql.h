@@ -213,6 +213,10 @@ public:
     // With auto-commit off, writes wait for Commit; reads end their own transaction when no write is
     // pending, so an idle connection holds no locks and the next read sees the latest committed data.
     bool HasPendingWrites() const { return pendingWrites_; }
+    // How many statements that change something this connection has sent (any but a read, a SET or the end of a
+    // transaction): what a cache of values read earlier compares to know that nothing of this connection has
+    // changed them since.
+    quint64 WritesSent() const { return writesSent_; }
     // Off: reads leave their transaction open (until Commit, Rollback or this is switched back on), so a long
     // run of reads costs no commit round trip each and sees one picture. On by default.
     void SetCommitAfterReads(bool on) { commitAfterReads_ = on; }
@@ -299,6 +303,7 @@ private:
     bool settingUp_ = false;  // ConnectTo sets the session up: a loss then is its failure, never made again
     bool connected_ = false;
     bool pendingWrites_ = false;  // a write since the last commit or rollback
+    quint64 writesSent_ = 0;      // WritesSent
     bool commitAfterReads_ = true;
     bool inTransaction_ = false;        // a RunTransaction body runs
     bool autoCommit_ = false;
@@ -436,6 +441,7 @@ public:
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldInfo& Field(int index) const { return fields_.at(index); }
+    const std::vector<FieldInfo>& Fields() const { return fields_; }
     // Index of a field by case-insensitive name, the first of duplicates winning; -1 when absent.
     int FieldIndex(const QString& name) const;
     bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
@@ -577,6 +583,9 @@ public:
     Dataset& OpenKept();
     void Refresh(const QString& keyField = QStringLiteral("id"));
     Dataset* Kept() { return kept_.get(); }
+    // Keeps rows this query's statement gives, read by another statement (a row of a read of many): what the
+    // statement itself would have read.
+    Dataset& Keep(std::unique_ptr<Dataset> rows);
 
     Connection& Conn() { return connection_; }
 

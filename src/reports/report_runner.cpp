@@ -24,6 +24,7 @@
 #include "script/builtins_spreadsheet.h"
 #include "script/charges.h"
 #include "script/environment.h"
+#include "script/run_sums.h"
 #include "script/script_tables.h"
 #include "shell/progress_form.h"
 #include "shell/rve_work.h"
@@ -299,8 +300,7 @@ void TReportRunner::BindAccount(Run& run, qint64 accountId) {
     TScriptTables& tables = ScriptTables(*run.an);
     tables.AccountId = QString::number(std::max<qint64>(0, accountId));
     tables.AccountCode.clear();
-    tables.ReopenWhere(QStringLiteral("accounts"), QStringLiteral("`id`=:id"),
-                       {{QStringLiteral("id"), std::max<qint64>(0, accountId)}});
+    tables.OpenAccount(std::max<qint64>(0, accountId));
     qint64 house = KeyId;
     if (sql::Dataset* acc = tables.AccountDataSet(); acc && !acc->IsEmpty()) {
         house = acc->AsInteger(QStringLiteral("addres"));
@@ -389,6 +389,12 @@ bool TReportRunner::RunTemplate(const TExecute&) {
     ChargeState(an).FixedServices = run.fixedList;
     tables.AccountId = QString::number(std::max<qint64>(0, accounts.empty() ? 0 : accounts.front()));
     tables.LoadTables(IdTable.isEmpty() ? QStringLiteral("accounts") : IdTable, static_cast<int>(mainId));
+    // A run over many accounts reads their rows and the sums its formulas ask of each in a few grouped
+    // statements, not a few statements per document (until anything on the connection writes).
+    if (accounts.size() > 1) {
+        tables.ReadAccountRows(accounts);
+        AttachRunSums(an, dm_, accounts);
+    }
 
     if (Excel) {
         OpenTemplateBook(dm_, Mask.ItemExcelSheet, Name, Define.PageBreakPreview, Columns, run.excel);

@@ -41,21 +41,47 @@ sql::Statement WithMonths(const TAccountPeriod& p) {
     return s;
 }
 
-// Binds the service ids as :s1, :s2... and returns their parameter names.
-QStringList BindServices(sql::Statement& s, const QList<int>& services) {
+// Binds the values as :<prefix>1, :<prefix>2... and returns their parameter names.
+template <class T>
+QStringList BindList(sql::Statement& s, const QString& prefix, const QList<T>& values) {
     QStringList names;
-    for (int i = 0; i < services.size(); ++i) {
-        const QString name = QStringLiteral("s%1").arg(i + 1);
-        s.params.insert(name, services[i]);
+    for (int i = 0; i < values.size(); ++i) {
+        const QString name = prefix + QString::number(i + 1);
+        s.params.insert(name, values[i]);
         names << QLatin1Char(':') + name;
     }
     return names;
+}
+
+// The service ids bound as :s1, :s2...
+QStringList BindServices(sql::Statement& s, const QList<int>& services) {
+    return BindList(s, QStringLiteral("s"), services);
+}
+
+// The account ids bound as :a1, :a2..., as the list "(:a1,:a2...)" without the brackets.
+QString BindAccounts(sql::Statement& s, const QList<qint64>& accounts) {
+    return BindList(s, QStringLiteral("a"), accounts).join(QLatin1Char(','));
 }
 
 // The day condition of payments on the date part of `pay`.`date`.
 QString PayDayCondition(const TAccountPeriod& p) {
     if (p.Day1 == p.Day2) return QStringLiteral("left(`pay`.`date`,10)=:d1");
     return QStringLiteral("left(`pay`.`date`,10)>=:d1 and left(`pay`.`date`,10)<=:d2");
+}
+
+// What the payments counted in the balance are read from, with the condition on their owner: the same for one
+// account and for many.
+void PaySumBody(sql::Statement& s, const TAccountPeriod& p, const QString& owners) {
+    s.lines << QStringLiteral("left join `services` on (`pay`.`service`=`services`.`Id`) ")
+            << QStringLiteral("WHERE ") + owners << QStringLiteral("and (") + PayDayCondition(p) + QLatin1Char(')')
+            << QStringLiteral("and (`services`.`Flag_all`=1)");
+}
+
+// The recalculations of the period's months, with the condition on their owner.
+void RecalcSumBody(sql::Statement& s, const TAccountPeriod& p, const QString& owners) {
+    s.lines << QStringLiteral("WHERE ") + owners;
+    if (p.Month1 == p.Month2) s.lines << QStringLiteral(" and (`date`=:m1)");
+    else s.lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
 }
 
 // "sum(`<prefix><id1>`)+sum(`<prefix><id2>`)..." between brackets; the plain column when there are no ids.
@@ -90,11 +116,8 @@ bool IsMonthText(const QString& month) {
 
 sql::Statement PaySumSql(const TAccountPeriod& p, const QList<int>& services) {
     sql::Statement s = WithDays(p);
-    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`")
-            << QStringLiteral("left join `services` on (`pay`.`service`=`services`.`Id`) ")
-            << QStringLiteral("WHERE (`pay`.`idowner`=:id) ")
-            << QStringLiteral("and (") + PayDayCondition(p) + QLatin1Char(')')
-            << QStringLiteral("and (`services`.`Flag_all`=1)");
+    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `pay`");
+    PaySumBody(s, p, QStringLiteral("(`pay`.`idowner`=:id) "));
     const QStringList ids = BindServices(s, services);
     for (int i = 0; i < ids.size(); ++i)
         s.lines << (i == 0 ? QStringLiteral("and ( (`pay`.`service`=") : QStringLiteral(" or (`pay`.`service`=")) + ids[i] +
@@ -105,10 +128,8 @@ sql::Statement PaySumSql(const TAccountPeriod& p, const QList<int>& services) {
 
 sql::Statement RecalcSumSql(const TAccountPeriod& p, int sign, const QList<int>& services) {
     sql::Statement s = WithMonths(p);
-    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `recalc`")
-            << QStringLiteral("WHERE (`idowner`=:id) ");
-    if (p.Month1 == p.Month2) s.lines << QStringLiteral(" and (`date`=:m1)");
-    else s.lines << QStringLiteral(" and (`date`>=:m1 and `date`<=:m2)");
+    s.lines << QStringLiteral("select sum(`sum`) as `SumResult` from `recalc`");
+    RecalcSumBody(s, p, QStringLiteral("(`idowner`=:id) "));
     if (sign == 1) s.lines << QStringLiteral(" and (`Sum`>0)");
     else if (sign != 0) s.lines << QStringLiteral(" and (`Sum`<0)");
     QStringList ids = BindServices(s, services);
@@ -186,6 +207,37 @@ sql::Statement BalanceSql(const TAccountPeriod& p, const QList<int>& services) {
     s.lines << QStringLiteral("select ") + SumOfColumns(QStringLiteral("balance"), services) +
                    QStringLiteral(" as `SumResult` from `reg_accounts`")
             << QStringLiteral("WHERE `idowner`=:id and `date`=:m1");
+    return s;
+}
+
+// ---- the same sums of many accounts
+
+sql::Statement PaySumsSql(const TAccountPeriod& p, const QList<qint64>& accounts) {
+    sql::Statement s = WithDays(p);
+    s.params.remove(kId);
+    s.lines << QStringLiteral("select `pay`.`idowner` as `owner`, sum(`sum`) as `SumResult` from `pay`");
+    PaySumBody(s, p, QStringLiteral("`pay`.`idowner` in (") + BindAccounts(s, accounts) + QStringLiteral(") "));
+    s.lines << QStringLiteral("group by `pay`.`idowner`");
+    return s;
+}
+
+sql::Statement RecalcSumsSql(const TAccountPeriod& p, const QList<qint64>& accounts) {
+    sql::Statement s = WithMonths(p);
+    s.params.remove(kId);
+    s.lines << QStringLiteral("select `idowner` as `owner`, sum(`sum`) as `SumResult`,")
+            << QStringLiteral("sum(if(`Sum`>0, `sum`, null)) as `SumUp`, sum(if(`Sum`<0, `sum`, null)) as `SumDown`")
+            << QStringLiteral("from `recalc`");
+    RecalcSumBody(s, p, QStringLiteral("`idowner` in (") + BindAccounts(s, accounts) + QStringLiteral(") "));
+    s.lines << QStringLiteral("group by `idowner`");
+    return s;
+}
+
+sql::Statement BalanceSumsSql(const TAccountPeriod& p, const QList<qint64>& accounts) {
+    sql::Statement s;
+    s.params.insert(kM1, p.Month1);
+    s.lines << QStringLiteral("select `idowner` as `owner`, sum(`balance`) as `SumResult` from `reg_accounts`")
+            << QStringLiteral("WHERE `idowner` in (") + BindAccounts(s, accounts) + QStringLiteral(") and `date`=:m1")
+            << QStringLiteral("group by `idowner`");
     return s;
 }
 

@@ -58,6 +58,14 @@ sql::Statement BalanceListSql(const TAccountPeriod& p, const QString& balanceCol
 // Penalty charged in the register months of the period.
 sql::Statement PenaltySql(const TAccountPeriod& p);
 
+// ---- the same sums of many accounts at once (the period's, its account left aside): a row per account that has
+// any, its id `owner`, the sum `SumResult`; an account without a row has the sum 0, as the single account's
+// statement reads NULL then. Conditions are those of the single account's statement without services.
+sql::Statement PaySumsSql(const TAccountPeriod& p, const QList<qint64>& accounts);
+// RecalcSumSql's sums of Sign 0 (`SumResult`), 1 (`SumUp`) and any other (`SumDown`).
+sql::Statement RecalcSumsSql(const TAccountPeriod& p, const QList<qint64>& accounts);
+sql::Statement BalanceSumsSql(const TAccountPeriod& p, const QList<qint64>& accounts);
+
 // ---- the register row of one month
 
 // The condition of the account's register row of a month (`idowner` and `date`, bound). The month must be six

@@ -16,9 +16,11 @@
 #include "script/builtins.h"
 #include "script/period_charges.h"
 #include "script/run_data.h"
+#include "script/run_sums.h"
 #include "script/script_tables.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -35,13 +37,31 @@ QString MonthArg(TCall& c, int k) {
     return month;
 }
 
+// A sum of all services from the run's grouped reads (run_sums.h); nothing when it must be read here.
+std::optional<double> RunSum(TCall& c, TRunSums::Kind kind, const TAccountPeriod& p, const QList<int>& services) {
+    TRunSums* sums = services.isEmpty() ? RunSums(c.An) : nullptr;
+    const std::optional<Money> sum = sums ? sums->Sum(kind, p) : std::nullopt;
+    return sum ? std::optional<double>(sum->ToDouble()) : std::nullopt;
+}
+
 // СУММАОПЛ: payments of services counted in the balance, all or of the services given.
-Value PaySum(TCall& c) { return SumOf(c, PaySumSql(CurrentAccountPeriod(c.An), IntArgs(c, 0))); }
+Value PaySum(TCall& c) {
+    const TAccountPeriod p = CurrentAccountPeriod(c.An);
+    const QList<int> services = IntArgs(c, 0);
+    if (const auto sum = RunSum(c, TRunSums::Kind::Pay, p, services)) return *sum;
+    return SumOf(c, PaySumSql(p, services));
+}
 
 // СУММАПЕР: recalculations; Sign 1 increases, another non-zero Sign reductions (read positive for 2).
 Value RecalcSum(TCall& c) {
     const int sign = c.Has(0) ? c.I(0) : 0;
-    const double sum = SumOf(c, RecalcSumSql(CurrentAccountPeriod(c.An), sign, IntArgs(c, 1)));
+    const TAccountPeriod p = CurrentAccountPeriod(c.An);
+    const QList<int> services = IntArgs(c, 1);
+    const TRunSums::Kind kind = sign == 0   ? TRunSums::Kind::Recalc
+                                : sign == 1 ? TRunSums::Kind::RecalcUp
+                                            : TRunSums::Kind::RecalcDown;
+    const auto kept = RunSum(c, kind, p, services);
+    const double sum = kept ? *kept : SumOf(c, RecalcSumSql(p, sign, services));
     return sign == 2 ? std::fabs(sum) : sum;
 }
 
@@ -98,7 +118,12 @@ Value RecalcList(TCall& c) {
 }
 
 // BALANCE: the balance of the period's first month, total or of the services given.
-Value Balance(TCall& c) { return SumOf(c, BalanceSql(CurrentAccountPeriod(c.An), IntArgs(c, 0))); }
+Value Balance(TCall& c) {
+    const TAccountPeriod p = CurrentAccountPeriod(c.An);
+    const QList<int> services = IntArgs(c, 0);
+    if (const auto sum = RunSum(c, TRunSums::Kind::Balance, p, services)) return *sum;
+    return SumOf(c, BalanceSql(p, services));
+}
 
 // LISTSALSERV: the non-zero balances of the charged services in the period's first month.
 Value BalanceList(TCall& c) {

@@ -352,11 +352,26 @@ int TScriptTables::OpenSelect(const QString& sqlText) {
     return ds.RecordCount();
 }
 
-int TScriptTables::ReopenWhere(const QString& alias, const QString& condition, const QVariantMap& params) {
-    const QString a = Lower(alias.isEmpty() ? CurrentAlias : alias);
+int TScriptTables::EntryToReopen(const QString& alias) {
+    const QString a = Lower(alias);
     if (list_->empty()) LoadTables(a, 0);
     const int i = IndexOfAlias(a);
     if (i < 0) an_->RaiseSyntaxError(QStringLiteral("Not found alias \"") + a + QLatin1Char('"'), 0, QString());
+    return i;
+}
+
+void TScriptTables::Reopened(int index, sql::Dataset& ds) {
+    auto& e = (*list_)[static_cast<std::size_t>(index)];
+    columns_.clear();
+    e.Opened = true;
+    if (e.Alias == kAccounts) {
+        accountsIndex_ = index;
+        AccountId = CurrentId(ds);
+    }
+}
+
+int TScriptTables::ReopenWhere(const QString& alias, const QString& condition, const QVariantMap& params) {
+    const int i = EntryToReopen(alias.isEmpty() ? CurrentAlias : alias);
     auto& e = (*list_)[static_cast<std::size_t>(i)];
     CheckSingleStatement(condition);
     sql::Query& q = NewQuery(i);
@@ -368,12 +383,62 @@ int TScriptTables::ReopenWhere(const QString& alias, const QString& condition, c
     }
     for (auto it = params.begin(); it != params.end(); ++it) q.Bind(it.key(), it.value());
     sql::Dataset& ds = OpenKeptInPlace(q);
-    columns_.clear();
-    e.Opened = true;
-    if (e.Alias == kAccounts) {
-        accountsIndex_ = i;
-        AccountId = CurrentId(ds);
+    Reopened(i, ds);
+    return ds.RecordCount();
+}
+
+void TScriptTables::ReadAccountRows(const std::vector<qint64>& ids) {
+    accountRows_.reset();
+    accountRowOf_.clear();
+    sql::Connection* conn = Session().ConnectionOk();
+    if (!conn || ids.empty()) return;
+    accountRowsWrites_ = conn->WritesSent();
+    std::unique_ptr<sql::Dataset> all;
+    constexpr std::size_t kPerStatement = 500;
+    for (std::size_t from = 0; from < ids.size(); from += kPerStatement) {
+        sql::Query q(*conn);
+        for (const QString& l : AccountsSelect()) q.Add(l);
+        QStringList names;
+        for (std::size_t k = from; k < std::min(ids.size(), from + kPerStatement); ++k) {
+            const QString name = QStringLiteral("a%1").arg(k - from + 1);
+            q.Bind(name, ids[k]);
+            names << QLatin1Char(':') + name;
+        }
+        q.Add(QStringLiteral("where `acc`.`id` in (") + names.join(QLatin1Char(',')) + QLatin1Char(')'));
+        std::unique_ptr<sql::Dataset> part = q.Open();
+        if (!all) {
+            all = std::move(part);
+            continue;
+        }
+        std::vector<std::vector<std::optional<QByteArray>>> rows;
+        rows.reserve(std::size_t(all->RecordCount() + part->RecordCount()));
+        for (const auto* ds : {all.get(), part.get()})
+            for (int r = 0; r < ds->RecordCount(); ++r) rows.push_back(ds->RawRow(r));
+        all->ResetRows(std::move(rows));
     }
+    for (const qint64 id : ids) accountRowOf_[id] = -1;
+    const int idColumn = all->FieldIndex(QStringLiteral("id"));
+    for (int r = 0; r < all->RecordCount(); ++r) accountRowOf_[all->AsIntegerAt(r, idColumn)] = r;
+    accountRows_ = std::move(all);
+}
+
+int TScriptTables::OpenAccount(qint64 id) {
+    const QVariantMap params{{QStringLiteral("id"), id}};
+    const auto known = accountRowOf_.find(id);
+    const sql::Connection* conn = Session().ConnectionOk();
+    if (known == accountRowOf_.end() || !accountRows_ || !conn || conn->WritesSent() != accountRowsWrites_) {
+        accountRows_.reset();
+        accountRowOf_.clear();
+        return ReopenWhere(kAccounts, QStringLiteral("`id`=:id"), params);
+    }
+    const int i = EntryToReopen(kAccounts);
+    sql::Query& q = NewQuery(i);
+    for (const QString& l : AccountsSelect()) q.Add(l);
+    q.Add(QStringLiteral("where `acc`.`id`=:id")).Bind(QStringLiteral("id"), id);
+    std::vector<std::vector<std::optional<QByteArray>>> rows;
+    if (known->second >= 0) rows.push_back(accountRows_->RawRow(known->second));
+    sql::Dataset& ds = q.Keep(std::make_unique<sql::Dataset>(accountRows_->Fields(), std::move(rows)));
+    Reopened(i, ds);
     return ds.RecordCount();
 }
 

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDbSession;
@@ -75,6 +76,13 @@ public:
     // Reopens the alias's table (the current alias when empty) on "select * from `<table>` where <condition>"
     // (for `accounts` the joined form, the condition on `acc`), params bound; returns the row count.
     int ReopenWhere(const QString& alias, const QString& condition, const QVariantMap& params = {});
+    // The `accounts` rows of many accounts in the form ReopenWhere reads them, read in a few statements (a run over
+    // the accounts of a house): OpenAccount then shows one without a statement while the connection has sent no
+    // write since. Raises sql::Error when a read fails.
+    void ReadAccountRows(const std::vector<qint64>& ids);
+    // Reopens `accounts` on the account of the id (as ReopenWhere on "`id`=:id"): its row read by ReadAccountRows
+    // when it is one of those and nothing was written since, else read now. Returns the row count.
+    int OpenAccount(qint64 id);
     // The `id` of the dataset's current row as text; empty when there is none.
     static QString CurrentId(const sql::Dataset& ds);
 
@@ -119,6 +127,15 @@ private:
     std::vector<TIQuery> filters_;
     std::vector<TUpdates> updates_;
     std::map<std::pair<const sql::Dataset*, QString>, int> columns_;  // column ordinals by dataset and name
+    // ReadAccountRows: the rows, the row of each account asked for (-1: none), the connection's writes then.
+    std::unique_ptr<sql::Dataset> accountRows_;
+    std::unordered_map<qint64, int> accountRowOf_;
+    quint64 accountRowsWrites_ = 0;
+    // The entry of an alias for a reopening (LoadTables first when nothing is loaded); raises the analyzer's
+    // "Not found alias" error.
+    int EntryToReopen(const QString& alias);
+    // What a reopening leaves: the entry opened, and the current account when it is the `accounts` entry.
+    void Reopened(int index, sql::Dataset& ds);
 };
 
 // The analyzer's table state, made on first use; it becomes the analyzer's field source when it has none.

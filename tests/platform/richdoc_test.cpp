@@ -1,6 +1,7 @@
 // Rich-text documents: building, the container, the writers checked by independent readers, the RTF reader and the
 // placeholder work of reports.
 #include "platform/codepage.h"
+#include "platform/richdoc/code_picture.h"
 #include "platform/richdoc/container.h"
 #include "platform/richdoc/fonts.h"
 #include "platform/richdoc/pictures.h"
@@ -14,14 +15,20 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextObjectInterface>
+
+#include <memory>
 
 using namespace richdoc;
 
@@ -482,4 +489,69 @@ TEST(RichDocument, DocumentsAreInsertedAndAppendedWithTheirPictures) {
             }
     EXPECT_EQ(original, 1);
     EXPECT_EQ(inserted, 2);
+}
+
+// A code's item is laid out for a paint device at the size Qt's own picture handler gives a picture item (the
+// item's size scaled from 96 dots per inch to the device's), without that handler loading its picture.
+TEST(RichDocument, ACodeIsLaidOutForADeviceAtThePictureItemsSize) {
+    CodeDrawing drawing;
+    drawing.units = QSizeF(29, 29);
+    drawing.size = QSizeF(150, 150);
+    drawing.dark = {QRectF(4, 4, 7, 1), QRectF(4, 5, 1, 6)};
+    Document doc;
+    QTextCursor at(&doc.Text());
+    InsertCode(doc, at, drawing);
+    drawing.size = QSizeF(37.4, 61.6);
+    InsertCode(doc, at, drawing);
+    QByteArray sink;
+    QBuffer buffer(&sink);
+    buffer.open(QIODevice::WriteOnly);
+    for (const int dpi : {96, 600, 1200}) {
+        QPdfWriter device(&buffer);
+        device.setResolution(dpi);
+        std::unique_ptr<QTextDocument> text(doc.Text().clone());
+        QAbstractTextDocumentLayout* layout = text->documentLayout();
+        layout->setPaintDevice(&device);
+        QTextObjectInterface* qt = layout->handlerForObject(QTextFormat::ImageObject);
+        InstallCodePainter(*text);
+        QTextObjectInterface* ours = layout->handlerForObject(QTextFormat::ImageObject);
+        ASSERT_NE(qt, ours);
+        int codes = 0;
+        for (auto it = text->begin().begin(); !it.atEnd(); ++it) {
+            const QTextFormat f = it.fragment().charFormat();
+            if (CodeOf(f).IsNull()) continue;
+            ++codes;
+            const int position = it.fragment().position();
+            EXPECT_EQ(ours->intrinsicSize(text.get(), position, f), qt->intrinsicSize(text.get(), position, f)) << dpi;
+        }
+        EXPECT_EQ(codes, 2);
+    }
+}
+
+// A code's drawing is stored as documents saved earlier hold it (the fields one after another as a data stream
+// of Qt 6.0 writes them), and read back whole; bytes cut short anywhere are no drawing.
+TEST(RichDocument, ACodesDrawingKeepsTheStoredFormAndReadsBackWhole) {
+    CodeDrawing drawing;
+    drawing.units = QSizeF(33, 29);
+    drawing.size = QSizeF(150, 132);
+    drawing.module = 1.5;
+    for (int i = 0; i < 500; ++i) drawing.dark.append(QRectF(i % 31, i % 27, 1 + i % 3, 0.5 + i % 2));
+    drawing.labels = {CodeLabel{QRectF(0, 25, 33, 4), QStringLiteral("0123 Ё"), 3.5}};
+    drawing.angle = 90;
+    QByteArray earlier;
+    QDataStream out(&earlier, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(0x43444457) << quint32(1) << drawing.units << drawing.size << drawing.module << drawing.dark
+        << qint32(1) << drawing.labels[0].box << drawing.labels[0].text << drawing.labels[0].pixelSize << qint32(90);
+    const QByteArray bytes = drawing.ToBytes();
+    EXPECT_EQ(bytes, earlier);
+    const CodeDrawing back = CodeDrawing::FromBytes(earlier);
+    EXPECT_EQ(back.dark, drawing.dark);
+    EXPECT_EQ(back.units, drawing.units);
+    EXPECT_EQ(back.size, drawing.size);
+    ASSERT_EQ(back.labels.size(), 1);
+    EXPECT_EQ(back.labels[0].text, drawing.labels[0].text);
+    EXPECT_EQ(back.angle, 90);
+    for (const qsizetype cut : {qsizetype(8), qsizetype(60), bytes.size() / 2, bytes.size() - 1})
+        EXPECT_TRUE(CodeDrawing::FromBytes(bytes.left(cut)).IsNull()) << cut;
 }

@@ -192,6 +192,34 @@ TEST(QrPicture, IsPaintedAsWholeDevicePixelModulesAtAnyScale) {
     }
 }
 
+// The dark modules are covered by rectangles that do not overlap (their areas add up to the dark modules, which the
+// test above sees painted exactly), fewer than the rows' runs of a payment's long text.
+TEST(QrPicture, CoversTheDarkModulesWithFewRectangles) {
+    const QImage modules =
+        EncodeQr(QStringLiteral("ST00012|Name=ООО «УК Демо-Сервис»|PersonalAcc=40702810900000012345|BIC=044525999|"
+                                "persAcc=0000000123|Sum=152350").toUtf8(), 0, 4).image;
+    const richdoc::CodeDrawing drawing = QrDrawing(modules, 150);
+    int dark = 0, runs = 0;
+    for (int y = 0; y < modules.height(); ++y)
+        for (int x = 0; x < modules.width(); ++x)
+            if (modules.pixel(x, y) == qRgb(0, 0, 0)) {
+                ++dark;
+                if (x == 0 || modules.pixel(x - 1, y) != qRgb(0, 0, 0)) ++runs;
+            }
+    QImage painted(modules.size(), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter p(&painted);
+    double area = 0;
+    for (const QRectF& r : drawing.dark) {
+        area += r.width() * r.height();
+        p.fillRect(r, Qt::black);
+    }
+    p.end();
+    EXPECT_EQ(painted, modules.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(area, dark);
+    EXPECT_LT(drawing.dark.size(), runs * 9 / 10) << runs;
+}
+
 TEST(QrPicture, TheErrorLevelChoosesTheVersion) {
     TBarCodeMetrics low, high;
     CreateBarCode2D(Qr(QrAuto, 150, 4, 0), QStringLiteral("HELLO WORLD 123"), &low);

@@ -7,7 +7,9 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace barcode {
 
@@ -216,19 +218,38 @@ QrModules EncodeQr(const QByteArray& content, int level, int quietZone) {
 richdoc::CodeDrawing QrDrawing(const QImage& modules, double size) {
     richdoc::CodeDrawing d;
     if (modules.isNull()) return d;
-    d.units = QSizeF(modules.width(), modules.height());
+    const int w = modules.width(), h = modules.height();
+    d.units = QSizeF(w, h);
     d.size = size > 0 ? QSizeF(size, size) : d.units;
     d.module = 1;
-    // Each row's runs of dark modules as one rectangle.
-    for (int y = 0; y < modules.height(); ++y)
-        for (int x = 0; x < modules.width();) {
-            if (qGray(modules.pixel(x, y)) >= 128) {
+    // The dark modules covered by rectangles that do not overlap, each as large as the scan finds it: from the
+    // first module not yet covered (rows from the top, each from the left), as wide as the dark modules run
+    // uncovered, then as far down as the rows below are dark and uncovered under the whole width. A code of
+    // random modules takes about a sixth fewer rectangles than its rows' runs (a PDF page holds each as an
+    // operator, and a viewer fills each on its own), and the finder patterns a few each.
+    const QImage image = modules.convertToFormat(QImage::Format_RGB32);
+    std::vector<char> dark(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) dark[std::size_t(y) * w + x] = qGray(line[x]) < 128;
+    }
+    auto at = [&](int x, int y) -> char& { return dark[std::size_t(y) * w + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            if (!at(x, y)) {
                 ++x;
                 continue;
             }
             int end = x + 1;
-            while (end < modules.width() && qGray(modules.pixel(end, y)) < 128) ++end;
-            d.dark.append(QRectF(x, y, end - x, 1));
+            while (end < w && at(end, y)) ++end;
+            int bottom = y + 1;
+            for (; bottom < h; ++bottom) {
+                int k = x;
+                while (k < end && at(k, bottom)) ++k;
+                if (k < end) break;
+            }
+            for (int r = y; r < bottom; ++r) std::fill(&at(x, r), &at(x, r) + (end - x), char(0));
+            d.dark.append(QRectF(x, y, end - x, bottom - y));
             x = end;
         }
     return d;

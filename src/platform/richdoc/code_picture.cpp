@@ -7,12 +7,15 @@
 #include <QDataStream>
 #include <QFont>
 #include <QIODevice>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 #include <QTransform>
+#include <QtEndian>
 #include <QtMath>
 
+#include <bit>
 #include <numeric>
 
 namespace richdoc {
@@ -24,6 +27,44 @@ constexpr int kRasterDpi = 300;
 constexpr int kRasterMaxSide = 6000;
 
 QTransform Turn(int angle) { return QTransform().rotate(-angle); }
+
+// The dark areas in the stream as QDataStream writes a QList<QRectF> (a 32-bit count, then x, y, width and height
+// of each as big-endian doubles), written and read as one block: a code has a thousand rectangles and more, and
+// the stream's own reading and writing goes through its device number by number.
+constexpr qsizetype kRectBytes = 4 * 8;
+constexpr quint32 kLongListMark = 0xFFFFFFFE;  // the stream writes a 64-bit count after it (never for a code)
+
+void WriteRects(QDataStream& out, const QList<QRectF>& rects) {
+    out << quint32(rects.size());
+    QByteArray block(rects.size() * kRectBytes, Qt::Uninitialized);
+    char* p = block.data();
+    for (const QRectF& r : rects)
+        for (const double v : {r.x(), r.y(), r.width(), r.height()}) {
+            qToBigEndian(std::bit_cast<quint64>(v), p);
+            p += 8;
+        }
+    out.writeRawData(block.constData(), int(block.size()));
+}
+
+bool ReadRects(QDataStream& in, const QByteArray& bytes, QList<QRectF>& rects) {
+    quint32 count = 0;
+    in >> count;
+    QIODevice* device = in.device();
+    if (in.status() != QDataStream::Ok || !device || count >= kLongListMark) return false;
+    const qint64 at = device->pos();
+    if (at < 0 || at > bytes.size() || count > quint64(bytes.size() - at) / kRectBytes) return false;
+    rects.resize(count);
+    const char* p = bytes.constData() + at;
+    for (QRectF& r : rects) {
+        double v[4];
+        for (double& x : v) {
+            x = std::bit_cast<double>(qFromBigEndian<quint64>(p));
+            p += 8;
+        }
+        r = QRectF(v[0], v[1], v[2], v[3]);
+    }
+    return device->seek(at + qint64(count) * kRectBytes);
+}
 
 // A picture of black and white pixels only, as rectangles of its dark pixels (rows alike one rectangle): the
 // same as the picture scaled without smoothing. The module is the largest run length all runs are multiples of.
@@ -77,6 +118,14 @@ public:
     CodePainter(QObject* parent, QTextObjectInterface* pictures) : QObject(parent), pictures_(pictures) {}
 
     QSizeF intrinsicSize(QTextDocument* doc, int position, const QTextFormat& format) override {
+        // A code's item says its size, which is what Qt's handler gives for it too; but that handler, laying out
+        // for a paint device, loads the picture of every item first, and a code's resource is its drawing, no
+        // image: it would look for a picture file of the resource's name (a dozen failed file opens) and load
+        // a stand-in icon at each code of every layout.
+        const QTextImageFormat image = format.toImageFormat();
+        if (format.hasProperty(CodeDrawingProperty) && image.hasProperty(QTextFormat::ImageWidth) &&
+            image.hasProperty(QTextFormat::ImageHeight))
+            return ItemSize(doc, image);
         return pictures_ ? pictures_->intrinsicSize(doc, position, format) : QSizeF();
     }
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int position,
@@ -102,6 +151,15 @@ public:
     }
 
 private:
+    // The size of a picture item of given width and height as Qt's handler makes it: whole pixels, scaled from
+    // 96 per inch to the layout's paint device and rounded again.
+    static QSizeF ItemSize(QTextDocument* doc, const QTextImageFormat& image) {
+        QSize size(qRound(image.width()), qRound(image.height()));
+        if (const QPaintDevice* device = doc ? doc->documentLayout()->paintDevice() : nullptr)
+            size *= qreal(device->logicalDpiY()) / 96.0;
+        return QSizeF(size);
+    }
+
     QTextObjectInterface* pictures_;
     QHash<qint64, CodeDrawing> pixels_;  // the black-and-white drawings of pictures, by the picture's cache key
 };
@@ -205,9 +263,12 @@ void CodeDrawing::Paint(QPainter& painter, const QRectF& target) const {
 
 QByteArray CodeDrawing::ToBytes() const {
     QByteArray bytes;
+    bytes.reserve(64 + dark.size() * kRectBytes + labels.size() * 96);
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kDrawingMagic << quint32(1) << units << size << module << dark << qint32(labels.size());
+    out << kDrawingMagic << quint32(1) << units << size << module;
+    WriteRects(out, dark);
+    out << qint32(labels.size());
     for (const CodeLabel& l : labels) out << l.box << l.text << l.pixelSize;
     out << qint32(angle);
     return bytes;
@@ -228,7 +289,9 @@ CodeDrawing CodeDrawing::FromBytes(const QByteArray& bytes) {
     in >> magic >> version;
     if (magic != kDrawingMagic || version != 1) return {};
     qint32 count = 0, angle = 0;
-    in >> d.units >> d.size >> d.module >> d.dark >> count;
+    in >> d.units >> d.size >> d.module;
+    if (!ReadRects(in, bytes, d.dark)) return {};
+    in >> count;
     if (in.status() != QDataStream::Ok || count < 0 || count > 1000) return {};
     for (int i = 0; i < count; ++i) {
         CodeLabel l;
