@@ -83,10 +83,12 @@ QString SetupUpdateErrorText(const QString& serverMessage) {
            Lang(QStringLiteral("Error")) + QLatin1Char(' ') + serverMessage;
 }
 
-bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
-                     const QString& changedAt, int author) {
+ModelResult<OrgSaveFailure> SaveOrgSettings(TDbSession& dm, const TSetupValues& values,
+                                            const std::vector<std::pair<QString, QString>>& constants,
+                                            const QString& changedAt, int author) {
+    using R = ModelResult<OrgSaveFailure>;
     sql::Connection* c = dm.ConnectionOk();
-    if (!c) return false;
+    if (!c) return R::AlreadyShown();
     // The settings row and the constants are one change; a failure names the table that refused it.
     bool inConstants = false;
     try {
@@ -108,13 +110,12 @@ bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vect
         });
     } catch (const sql::Error& e) {
         if (inConstants)
-            ShowError(nullptr, Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral("\"constant\" ") +
-                                   e.Message(), true);
-        else
-            ShowMessage(SetupUpdateErrorText(e.Message()));
-        return false;
+            return R(WriteResult::Refusal(Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral("\"constant\" ") +
+                                          e.Message()),
+                     OrgSaveFailure::Constants);
+        return R(WriteResult::Refusal(SetupUpdateErrorText(e.Message())), OrgSaveFailure::SettingsRow);
     }
-    return true;
+    return OrgSaveFailure::None;
 }
 
 // ---- mappings

@@ -56,10 +56,12 @@ QStringList ConstantUpdateLines();
 // "Error", a blank and the server's message.
 QString SetupUpdateErrorText(const QString& serverMessage);
 
-// Writes the row and the given constants (alias, value) in one transaction. On a failure it rolls back, shows what
-// failed and returns false: nothing of the save stays, so the window can stay open with the user's input. A
-// constant row that does not exist is not created.
-bool SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
+// Writes the row and the given constants (alias, value) in one transaction. On a failure it rolls back and is
+// refused with what failed, its detail saying which box tells it (an error box for the constants, a plain box for
+// the settings row); Shown without a connection. Nothing of the save stays, so the window can stay open with the
+// user's input. A constant row that does not exist is not created.
+enum class OrgSaveFailure { None, SettingsRow, Constants };
+ModelResult<OrgSaveFailure> SaveOrgSettings(TDbSession& dm, const TSetupValues& values, const std::vector<std::pair<QString, QString>>& constants,
                      const QString& changedAt, int author);
 
 // ---- mappings between stored settings and the window's choices

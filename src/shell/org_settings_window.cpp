@@ -934,9 +934,15 @@ bool TFormSet::OkClick() {
     }
     // A text or number its column cannot hold is refused by the field, never cut by the box or the server.
     if (CapacityRefused()) return false;
-    if (!SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()),
-                         dm_.AuthorId()))
-        return false;
+    const ModelResult<OrgSaveFailure> saved =
+        SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()), dm_.AuthorId());
+    if (saved.Refused()) {
+        if (saved.Value() == OrgSaveFailure::Constants)
+            ShowError(nullptr, saved.Message(), true);
+        else
+            ShowMessage(saved.Message());
+    }
+    if (!saved.Ok()) return false;
     StoreSettingsBlock();
     // The workstation's settings (the register's among them) are written now, not only at a normal exit.
     SaveParms(form_, dm_.AuthorId());

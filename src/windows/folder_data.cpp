@@ -110,9 +110,10 @@ QString TFolderData::TextsRefusal(const TSave& save, FolderText& which) {
         which);
 }
 
-bool TFolderData::SaveFolder(TSave& save) {
+ModelResult<qint64> TFolderData::SaveFolder(const TSave& save) {
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return ModelResult<qint64>::AlreadyShown();
+    qint64 savedId = 0;
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     const int user = dm_.AuthorId();
     const bool update = save.Mode == editor::TRecordMode::Edit;
@@ -147,24 +148,28 @@ bool TFolderData::SaveFolder(TSave& save) {
                 .Bind(QStringLiteral("author"), user);
             q.Exec();
             if (update) {
-                save.Id = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
+                savedId = save.HasCode ? save.Code.trimmed().toLongLong() : save.RecordId;
                 // A folder whose id changed takes its rows along.
-                if (save.HasCode && save.Id != save.RecordId) {
+                if (save.HasCode && savedId != save.RecordId) {
                     sql::Query children(conn);
                     children.Add(QStringLiteral("UPDATE %1 SET `parent`=:code").arg(sql::QuoteName(table_)))
                         .Add(QStringLiteral("WHERE `parent`=:id"))
-                        .Bind(QStringLiteral("code"), save.Id)
+                        .Bind(QStringLiteral("code"), savedId)
                         .Bind(QStringLiteral("id"), save.RecordId);
                     children.Exec();
                 }
             } else {
-                save.Id = static_cast<qint64>(conn.LastInsertId());
+                savedId = static_cast<qint64>(conn.LastInsertId());
             }
         });
-        return true;
+        return savedId;
     } catch (const sql::Error& e) {
-        save.Error = e.Message();
-        return false;
+        const ShellServices& shell = dm_.Shell();
+        return ModelResult<qint64>::Refusal(
+            QStringLiteral("EDatabaseError ") +
+            shell.GetLangItem(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
+            QStringLiteral(" \"") + table_ + QStringLiteral(" .") + shell.GetLangItem(QStringLiteral("Error")) +
+            QLatin1Char(' ') + e.Message());
     }
 }
 
@@ -237,28 +242,32 @@ qint64 TFolderData::ParentOf(qint64 id) {
     return ds->IsEmpty() ? 0 : ds->AsInteger(QStringLiteral("parent"));
 }
 
-bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QString& error) {
-    refusal.clear();
-    error.clear();
+ModelResult<TFolderData::MoveEnd> TFolderData::MoveRow(qint64 recordId, qint64 target) {
+    using R = ModelResult<MoveEnd>;
+    const ShellServices& shell = dm_.Shell();
+    const auto failed = [&](const QString& message) {
+        return R(WriteResult::Refusal(shell.GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"") +
+                                      table_ + QStringLiteral("\"!!!\n\r") + shell.GetLangItem(QStringLiteral("Error")) +
+                                      QLatin1Char(' ') + message),
+                 MoveEnd::Failed);
+    };
+    const auto notAllowed = [&](const QString& key) {
+        return R(WriteResult::Refusal(shell.GetLangItem(key)), MoveEnd::NotAllowed);
+    };
     TFolderRow row;
     try {
-        if (!ReadRow(recordId, row)) return false;
+        // A row deleted meanwhile leaves nothing to move: the list it came from is shown again.
+        if (!ReadRow(recordId, row)) return MoveEnd::Moved;
         if (row.IsFolder == 1) {
-            if (target == recordId) {
-                refusal = QStringLiteral("NotMoveFolderYourself!!!");
-                return false;
-            }
-            if (IsInsideFolder(target, recordId, [this](qint64 id) { return ParentOf(id); })) {
-                refusal = QStringLiteral("NotMoveFolderIntoSubfolder!!!");
-                return false;
-            }
+            if (target == recordId) return notAllowed(QStringLiteral("NotMoveFolderYourself!!!"));
+            if (IsInsideFolder(target, recordId, [this](qint64 id) { return ParentOf(id); }))
+                return notAllowed(QStringLiteral("NotMoveFolderIntoSubfolder!!!"));
         }
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return failed(e.Message());
     }
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return R::AlreadyShown();
     const int user = dm_.AuthorId();
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
@@ -270,9 +279,8 @@ bool TFolderData::MoveRow(qint64 recordId, qint64 target, QString& refusal, QStr
                 .Bind(QStringLiteral("id"), recordId);
             q.Exec();
         });
-        return true;
+        return MoveEnd::Moved;
     } catch (const sql::Error& e) {
-        error = e.Message();
-        return false;
+        return failed(e.Message());
     }
 }

@@ -53,19 +53,17 @@ public:
     // table lacks; empty when it has them all.
     QString MissingFolderColumn();
 
-    // Saves a folder in one transaction; on success Id is the saved folder's id. Edit updates RecordId and, when
-    // its id changes, moves its children to the new id; New (and Copy) insert a new folder into ParentId.
-    // A failure is rolled back and its message returned in Error.
+    // Saves a folder in one transaction and gives the saved folder's id. Edit updates RecordId and, when its id
+    // changes, moves its children to the new id; New (and Copy) insert a new folder into ParentId. A failure is
+    // rolled back and refused with the table's error text and the server's message; Shown without a connection.
     struct TSave {
         editor::TRecordMode Mode = editor::TRecordMode::New;
         qint64 ParentId = 0;
         qint64 RecordId = 0;
         bool HasCode = true;
         QString Code, Name, NameShort, Comment;
-        qint64 Id = 0;
-        QString Error;
     };
-    bool SaveFolder(TSave& save);
+    ModelResult<qint64> SaveFolder(const TSave& save);
     // The texts of a folder checked against the table's own columns before a save.
     enum class FolderText { None, NameShort, Comment };
     // Why the short name or the comment does not fit its column of the table (the width the server reports;
@@ -107,9 +105,12 @@ public:
     };
     ModelResult<TMoveStart> StartMove(qint64 recordId);
 
-    // Moves the row into Target. Refused (false, Refusal the language key) when the row is a folder and Target
-    // is the folder itself or one of its sub-folders. A failure is rolled back and its message returned in Error.
-    bool MoveRow(qint64 recordId, qint64 target, QString& refusal, QString& error);
+    // Moves the row into Target. Refused with NotAllowed as its detail when the row is a folder and Target is the
+    // folder itself or one of its sub-folders (the window shows it at its button), and with Failed when the row
+    // cannot be read or written (the table's error text and the server's message, shown in a plain box). Shown
+    // without a connection.
+    enum class MoveEnd { Moved, NotAllowed, Failed };
+    ModelResult<MoveEnd> MoveRow(qint64 recordId, qint64 target);
 
 private:
     TDbSession& dm_;

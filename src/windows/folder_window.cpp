@@ -144,18 +144,12 @@ bool TFormAddFolder::OkClick() {
         field->setFocus();
         return false;
     }
-    if (!data_->SaveFolder(save)) {
-        if (!save.Error.isEmpty()) {
-            ShowError(EditCode, QStringLiteral("EDatabaseError ") +
-                                    Lang(mode_ == editor::TRecordMode::Edit ? QStringLiteral("ErrCorTableEntries")
-                                                       : QStringLiteral("ErrAddTableEntries")) +
-                                    QStringLiteral(" \"") + data_->Table() + QStringLiteral(" .") +
-                                    Lang(QStringLiteral("Error")) + QLatin1Char(' ') + save.Error);
-        }
+    const ModelResult<qint64> saved = data_->SaveFolder(save);
+    if (!ShowResult(EditCode, saved)) {
         EditCode->setFocus();
         return false;
     }
-    dm_.MarkChanged(data_->Table(), static_cast<int>(save.Id));
+    dm_.MarkChanged(data_->Table(), static_cast<int>(saved.Value()));
     CloseWindow();
     return true;
 }
@@ -275,14 +269,14 @@ bool TFormMoveInFolder::FolderExpanded(qint64 folderId) const {
 
 bool TFormMoveInFolder::OkClick() {
     const qint64 target = folders_.IdOf(TreeFolders->currentIndex());
-    QString refusal, error;
-    if (!data_->MoveRow(recordId_, target, refusal, error)) {
-        if (!refusal.isEmpty()) ShowError(BitBtn1, Lang(refusal));
-        if (!error.isEmpty())
-            ShowMessage(Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"") + data_->Table() +
-                        QStringLiteral("\"!!!\n\r") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') + error);
-        return false;
+    const ModelResult<TFolderData::MoveEnd> moved = data_->MoveRow(recordId_, target);
+    if (moved.Refused()) {
+        if (moved.Value() == TFolderData::MoveEnd::NotAllowed)
+            ShowError(BitBtn1, moved.Message());
+        else
+            ShowMessage(moved.Message());
     }
+    if (!moved.Ok()) return false;
     dm_.MarkChanged(data_->Table(), static_cast<int>(selectId_));
     CloseWindow();
     return true;

@@ -248,6 +248,23 @@ TEST_F(FolderTest, MovesRefuseAFolderIntoItselfOrItsSubFolders) {
     ASSERT_TRUE(back->SelectFolder(0));
     ASSERT_TRUE(back->OkClick());
     EXPECT_EQ(Parent(14), 0);
+
+    // A write the server refuses is said once, in a plain box naming the table; the dialog stays.
+    TFormMoveInFolder* refused = Move(14, 1);
+    Sql({"alter table `sector` drop column `author`"});
+    rec.Clear();
+    ASSERT_TRUE(refused->SelectFolder(15));
+    EXPECT_FALSE(refused->OkClick());
+    ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join(" | ").toStdString();
+    EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Custom);
+    EXPECT_TRUE(rec.boxes[0].text.startsWith("ErrCorTableEntries \"sector\"!!!\n\rError ")) << rec.boxes[0].text.toStdString();
+    EXPECT_EQ(Parent(14), 0);
+
+    // A row deleted meanwhile leaves nothing to move: the dialog closes and the list is read again, with no box.
+    Sql({"delete from `sector` where `id`=14"});
+    rec.Clear();
+    EXPECT_TRUE(refused->OkClick());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join(" | ").toStdString();
 }
 
 TEST_F(FolderTest, TheListOpensTheDialogsThroughTheFactory) {
