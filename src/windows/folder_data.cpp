@@ -164,7 +164,7 @@ ModelResult<qint64> TFolderData::SaveFolder(const TSave& save) {
         });
         return savedId;
     } catch (const sql::Error& e) {
-        const ShellServices& shell = dm_.Shell();
+        ShellServices& shell = dm_.Shell();
         return ModelResult<qint64>::Refusal(
             QStringLiteral("EDatabaseError ") +
             shell.GetLangItem(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
@@ -244,7 +244,7 @@ qint64 TFolderData::ParentOf(qint64 id) {
 
 ModelResult<TFolderData::MoveEnd> TFolderData::MoveRow(qint64 recordId, qint64 target) {
     using R = ModelResult<MoveEnd>;
-    const ShellServices& shell = dm_.Shell();
+    ShellServices& shell = dm_.Shell();
     const auto failed = [&](const QString& message) {
         return R(WriteResult::Refusal(shell.GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"") +
                                       table_ + QStringLiteral("\"!!!\n\r") + shell.GetLangItem(QStringLiteral("Error")) +
