@@ -81,4 +81,34 @@ WriteResult RunIndexChange(TDbSession& dm, TAdminRefModel& model, const QString&
     return r;
 }
 
+namespace {
+
+// The statement of Build run on the model's table; a name the builder refuses is the name field's refusal.
+template <class Build>
+ModelResult<bool> BuildAndRun(TDbSession& dm, TAdminRefModel& model, Build build) {
+    QString statement;
+    try {
+        statement = build();
+    } catch (const sql::Error&) {
+        return {WriteResult::Refusal(kInvalidIndexName), true};
+    }
+    const WriteResult r = RunIndexChange(dm, model, statement);
+    if (!r.Ok()) return {r, false};
+    return false;
+}
+
+}  // namespace
+
+ModelResult<bool> CreateIndex(TDbSession& dm, TAdminRefModel& model, const QString& name, const QString& columns) {
+    return BuildAndRun(dm, model, [&] { return CreateIndexStatement(model.Alias, name, columns); });
+}
+
+ModelResult<bool> ChangeIndex(TDbSession& dm, TAdminRefModel& model, const TIndexTable& index, const QString& columns) {
+    return BuildAndRun(dm, model, [&] { return ChangeIndexStatement(model.Alias, index, columns); });
+}
+
+ModelResult<bool> DropIndex(TDbSession& dm, TAdminRefModel& model, const QString& name) {
+    return BuildAndRun(dm, model, [&] { return DropIndexStatement(model.Alias, name); });
+}
+
 }  // namespace admin

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/field_types.h"
+#include "database/model_result.h"
 #include "database/structure_types.h"
 #include "database/write_exec.h"
 
@@ -43,5 +44,13 @@ void LoadIndexes(TDbSession& dm, const QString& table, TArrIndexTable& indexes);
 // Runs one index statement on the designer's table and reads the index list again; not Ok when either fails
 // (Refused with the server's text, or Shown; the list is then unchanged).
 WriteResult RunIndexChange(TDbSession& dm, TAdminRefModel& model, const QString& statement);
+
+// The three changes of the edit panel and the list's delete: the statement built and run as RunIndexChange runs
+// it. A name the builder refuses is Refused with kInvalidIndexName and the detail true (the name field's box);
+// nothing is sent then.
+inline const QString kInvalidIndexName = QStringLiteral("Invalid index name!");
+ModelResult<bool> CreateIndex(TDbSession& dm, TAdminRefModel& model, const QString& name, const QString& columns);
+ModelResult<bool> ChangeIndex(TDbSession& dm, TAdminRefModel& model, const TIndexTable& index, const QString& columns);
+ModelResult<bool> DropIndex(TDbSession& dm, TAdminRefModel& model, const QString& name);
 
 }  // namespace admin

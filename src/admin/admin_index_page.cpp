@@ -96,7 +96,7 @@ TAdminIndexPage::TAdminIndexPage(TDbSession& dm, TAdminRefModel& model, std::fun
     connect(columnsEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     connect(nameEdit_, &QLineEdit::editingFinished, this, [this] {
         if (panel_->isVisible() && !editing_ && !IndexNameValid(nameEdit_->text().trimmed(), model_.Indexes)) {
-            ShowError(nameEdit_, QStringLiteral("Invalid index name!"));
+            ShowError(nameEdit_, kInvalidIndexName);
             nameEdit_->setFocus();
         }
     });
@@ -175,23 +175,16 @@ bool TAdminIndexPage::OkClick() {
     UpdateOk();
     if (!okButton_->isEnabled()) return false;
     const QString name = nameEdit_->text().trimmed();
-    QString statement;
-    try {
-        if (editing_) {
-            if (!AskYesNo(editButton_, Lang("EditIndex") + QStringLiteral(" \"") + name + QStringLiteral("\"?"))) return false;
-            statement = ChangeIndexStatement(model_.Alias, model_.Indexes[size_t(Selected())], columnsEdit_->text());
-        } else {
-            if (!AskYesNo(newButton_, Lang("CreateNewIndex") + QStringLiteral(" \"") + name + QStringLiteral("\"?"))) return false;
-            statement = CreateIndexStatement(model_.Alias, name, columnsEdit_->text());
-        }
-    } catch (const sql::Error&) {
-        ShowError(nameEdit_, QStringLiteral("Invalid index name!"));
+    const bool editing = editing_;
+    if (!AskYesNo(editing ? editButton_ : newButton_,
+                  Lang(editing ? "EditIndex" : "CreateNewIndex") + QStringLiteral(" \"") + name + QStringLiteral("\"?")))
         return false;
-    }
-    const WriteResult r = RunIndexChange(dm_, model_, statement);
+    const ModelResult<bool> r = editing
+        ? ChangeIndex(dm_, model_, model_.Indexes[size_t(Selected())], columnsEdit_->text())
+        : CreateIndex(dm_, model_, name, columnsEdit_->text());
     if (!r.Ok()) {
-        if (r.Refused()) ShowError(okButton_, r.Message);
-        UpdateButtons();
+        if (r.Refused()) ShowError(r.Value() ? static_cast<QWidget*>(nameEdit_) : okButton_, r.Message());
+        if (!r.Value()) UpdateButtons();
         return false;
     }
     panel_->hide();
@@ -205,14 +198,9 @@ bool TAdminIndexPage::DeleteClick() {
     if (!deleteButton_->isEnabled()) return false;
     const QString name = model_.Indexes[size_t(Selected())].KeyName;
     if (!AskYesNo(deleteButton_, QStringLiteral("Хотите удалить индекс \"") + name + QStringLiteral("\"?"))) return false;
-    WriteResult r;
-    try {
-        r = RunIndexChange(dm_, model_, DropIndexStatement(model_.Alias, name));
-    } catch (const sql::Error& e) {
-        r = WriteResult::Refusal(e.Message());
-    }
+    const ModelResult<bool> r = DropIndex(dm_, model_, name);
     if (!r.Ok()) {
-        if (r.Refused()) ShowError(deleteButton_, r.Message);
+        if (r.Refused()) ShowError(deleteButton_, r.Message());
         UpdateButtons();
         return false;
     }
