@@ -468,7 +468,8 @@ TEST_F(FormPropsTest, RadioGroupAfterListBoxAndItsValuesCannotBeEmptied) {
     d->SetFieldValue("Columns", 2);
     ASSERT_TRUE(d->Apply());
     ASSERT_TRUE(w->SaveDesign());
-    const TObjInfo* r = Find(Saved(), radio);
+    const TArrObjInfo saved = Saved();
+    const TObjInfo* r = Find(saved, radio);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(ListItemLines(r->Items), QStringList({"Да", "Нет"}));
     EXPECT_EQ(r->Columns, 2);
@@ -615,7 +616,8 @@ TEST_F(FormPropsTest, ButtonAndPictureDialog) {
     EXPECT_EQ(els[bi].Image, -1);
     EXPECT_EQ(els[bi].FunctionExec, "Help");
     ASSERT_TRUE(w->SaveDesign());
-    const TObjInfo* b = Find(Saved(), button);
+    const TArrObjInfo savedButtons = Saved();
+    const TObjInfo* b = Find(savedButtons, button);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Parent, "LIST0");
     EXPECT_EQ(QPoint(b->Left, b->Top), QPoint(left, top) - w->SheetShift());
