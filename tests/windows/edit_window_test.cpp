@@ -428,19 +428,21 @@ TEST_F(EditTest, CalculatorOfANumberEditAndButtonPictures) {
         calc->trigger();
         auto* line = sum->findChild<QLineEdit*>("CalculatorLine");
         EXPECT_NE(line, nullptr);
-        if (!line) return static_cast<QWidget*>(nullptr);
+        if (!line) return QPointer<QWidget>();
+        // The calculator's window, followed: a taken value closes and deletes it (and its line).
+        QPointer<QWidget> window = line->window();
         line->setText(text);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(line, &press);
         QCoreApplication::processEvents();
-        return line->window();
+        return window;
     };
-    QWidget* popup = typeLine("120*3+5.5=");
+    QPointer<QWidget> popup = typeLine("120*3+5.5=");
     EXPECT_DOUBLE_EQ(sum->value(), 365.5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     popup = typeLine("\"abc\"");
     EXPECT_DOUBLE_EQ(sum->value(), 365.5);
-    ASSERT_NE(popup, nullptr);
+    ASSERT_FALSE(popup.isNull());
     EXPECT_TRUE(popup->isVisible());
     popup->close();
     EXPECT_TRUE(w->Elements()[w->ElementIndex("SUM")].Changed);
