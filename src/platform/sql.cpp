@@ -517,6 +517,19 @@ void Connection::Reconnect() {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (autoCommit) SetAutoCommit(true);
+    if (guardSetup_.isEmpty()) return;
+    // The running guard is made again on the new session (its own statements, unchecked and never sent twice);
+    // a session that cannot take it is dropped, so the guarded statement fails instead of running without it.
+    settingUp_ = true;
+    try {
+        strict_ = false;
+        for (const QString& statement : guardSetup_) Execute(statement);
+        settingUp_ = false;
+    } catch (...) {
+        settingUp_ = false;
+        Disconnect();
+        throw;
+    }
 }
 
 bool Connection::MayReconnect() const { return everConnected_ && !inTransaction_ && !pendingWrites_ && !settingUp_; }
@@ -1575,10 +1588,12 @@ ReadOnlyTransaction::ReadOnlyTransaction(Connection* connection, double seconds,
     // The guard of typed text reads it as the server does under the lenient sql_mode (sql_read_cap.h): the run
     // sets that mode, whatever the session had.
     connection_->SetStrictMode(false);
-    connection_->Execute(QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3) +
-                         QStringLiteral(", sql_mode='") + QLatin1String(kLenientSqlMode) + QLatin1Char('\''));
+    const QStringList setup{QStringLiteral("SET SESSION max_statement_time=") + QString::number(seconds, 'f', 3) +
+                                QStringLiteral(", sql_mode='") + QLatin1String(kLenientSqlMode) + QLatin1Char('\''),
+                            QStringLiteral("START TRANSACTION READ ONLY")};
+    connection_->Execute(setup[0]);
     try {
-        connection_->Execute(QStringLiteral("START TRANSACTION READ ONLY"));
+        connection_->Execute(setup[1]);
     } catch (...) {
         connection_->Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
         throw;
@@ -1586,10 +1601,13 @@ ReadOnlyTransaction::ReadOnlyTransaction(Connection* connection, double seconds,
     commitAfterReads_ = connection_->CommitAfterReads();
     connection_->SetCommitAfterReads(false);
     connection_->SetStatementCheck(std::move(check));
+    outerSetup_ = connection_->GuardSetup();
+    connection_->SetGuardSetup(setup);
 }
 
 ReadOnlyTransaction::~ReadOnlyTransaction() {
     if (!connection_) return;
+    connection_->SetGuardSetup(outerSetup_);
     connection_->SetStatementCheck({});
     connection_->SetCommitAfterReads(commitAfterReads_);
     try {

@@ -264,6 +264,11 @@ public:
     // The statements the connection sends to set a session up (Connect, Reconnect) are its own and pass unchecked.
     void SetStatementCheck(std::function<void(const QString&)> check) { statementCheck_ = std::move(check); }
     const std::function<void(const QString&)>& StatementCheck() const { return statementCheck_; }
+    // The statements that made the session what a running guard needs (ReadOnlyTransaction): a session made again
+    // after a lost connection runs them before anything else is sent on it, so that a statement under the guard
+    // never reaches a session without it. Empty when no guard runs.
+    void SetGuardSetup(QStringList statements) { guardSetup_ = std::move(statements); }
+    const QStringList& GuardSetup() const { return guardSetup_; }
     // The template of the statement a Query is about to send: its text before the values were written in
     // (Query::Expanded), so that a check may keep one verdict for every statement of one template (values are
     // literals: they never change which tables or functions a statement reaches). TemplateOf gives the template
@@ -317,6 +322,7 @@ private:
     std::optional<Error> failedWrite_;  // a RunWrite of the running transaction failed: it may not commit
     ConnectParams params_;
     std::function<void(const QString&)> statementCheck_;
+    QStringList guardSetup_;          // SetGuardSetup
     QString noted_, notedExpanded_;  // NoteTemplate
     QString statementPrefix_;        // SetStatementLimits
     quint64 largestPacket_ = 0;
@@ -411,6 +417,7 @@ public:
 private:
     Connection* connection_;
     bool commitAfterReads_ = true;
+    QStringList outerSetup_;  // the guard's setup of a run this one runs inside, made again at its end
 };
 // While it lives, reads on the connection leave their transaction open instead of committing each (a run of many
 // reads costs no commit round trip per read); at its end the setting is restored and, when reads ended their

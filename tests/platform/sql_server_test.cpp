@@ -1,6 +1,7 @@
 // The database layer against the private MariaDB.
 #include "platform/sql.h"
 #include "platform/sql_local_data.h"
+#include "platform/sql_read_cap.h"
 #include "platform/codepage.h"
 #include "platform/tdatetime.h"
 #include "support/testdb.h"
@@ -255,6 +256,42 @@ TEST(SqlServerList, ListsAreReadAsWritten) {
         for (const sql::ServerAddress& a : sql::ServerList(p)) got.emplace_back(a.host, a.port);
         EXPECT_EQ(got, k.servers) << k.host;
     }
+}
+
+// A guarded read-only run whose connection is lost goes on under its guard: the session made again for the next
+// statement gets the read-only transaction, the time limit and the lenient mode before anything else is sent on
+// it. Once the run has ended, a session made again has none of them.
+TEST_F(SqlServer, AGuardIsMadeAgainOnASessionMadeAfterALoss) {
+    c.Execute("create table `t` (`i` int) engine=InnoDB");
+    c.Commit();
+    sql::Connection guarded;
+    guarded.Connect(db.Params());
+    const auto lose = [&] {
+        const unsigned long id = guarded.ThreadId();
+        c.Execute(QStringLiteral("kill %1").arg(id));
+        const QString gone = QStringLiteral("select count(*) from information_schema.processlist where id=%1").arg(id);
+        for (int i = 0; i < 400 && c.Open(gone)->AsInteger(0) > 0; ++i) QThread::msleep(25);
+    };
+    const QString limits = QStringLiteral("select @@session.max_statement_time, @@session.sql_mode");
+    {
+        sql::ReadOnlyTransaction run(&guarded, 7);
+        lose();
+        EXPECT_THROW(guarded.Open(QStringLiteral("select 1")), sql::Error);  // the statement the loss met
+        auto ds = guarded.Open(limits);
+        EXPECT_EQ(ds->AsString(0).toDouble(), 7.0);
+        EXPECT_EQ(ds->AsString(1), QLatin1String(sql::kLenientSqlMode));
+        try {
+            guarded.Execute(QStringLiteral("insert into `t` values (1)"));
+            ADD_FAILURE() << "a write ran on the session made again under the guard";
+        } catch (const sql::Error& e) {
+            EXPECT_EQ(e.Code(), sql::kReadOnlyTransaction) << e.Message().toStdString();
+        }
+    }
+    lose();
+    EXPECT_EQ(guarded.Open(limits)->AsString(0).toDouble(), 0.0);
+    guarded.Execute(QStringLiteral("insert into `t` values (2)"));
+    guarded.Commit();
+    EXPECT_EQ(c.Open(QStringLiteral("select group_concat(`i`) from `t`"))->AsString(0), QStringLiteral("2"));
 }
 
 TEST_F(SqlServer, AServerThatDoesNotAnswerIsPassedOverAndALostConnectionMovesOn) {
