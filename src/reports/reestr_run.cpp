@@ -129,6 +129,7 @@ public:
             // Applies to the guard's transaction only.
             conn_.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
             guard_.emplace(&conn_, *typedSeconds);
+            seconds_ = *typedSeconds;
         }
     }
 
@@ -149,10 +150,16 @@ public:
     // selection's columns (input's, the filter left out), statements of the program's own under no time limit.
     // Their number is the records' count.
     int StartByKeys(const QStringList& keysSql, const TSelectionInput& input) {
+        // The limit goes with the statement as well, so that it holds when the statement is sent again on a
+        // connection made again after a loss (a failure ends the stream with the run).
+        conn_.SetStatementLimits(QStringLiteral("SET STATEMENT max_statement_time=") + QString::number(seconds_, 'f', 3) +
+                                     QStringLiteral(" FOR "),
+                                 0);
         {
             const std::unique_ptr<sql::RowStream> keys = conn_.Stream(keysSql.join(QLatin1Char('\n')));
             while (keys->Next()) keys_.push_back(keys->AsInteger(0));
         }
+        conn_.SetStatementLimits({}, 0);
         conn_.Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
         byKeys_ = input;
         return int(keys_.size());
@@ -202,6 +209,7 @@ private:
     std::optional<TSelectionInput> byKeys_;  // StartByKeys: the selection read by keys
     std::vector<qint64> keys_;
     std::size_t read_ = 0;  // the keys read so far
+    double seconds_ = 0;    // the statement time limit of the user's text
 };
 
 }  // namespace
