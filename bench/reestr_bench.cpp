@@ -6,7 +6,8 @@
 //   reestr_bench HOST PORT USER DATABASE [rich-text rows: R (R and 2R) or a list R1,R2,...]
 // REESTR_BENCH_PDF_DIR names a folder that keeps each size's PDF (rows.pdf, and text-rows.pdf laid out from the
 // text) for comparing pages between builds and between the two ways. REESTR_BENCH_WHOLE=1 reads the register's
-// selection whole instead of streaming it, for comparing the two.
+// selection whole instead of streaming it, for comparing the two. REESTR_BENCH_FILTER='<condition>' gives the register
+// a filter typed as the user types it (SQL when the server takes it as one condition).
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/dmform.h"
@@ -78,10 +79,12 @@ int main(int argc, char** argv) {
                   RegisterColumn("Прописано", "N", "accounts.num_reg", 3)};
     in.Columns[7].Sorting = true;
     in.Columns[7].SumResult = true;
+    in.FilterText = qEnvironmentVariable("REESTR_BENCH_FILTER");
 
     // The bare selection: the same statement, opened once the server has the rows in memory (a first read warms it).
     TSelectionInput s;
     s.Table = in.Table;
+    s.SqlFilter = FilterWhere(in.FilterText);
     QElapsedTimer t;
     t.start();
     dm.OpenRead(SelectionSql(s));
@@ -194,7 +197,10 @@ int main(int argc, char** argv) {
             richRun(figures[k], sizes[k], round == 0, round == 0 && qtPrint && sizes[k] <= 10000);
         }
 
-    std::printf("accounts selected: %d (filter none)\n", selected);
+    std::printf("accounts selected: %d (filter %s)\n", selected,
+                in.FilterText.isEmpty() ? "none"
+                : r.FilterIsSql          ? qPrintable(QStringLiteral("in SQL: ") + in.FilterText)
+                                         : qPrintable(QStringLiteral("per record: ") + in.FilterText));
     std::printf("bare selection query:            %9.0f ms  (first read, cold: %0.f ms)\n", bareMs, coldMs);
     std::printf("register run (select+formulas):  %9.0f ms  (selection %0.f ms, formulas %0.f ms, sort %0.1f ms)\n", runMs,
                 r.SelectMs, r.ComputeMs, r.SortMs);

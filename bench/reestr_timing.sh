@@ -3,7 +3,8 @@
 # private MariaDB: the bare selection query, the run with its in-memory sort, the workbook, and rich text with its
 # PDF of R rows (default 5000, the size above which the window asks first) and of 2R rows, or of a list of sizes
 # ("5000,10000,50000"), each ROUNDS times (REESTR_BENCH_ROUNDS, default 3), with the ratio of each size's median to
-# the one before. REESTR_BENCH_PDF_DIR keeps the PDFs; REESTR_BENCH_WHOLE=1 reads the selection whole (not streamed).
+# the one before. REESTR_BENCH_PDF_DIR keeps the PDFs; REESTR_BENCH_WHOLE=1 reads the selection whole (not streamed);
+# REESTR_BENCH_FILTER='<condition>' filters the register as a user's typed filter (e.g. 'accounts.space_total > 40').
 # Not part of the test command.
 #   bench/reestr_timing.sh [accounts] [rich-text rows R or R1,R2,...] [build folder]
 set -euo pipefail

@@ -120,19 +120,20 @@ QStringList FilterTrialSql(const QString& table, const QString& where) {
 namespace {
 const QString kUserNames = QStringLiteral(
     "(select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users`");
-}  // namespace
 
-QStringList SelectionSql(const TSelectionInput& in) {
+// The selection with its select list: the records' columns, or only the keys.
+QStringList Selection(const TSelectionInput& in, bool keysOnly) {
     const QString t = sql::QuoteName(in.Table);  // back-quoted
+    const QString keys = QStringLiteral("select ") + t + QStringLiteral(".`id`");
     QStringList q;
     if (in.Table != QLatin1String("accounts")) {
-        q << QStringLiteral("select * from ") + t;
+        q << (keysOnly ? keys : QStringLiteral("select *")) + QStringLiteral(" from ") + t;
         if (in.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0) {
             q << QStringLiteral("left join `accounts` on (`accounts`.`id` = ") + t + QStringLiteral(".`idowner`) ");
             q << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
         }
     } else {
-        q << QStringLiteral("select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`")
+        q << (keysOnly ? keys : QStringLiteral("select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`"))
           << QStringLiteral("from `accounts`") << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
     }
     // The author's row joins with its name columns only: the selection is what the formulas see.
@@ -159,8 +160,24 @@ QStringList SelectionSql(const TSelectionInput& in) {
     if (!in.SqlFilter.isEmpty()) {
         q << (where ? QStringLiteral(" and ") : QStringLiteral("where "));
         q << QLatin1Char('(') + in.SqlFilter + QLatin1Char(')');
+        // A filter in the selection may lead the server along another index than the table's key: the records
+        // come in the order of their keys whatever the filter, read whole or by keys.
+        q << QStringLiteral("order by ") + t + QStringLiteral(".`id`");
     }
     return q;
+}
+
+}  // namespace
+
+QStringList SelectionSql(const TSelectionInput& in) { return Selection(in, false); }
+
+QStringList SelectionKeysSql(const TSelectionInput& in) { return Selection(in, true); }
+
+QStringList SelectionByKeysSql(TSelectionInput in, int keys) {
+    QStringList names;
+    for (int i = 0; i < keys; ++i) names << QStringLiteral(":key") + QString::number(i);
+    in.SqlFilter = sql::QuoteName(in.Table) + QStringLiteral(".`id` in (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return Selection(in, false);
 }
 
 QStringList EnumSelectionSql() { return {QStringLiteral("select * from `listings`"), QStringLiteral("where `alias`=:alias")}; }

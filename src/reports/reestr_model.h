@@ -149,8 +149,14 @@ struct TSelectionInput {
     qint64 OwnerId = 0;
     QString SqlFilter;     // the filter when it is SQL
 };
-// The statement that selects the records of a table register, line by line.
+// The statement that selects the records of a table register, line by line. With an SQL filter the records come
+// in the order of the table's key (`id`).
 QStringList SelectionSql(const TSelectionInput& input);
+// The keys (`id`) of the same records in the same order: the statement differs only in its select list.
+QStringList SelectionKeysSql(const TSelectionInput& input);
+// The records of the register whose keys are bound as :key0 ... :key<keys-1>, in the order of their keys, with
+// the columns of SelectionSql; the SQL filter is not in it (the keys were selected by it).
+QStringList SelectionByKeysSql(TSelectionInput input, int keys);
 // The statement of an enumeration register; its alias bound as :alias.
 QStringList EnumSelectionSql();
 

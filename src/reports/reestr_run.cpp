@@ -69,9 +69,6 @@ bool MovesOverTable(int generalIndex) {
 // Whether the selection may stream, so that the formulas see one chunk of it at a time. A register reads it whole
 // (as one dataset, the way every register read it before) when
 //   - it lists an enumeration's values (a few rows of `listings`);
-//   - its filter went into the selection as SQL: the statement then carries text the user typed and runs under
-//     the typed text's guard on the session's connection (read-only, and the statement time limit, which would go
-//     on counting while the formulas compute if the statement streamed);
 //   - its code, or a procedure that code calls (followed through), calls a built-in of MovesOverTable: a script
 //     that moves, counts or reopens the records sees the selection as a whole. A call of the accounting library
 //     brings the service formulas in too, since the charges it computes run them. The charge formulas of the
@@ -79,8 +76,13 @@ bool MovesOverTable(int generalIndex) {
 //     over its own stream of accounts, and are not looked into.
 // What a formula reads of the current record (alias.field), the accounting built-ins on the current account and
 // every read of other tables see the same record either way.
-bool StreamsSelection(bool isEnum, bool filterIsSql, const std::vector<const TOperList*>& code, const TProcs& procs) {
-    if (isEnum || filterIsSql) return false;
+// A filter that went into the selection as SQL streams too, under the guard of the user's text on the stream's
+// connection (TSelectionStream::StartByKeys): the one statement that carries the text selects the records' keys
+// read-only and under the statement time limit, as the whole read's statement did on the session's connection,
+// and the chunks that follow are the program's statements over those keys, so the formulas' time between them
+// counts against nothing.
+bool StreamsSelection(bool isEnum, const std::vector<const TOperList*>& code, const TProcs& procs) {
+    if (isEnum) return false;
     std::vector<const TOperList*> todo = code;
     std::vector<bool> seen(std::size_t(procs.Count()), false);
     bool services = false;
@@ -106,17 +108,29 @@ bool StreamsSelection(bool isEnum, bool filterIsSql, const std::vector<const TOp
 }
 
 // The register's selection read in chunks on a connection of its own, made with the session's settings (the same
-// user, so the same rights), while the formulas and their reads use the session's connection. The statement is
-// the one a whole read sends, so the records come in the same order. The server waits to send more while the
-// formulas compute a chunk: the connection lets it wait eight hours (what a server keeps an idle session by
-// default) instead of the minute after which it would give the reader up.
+// user, so the same rights), while the formulas and their reads use the session's connection.
+// The program's own selection is streamed as the one statement a whole read sends, so the records come in the
+// same order. The server waits to send more while the formulas compute a chunk: the connection lets it wait eight
+// hours (what a server keeps an idle session by default) instead of the minute after which it would give the
+// reader up.
+// A selection that carries the user's filter is read by its keys (StartByKeys).
 class TSelectionStream {
 public:
-    // Connects; throws sql::Error when the server takes no further connection of the user.
-    explicit TSelectionStream(const sql::ConnectParams& params) {
+    // Connects; throws sql::Error when the server takes no further connection of the user. With typedSeconds the
+    // connection carries the user's text: it is set up as the session's connection is for typed text, a
+    // read-only transaction under the statement time limit (sql::ReadOnlyTransaction, which also sets the lenient
+    // sql_mode the text was judged under), at REPEATABLE READ so that the keys and every chunk read one picture of
+    // the base, as one statement does; a failure to set it up throws sql::Error too.
+    TSelectionStream(const sql::ConnectParams& params, std::optional<double> typedSeconds) {
         conn_.Connect(params);
         conn_.SetCommitAfterReads(false);  // its reads end with the connection
         conn_.Execute(QStringLiteral("SET SESSION net_write_timeout=28800"));
+        if (typedSeconds) {
+            // Applies to the guard's transaction only.
+            conn_.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+            guard_.emplace(&conn_, *typedSeconds);
+            seconds_ = *typedSeconds;
+        }
     }
 
     // Counts the selection's records (for the progress) and starts it; throws sql::Error when either fails.
@@ -130,9 +144,31 @@ public:
         return count;
     }
 
+    // A selection with the user's filter (a connection made with typedSeconds): the keys of its records are read
+    // first, in its order, by the one statement that carries the text, under the guard and its time limit (a
+    // statement past it throws sql::Error kStatementTimeout); then the chunks are read by their keys with the
+    // selection's columns (input's, the filter left out), statements of the program's own under no time limit.
+    // Their number is the records' count.
+    int StartByKeys(const QStringList& keysSql, const TSelectionInput& input) {
+        // The limit goes with the statement as well, so that it holds when the statement is sent again on a
+        // connection made again after a loss (a failure ends the stream with the run).
+        conn_.SetStatementLimits(QStringLiteral("SET STATEMENT max_statement_time=") + QString::number(seconds_, 'f', 3) +
+                                     QStringLiteral(" FOR "),
+                                 0);
+        {
+            const std::unique_ptr<sql::RowStream> keys = conn_.Stream(keysSql.join(QLatin1Char('\n')));
+            while (keys->Next()) keys_.push_back(keys->AsInteger(0));
+        }
+        conn_.SetStatementLimits({}, 0);
+        conn_.Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
+        byKeys_ = input;
+        return int(keys_.size());
+    }
+
     // Puts the stream's fields in place of the dataset's and, then and at each call after, its next chunk of at
     // most chunkRows records in place of its rows; false when no record is left.
     bool Next(sql::Dataset& ds, std::size_t chunkRows) {
+        if (byKeys_) return NextByKeys(ds, chunkRows);
         if (!fieldsSet_) {
             ds.Reset(sql::Dataset(rows_->Fields(), {}));
             fieldsSet_ = true;
@@ -152,9 +188,28 @@ public:
     }
 
 private:
+    bool NextByKeys(sql::Dataset& ds, std::size_t chunkRows) {
+        const std::size_t n = std::min(chunkRows, keys_.size() - read_);
+        if (n == 0) {
+            ds.ResetRows({});
+            return false;
+        }
+        sql::Query q(conn_);
+        for (const QString& line : SelectionByKeysSql(*byKeys_, int(n))) q.Add(line);
+        for (std::size_t i = 0; i < n; ++i) q.Bind(QStringLiteral("key") + QString::number(i), keys_[read_ + i]);
+        read_ += n;
+        ds.Reset(std::move(*q.Open()));
+        return !ds.IsEmpty();
+    }
+
     sql::Connection conn_;
-    std::unique_ptr<sql::RowStream> rows_;  // after conn_: ended before the connection closes
+    std::optional<sql::ReadOnlyTransaction> guard_;  // after conn_: ended before the connection closes
+    std::unique_ptr<sql::RowStream> rows_;           // after conn_: ended before the connection closes
     bool fieldsSet_ = false;
+    std::optional<TSelectionInput> byKeys_;  // StartByKeys: the selection read by keys
+    std::vector<qint64> keys_;
+    std::size_t read_ = 0;  // the keys read so far
+    double seconds_ = 0;    // the statement time limit of the user's text
 };
 
 }  // namespace
@@ -199,10 +254,11 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     an.ReadOnly = in.ReadOnly || dm_.TypedTextReadOnly();  // the formulas, the cycle script and a script filter
 
     // The filter: SQL when it stands as one condition and the count trial opens; otherwise a script per record.
-    // The trial and the selection run read-only and under the statement time limit. The base's cap on what a
-    // read brings holds for the trial, the statement the user's text makes; the selection is the program's own
-    // statement: a filter that is one condition only narrows it, so it is never larger than the register's
-    // table itself, and it is read whole whatever the cap.
+    // The trial and the selection run read-only and under the statement time limit (a streamed selection's keys
+    // on the stream's connection, under the same guard). The base's cap on what a read brings holds for the
+    // trial, the statement the user's text makes; the selection is the program's own statement: a filter that is
+    // one condition only narrows it, so it is never larger than the register's table itself, and it is read
+    // whatever the cap.
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
     std::optional<sql::ReadOnlyTransaction> guard;
@@ -274,14 +330,14 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             return result;
     }
 
-    // The selection streams unless a script may see it as a whole or it carries the user's text; a server that
-    // takes no further connection of the user has it read whole on the session's connection.
+    // The selection streams unless a script may see it as a whole; a server that takes no further connection of
+    // the user (or no guard on it for the user's filter) has it read whole on the session's connection.
     std::vector<const TOperList*> code{&cycleCode, &filterCode};
     for (const TOperList& c : columnCode) code.push_back(&c);
     std::optional<TSelectionStream> stream;
-    if (ChunkRows > 0 && StreamsSelection(in.IsEnum, result.FilterIsSql, code, *procs_)) {
+    if (ChunkRows > 0 && StreamsSelection(in.IsEnum, code, *procs_)) {
         try {
-            stream.emplace(dm_.ConnectSettings());
+            stream.emplace(dm_.ConnectSettings(), result.FilterIsSql ? std::optional<double>(limits.Seconds) : std::nullopt);
         } catch (const sql::Error&) {
             // read whole below
         }
@@ -327,7 +383,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
                 // The entry's dataset is made with no records; the stream fills it chunk by chunk.
                 tables.OpenSelect(selection + QStringLiteral("\nlimit 0"));
                 ds = tables.DataSetOf(in.Table);
-                streamCount = stream->Start(selection);
+                streamCount = result.FilterIsSql ? stream->StartByKeys(SelectionKeysSql(s), s) : stream->Start(selection);
                 stream->Next(*ds, ChunkRows);
             } else {
                 tables.OpenSelect(selection);

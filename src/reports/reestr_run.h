@@ -19,9 +19,10 @@ class TVars;
 //
 // The selection streams: it is read in chunks of ChunkRows records on a connection of its own while the formulas
 // compute the register's rows on the session's, so the run holds one chunk of the table's records at a time and
-// its memory follows the register's own rows, not the records times all their columns. It is read whole, as one
-// dataset, when a script of the register may see it as a whole or when it carries text the user typed (see
-// StreamsSelection in reestr_run.cpp). Either way the rows, their order and everything built from them are the same.
+// its memory follows the register's own rows, not the records times all their columns. A selection that carries
+// the user's SQL filter streams by its keys, read first under the typed text's guard on that connection. It is
+// read whole, as one dataset, when a script of the register may see it as a whole (see StreamsSelection in
+// reestr_run.cpp). Either way the rows, their order and everything built from them are the same.
 class TReestrRunner {
 public:
     static constexpr std::size_t kChunkRows = 1000;

@@ -213,7 +213,8 @@ TEST(ReestrSelection, StatementPerKindOfTable) {
               "left join `sector` on (`houses`.`sector1` = `sector`.`id`) \n"
               "where (houses.id=1 or houses.id=2)\n"
               " and \n"
-              "((accounts.flat>3))");
+              "((accounts.flat>3))\n"
+              "order by `accounts`.`id`");
 
     TSelectionInput pay;
     pay.Table = "pay";
@@ -241,7 +242,16 @@ TEST(ReestrSelection, StatementPerKindOfTable) {
               "left join (select `Id`, `UserName`, `name_short`, `last_name`, `first_name`, `middle_name` from `users`) as `users` on (`pay`.`author` = `users`.`Id`) \n"
               "where (Left(`pay`.`date`,10)>='202403' and Left(`pay`.`date`,10)<='202403')\n"
               " and \n"
-              "((x=1))");
+              "((x=1))\n"
+              "order by `pay`.`id`");
+    // Streamed, the keys first by the filter, then the records by their keys, with the filter left out.
+    QStringList keys = SelectionSql(pay);
+    keys[0] = "select `pay`.`id` from `pay`";
+    EXPECT_EQ(SelectionKeysSql(pay), keys);
+    QStringList byKeys = SelectionSql(pay);
+    byKeys[byKeys.size() - 2] = "(`pay`.`id` in (:key0, :key1))";
+    EXPECT_EQ(SelectionByKeysSql(pay, 2), byKeys);
+    EXPECT_EQ(SelectionKeysSql(acc)[0], "select `accounts`.`id`");
 }
 
 // ---------------------------------------------------------------------------------------------- templates
@@ -643,8 +653,9 @@ TEST_F(ReestrDbTest, AnOperatorsSqlFilterReadsOnlyWhatTheUserMayRead) {
 }
 
 // The selection runs read-only and under the statement time limit: a filter calling a stored function that
-// writes changes nothing, and a filter slower than the limit stops the run with a message and no rows; the
-// session's limit is put back afterwards.
+// writes changes nothing (the server refuses to open the function's tables for writing in a read-only
+// transaction, on any connection), and a filter slower than the limit, on the session's connection or on the
+// stream's, stops the run with a message and no rows; the session's limit is put back afterwards.
 TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
     db.Conn().Execute("create function rename_first() returns int modifies sql data "
                       "begin update `accounts` set `last_name`='X' where `id`=1; return 1; end");
@@ -654,7 +665,20 @@ TEST_F(ReestrDbTest, TheSelectionIsReadOnlyAndStopsAtItsTimeLimit) {
     EXPECT_NE(written.State, TReestrResult::Done);
     EXPECT_EQ(db.Conn().Open("select `last_name` from `accounts` where `id`=1")->AsString("last_name"), "Житель 001");
 
+    // A filter slow only where the streamed selection's keys are read, on any connection but the session's.
+    const QString session = QString::number(dm.Conn().ThreadId());
+    db.Conn().Execute("create function slow_elsewhere(spared bigint) returns int no sql "
+                      "begin if connection_id() <> spared then do sleep(0.05); end if; return 1; end");
     Sql({"update `typed_limits` set `value`='0.3' where `name`='statement_seconds'"});
+    in.FilterText = "slow_elsewhere(" + session + ") = 1";
+    rec.Clear();
+    EXPECT_EQ(runner.Run(in).State, TReestrResult::Failed);
+    EXPECT_TRUE(runner.LastRunStreamed());
+    EXPECT_EQ(rec.Texts(), QStringList{"Выборка остановлена: запрос выполнялся дольше 0.3 с"});
+    runner.ChunkRows = 0;  // read whole on the session's connection, where it is quick
+    EXPECT_EQ(runner.Run(in).Rows.size(), 130u) << rec.Texts().join("|").toStdString();
+    runner.ChunkRows = TReestrRunner::kChunkRows;
+
     in.FilterText = "(select count(*) from accounts a, accounts b, accounts c, accounts d) > 0";
     rec.Clear();
     QElapsedTimer clock;
@@ -772,80 +796,87 @@ TEST_F(ReestrDbTest, TheWorkbookCarriesHeadPrintTitlesAndTotals) {
 
 // The selection streams in chunks on a connection of its own: whatever the chunks (several ending short, the last
 // one ending on the last record, one holding them all), the register has the rows, their order, the progress, the
-// pages and the workbook of the whole read, and an empty selection is no register. A script that counts or moves
-// over the table's records, or a filter that went into the selection as SQL, has the selection read whole.
+// pages and the workbook of the whole read, with a filter judged per record or one that went into the selection
+// as SQL, and an empty selection is no register. A script that counts or moves over the table's records has the
+// selection read whole.
 TEST_F(ReestrDbTest, AStreamedSelectionMakesTheRegisterOfTheWholeRead) {
     TReestrRunInput in = Input(DebtColumns());
     in.Columns.push_back(Col("Дом", "C", "houses.home", 5));
-    in.FilterText = "ALLTRIM(accounts.last_name) <> \"Житель 007\"";  // judged per record
     QList<std::pair<int, int>> progress;
     runner.Progress = [&](int done, int total) { progress.append({done, total}); };
-    runner.ChunkRows = 0;
-    const TReestrResult whole = runner.Run(in);
-    ASSERT_EQ(whole.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
-    EXPECT_FALSE(runner.LastRunStreamed());
-    ASSERT_EQ(whole.Rows.size(), 129u);
-    const auto wholeProgress = progress;
-    EXPECT_EQ(wholeProgress.back(), std::make_pair(130, 130));
-
-    // The pages and the workbook made of a result, with the whole read's start time.
     QTemporaryDir dir;
-    const auto made = [&](const TReestrResult& r, const QString& name) {
-        TReestrOutput out = Output(in, r);
-        out.StartTime = whole.StartTime;
-        QString log;
-        EXPECT_TRUE(richdoc::WritePdf(*BuildRegisterDocument(out), dir.filePath(name + ".pdf")));
-        QStringList texts = PdfPages(dir.filePath(name + ".pdf"), &log);
-        auto book = xlsx::Workbook::Open(WriteRegisterWorkbook(out, name));
-        if (!book) return QStringList();
-        for (int row = 0; row < 4 + 130; ++row)
-            for (int col = 0; col < 5; ++col)
-                texts << book->Sheet(0)->Value(row, col).text + "|" + QString::number(book->Sheet(0)->Value(row, col).number);
-        return texts;
-    };
-    const QStringList wholeMade = made(whole, "whole");
-    ASSERT_EQ(wholeMade.size(), 3 + 134 * 5);
-
-    for (const std::size_t chunk : {7u, 13u, 130u, 1000u}) {
-        runner.ChunkRows = chunk;
-        progress.clear();
-        const TReestrResult r = runner.Run(in);
-        ASSERT_EQ(r.State, TReestrResult::Done) << chunk << ": " << rec.Texts().join("|").toStdString();
-        EXPECT_TRUE(runner.LastRunStreamed()) << chunk;
-        EXPECT_EQ(r.Selected, whole.Selected) << chunk;
-        EXPECT_EQ(progress, wholeProgress) << chunk;
-        ASSERT_EQ(r.Rows.size(), whole.Rows.size()) << chunk;
-        for (std::size_t i = 0; i < r.Rows.size(); ++i)
-            for (std::size_t c = 0; c < r.Rows[i].size(); ++c) {
-                ASSERT_EQ(r.Rows[i][c].Text, whole.Rows[i][c].Text) << chunk << " row " << i << " column " << c;
-                ASSERT_EQ(r.Rows[i][c].Number, whole.Rows[i][c].Number) << chunk << " row " << i << " column " << c;
-            }
-        if (chunk == 7u) {
-            EXPECT_EQ(made(r, "streamed"), wholeMade);
-        }
-    }
-
-    in.KeySql = "houses.id=99";
-    rec.Clear();
-    EXPECT_EQ(runner.Run(in).State, TReestrResult::NoRecords);
-    EXPECT_TRUE(runner.LastRunStreamed());
-    EXPECT_EQ(rec.Texts(), QStringList({"NoRecordsKey !!!"}));
-
     const struct {
-        const char* formula;
         const char* filter;
-    } wholeReads[] = {{"RECCOUNT(\"accounts\")", ""}, {"0", "accounts.addres = 1"}};
-    for (const auto& c : wholeReads) {
-        in = Input(DebtColumns());
-        in.Columns.push_back(Col("Счёт", "N", c.formula, 10));
-        in.FilterText = c.filter;
-        const TReestrResult r = runner.Run(in);
-        ASSERT_EQ(r.State, TReestrResult::Done) << c.formula << ": " << rec.Texts().join("|").toStdString();
-        EXPECT_FALSE(runner.LastRunStreamed()) << c.formula;
-        if (QString(c.filter).isEmpty()) {
-            EXPECT_EQ(r.Rows.back().back().Number, 130);  // the table's records, whole
+        bool sql;
+        std::size_t rows, selected;
+    } filters[] = {{"ALLTRIM(accounts.last_name) <> \"Житель 007\"", false, 129, 130},
+                   // Along the index of the house and flat the server takes, the records would not come by key.
+                   {"accounts.addres = 3 and accounts.flat in (2, 1)", true, 8, 8}};
+    for (const auto& f : filters) {
+        in.FilterText = QString::fromUtf8(f.filter);
+        runner.ChunkRows = 0;
+        progress.clear();
+        const TReestrResult whole = runner.Run(in);
+        ASSERT_EQ(whole.State, TReestrResult::Done) << f.filter << ": " << rec.Texts().join("|").toStdString();
+        EXPECT_FALSE(runner.LastRunStreamed());
+        EXPECT_EQ(whole.FilterIsSql, f.sql) << f.filter;
+        ASSERT_EQ(whole.Rows.size(), f.rows) << f.filter;
+        const auto wholeProgress = progress;
+        EXPECT_EQ(wholeProgress.back(), std::make_pair(int(f.selected), int(f.selected))) << f.filter;
+
+        // The pages and the workbook made of a result, with the whole read's start time.
+        const auto made = [&](const TReestrResult& r, const QString& name) {
+            TReestrOutput out = Output(in, r);
+            out.StartTime = whole.StartTime;
+            QString log;
+            EXPECT_TRUE(richdoc::WritePdf(*BuildRegisterDocument(out), dir.filePath(name + ".pdf")));
+            QStringList texts = PdfPages(dir.filePath(name + ".pdf"), &log);
+            auto book = xlsx::Workbook::Open(WriteRegisterWorkbook(out, name));
+            if (!book) return QStringList();
+            for (int row = 0; row < 4 + int(r.Rows.size()) + 1; ++row)
+                for (int col = 0; col < 5; ++col)
+                    texts << book->Sheet(0)->Value(row, col).text + "|" + QString::number(book->Sheet(0)->Value(row, col).number);
+            return texts;
+        };
+        const QStringList wholeMade = f.sql ? QStringList() : made(whole, "whole");
+        if (!f.sql) {
+            ASSERT_EQ(wholeMade.size(), 3 + 134 * 5);
         }
+
+        for (const std::size_t chunk : {3u, 8u, 13u, 1000u}) {
+            runner.ChunkRows = chunk;
+            progress.clear();
+            const TReestrResult r = runner.Run(in);
+            ASSERT_EQ(r.State, TReestrResult::Done) << f.filter << " " << chunk << ": " << rec.Texts().join("|").toStdString();
+            EXPECT_TRUE(runner.LastRunStreamed()) << f.filter << " " << chunk;
+            EXPECT_EQ(r.FilterIsSql, f.sql) << f.filter;
+            EXPECT_EQ(r.Selected, whole.Selected) << f.filter << " " << chunk;
+            EXPECT_EQ(progress, wholeProgress) << f.filter << " " << chunk;
+            ASSERT_EQ(r.Rows.size(), whole.Rows.size()) << f.filter << " " << chunk;
+            for (std::size_t i = 0; i < r.Rows.size(); ++i)
+                for (std::size_t c = 0; c < r.Rows[i].size(); ++c) {
+                    ASSERT_EQ(r.Rows[i][c].Text, whole.Rows[i][c].Text) << f.filter << " " << chunk << " row " << i << " column " << c;
+                    ASSERT_EQ(r.Rows[i][c].Number, whole.Rows[i][c].Number) << f.filter << " " << chunk << " row " << i << " column " << c;
+                }
+            if (chunk == 3u && !f.sql) {
+                EXPECT_EQ(made(r, "streamed"), wholeMade);
+            }
+        }
+
+        in.KeySql = "houses.id=99";
+        rec.Clear();
+        EXPECT_EQ(runner.Run(in).State, TReestrResult::NoRecords) << f.filter;
+        EXPECT_TRUE(runner.LastRunStreamed()) << f.filter;
+        EXPECT_EQ(rec.Texts(), QStringList({"NoRecordsKey !!!"})) << f.filter;
+        in.KeySql.clear();
     }
+
+    in = Input(DebtColumns());
+    in.Columns.push_back(Col("Счёт", "N", "RECCOUNT(\"accounts\")", 10));
+    const TReestrResult r = runner.Run(in);
+    ASSERT_EQ(r.State, TReestrResult::Done) << rec.Texts().join("|").toStdString();
+    EXPECT_FALSE(runner.LastRunStreamed());
+    EXPECT_EQ(r.Rows.back().back().Number, 130);  // the table's records, whole
 }
 
 TEST_F(ReestrDbTest, AnEnumerationRegisterListsItsValues) {
