@@ -353,10 +353,14 @@ public:
         for (Worker& w : workers_) {
             w.thread.reset(QThread::create([this, &w] { Run(w); }));
             w.thread->start();
+            started_ = started_ && w.thread->isRunning();
         }
+        if (!started_) return;
         Give(0, slicer_.Next());
         pending_ = 0;
     }
+    // Whether both threads run (the system may refuse a thread); nothing is laid out when not.
+    bool Started() const { return started_; }
     ~SlicesAhead() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -458,6 +462,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, ready_;
     bool stop_ = false;
+    bool started_ = true;
     Worker workers_[2];
     int pending_ = -1;                   // the thread laying out the next slice, -1 for none
     std::unique_ptr<Slice> painting_;    // the slice whose pages are painted
@@ -528,7 +533,8 @@ public:
                 pictures_ = PictureResources(doc.Text());
                 slicer_ = std::move(slicer);
                 ahead_ = std::make_unique<SlicesAhead>(*slicer_, pictures_, device, body_);
-                return;
+                if (ahead_->Started()) return;
+                ahead_.reset();
             }
         }
         paged_ = LayOut(doc, device, body_, sliceUnits);
