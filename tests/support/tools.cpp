@@ -1,6 +1,8 @@
 #include "support/tools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -54,6 +56,23 @@ QStringList NonEmptyLines(const QString& text) {
         if (!l.isEmpty()) out.append(l);
     }
     return out;
+}
+
+QList<QImage> PdfPictures(const QString& pdf, int dpi, QString* log) {
+    const QString prefix = pdf + QStringLiteral(".page");
+    if (!RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf,
+                                              prefix},
+                 log))
+        return {};
+    // pdftoppm numbers the pages with as many digits as the last page's number takes.
+    const QFileInfo at(prefix);
+    QStringList files = QDir(at.path()).entryList({at.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+    QList<QImage> pages;
+    for (const QString& file : files) {
+        pages.append(QImage(at.dir().filePath(file)));
+        QFile::remove(at.dir().filePath(file));
+    }
+    return pages;
 }
 
 QStringList PdfPages(const QString& pdf, QString* log) {

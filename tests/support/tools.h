@@ -2,6 +2,8 @@
 // LibreOffice without a screen) from a test, and reading what it wrote.
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -23,3 +25,5 @@ QString ReadUtf8(const QString& path);
 QStringList NonEmptyLines(const QString& text);
 // The pages of a PDF as pdftotext reads them with its layout (form feeds split pages); empty (log set) on failure.
 QStringList PdfPages(const QString& pdf, QString* log);
+// The pages of a PDF as pictures pdftoppm draws at a resolution, in order; empty (log set) on failure.
+QList<QImage> PdfPictures(const QString& pdf, int dpi, QString* log);

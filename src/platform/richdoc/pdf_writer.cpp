@@ -10,9 +10,13 @@
 #include <QPdfWriter>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QThread>
 
 #include <cmath>
+#include <condition_variable>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace richdoc {
@@ -20,16 +24,20 @@ namespace richdoc {
 namespace {
 
 constexpr int kPdfResolution = 600;
-// Blocks and table rows a slice of a long document starts with: a few dozen pages of a register.
+// Blocks and table rows a slice of a long document starts with: a few dozen pages of a register. A document laid
+// out ahead of its painting takes slices of a quarter of that (the painting of each page walks its slice's parts)
+// and a first slice of an eighth (nothing is painted until it is laid out).
 constexpr int kSliceUnits = 1200;
 
-// Makes a text ready for a paint device at its resolution: the printable area (in device pixels, from 0) as its
-// page, no frame margin of its own (the page margins are the margins) and nothing shown for editing only (tabs,
-// blanks and paragraph ends).
-void PreparePaged(QTextDocument& text, const QMap<QString, QVariant>& pictures, QPagedPaintDevice& device,
+// Makes a text ready for a paint device at its resolution: the pictures it shows (of the whole document's), the
+// printable area (in device pixels, from 0) as its page, no frame margin of its own (the page margins are the
+// margins) and nothing shown for editing only (tabs, blanks and paragraph ends).
+void PreparePaged(QTextDocument& text, const QMap<QString, QVariant>& pictures, QPaintDevice& device,
                   const QRectF& body) {
-    for (auto it = pictures.begin(); it != pictures.end(); ++it)
-        text.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    for (const QString& name : PictureNames(text)) {
+        const auto it = pictures.constFind(name);
+        if (it != pictures.constEnd()) text.addResource(QTextDocument::ImageResource, QUrl(name), it.value());
+    }
     text.documentLayout()->setPaintDevice(&device);
     InstallCodePainter(text);
     text.setPageSize(body.size());
@@ -207,14 +215,265 @@ std::pair<double, double> Extent(const QAbstractTextDocumentLayout& layout, cons
     return {top, bottom};
 }
 
-// The document laid out for a paint device, slice by slice; each slice with the pages of it that are printed.
-struct Paged {
-    struct Slice {
-        std::unique_ptr<QTextDocument> text;
-        int pages = 0;
+// One slice: its document with where its parts lie in it, and once laid out, the pages of it that are printed
+// and the part the next slice starts with.
+struct Slice {
+    std::unique_ptr<QTextDocument> text;
+    std::vector<Placed> placed;
+    std::size_t from = 0, to = 0;  // parts [from, to) of the document
+    bool last = false;             // to is the document's end
+    int keep = 0;                  // pages printed; 0 when no part after the first starts a page cleanly
+    std::size_t next = 0;
+};
+
+// Lays a slice out for a paint device and finds where it is cut. Touches nothing but the slice and reads the
+// pictures, the device's metrics and the body: it may run on a thread other than the one that built the slice.
+// keepGlyphs keeps the shaped text of every paragraph for the painting (Qt drops it after the layout and shapes the
+// text again when it paints): laid out on another thread, the shaping is then done there.
+void LayOutSlice(Slice& slice, const QMap<QString, QVariant>& pictures, QPaintDevice& device, const QRectF& body,
+                 bool keepGlyphs = false) {
+    if (keepGlyphs)
+        for (QTextBlock b = slice.text->begin(); b.isValid(); b = b.next()) b.layout()->setCacheEnabled(true);
+    PreparePaged(*slice.text, pictures, device, body);
+    const int pages = slice.text->pageCount();
+    slice.next = slice.to;
+    slice.keep = pages;
+    if (slice.last) return;
+    // The last part that starts a page cleanly, not the slice's last part (what follows it may move it).
+    slice.keep = 0;
+    const double height = body.height();
+    auto pageOf = [height](double y) { return int(std::floor(y / height)); };
+    const QAbstractTextDocumentLayout& layout = *slice.text->documentLayout();
+    const std::size_t from = slice.from;
+    for (std::size_t k = slice.to - 1; k-- > from + 1;) {
+        const int page = pageOf(Extent(layout, slice.placed[k - from]).first);
+        if (page > 0 && pageOf(Extent(layout, slice.placed[k - 1 - from]).second - 0.5) < page) {
+            slice.keep = page;
+            slice.next = k;
+            return;
+        }
+    }
+}
+
+// Cuts a long document into slices in order: each starts with the part the one before was cut at. The slices'
+// documents are built from the source here, on the thread that owns the source.
+class Slicer {
+public:
+    Slicer(const QTextDocument& source, int sliceUnits)
+        : source_(source), parts_(PartsOf(source)), step_(std::size_t(sliceUnits > 0 ? sliceUnits : kSliceUnits)),
+          size_(step_) {}
+    // Slices of a quarter of the size, the first of an eighth.
+    void Quarter() {
+        step_ = std::max<std::size_t>(1, step_ / 4);
+        size_ = std::max<std::size_t>(1, step_ / 2);
+    }
+
+    // Whether the document is short enough to be laid out whole.
+    bool Whole() const { return parts_.size() <= step_; }
+    bool Done() const { return from_ >= parts_.size(); }
+    // The pages of the slices taken, and the pages the rest would take at their rate.
+    int Pages() const { return pages_; }
+    int Estimate() const {
+        if (Done() || from_ == 0) return pages_;
+        return pages_ + int(std::ceil(double(pages_) * double(parts_.size() - from_) / double(from_)));
+    }
+
+    std::unique_ptr<Slice> Next() {
+        auto slice = std::make_unique<Slice>();
+        slice->from = from_;
+        slice->to = std::min(parts_.size(), from_ + size_);
+        slice->last = slice->to == parts_.size();
+        slice->text = SliceOf(source_, parts_, slice->from, slice->to, slice->placed);
+        return slice;
+    }
+    // Takes a laid-out slice: true when its pages are the document's; false when no page starts cleanly in it,
+    // and the next slice built is a longer one from the same part.
+    bool Take(const Slice& slice) {
+        if (slice.keep == 0 && !slice.last) {
+            size_ = (slice.to - slice.from) * 2;
+            return false;
+        }
+        from_ = slice.next;
+        size_ = step_;
+        pages_ += slice.keep;
+        return true;
+    }
+
+private:
+    const QTextDocument& source_;
+    const std::vector<Part> parts_;
+    std::size_t step_;
+    std::size_t size_;
+    std::size_t from_ = 0;
+    int pages_ = 0;
+};
+
+// A paint device that only answers another device's metrics (read once, on the thread that owns it): what a
+// slice is laid out for on another thread while the device itself is painted. A text's layout asks its paint
+// device for nothing but metrics.
+class MetricsOf final : public QPaintDevice {
+public:
+    explicit MetricsOf(const QPaintDevice& d)
+        : values_{0,
+                  d.width(),
+                  d.height(),
+                  d.widthMM(),
+                  d.heightMM(),
+                  d.colorCount(),
+                  d.depth(),
+                  d.logicalDpiX(),
+                  d.logicalDpiY(),
+                  d.physicalDpiX(),
+                  d.physicalDpiY(),
+                  int(d.devicePixelRatio()),
+                  int(std::lround(d.devicePixelRatio() * devicePixelRatioFScale()))} {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        return m > 0 && std::size_t(m) < std::size(values_) ? values_[m] : QPaintDevice::metric(m);
+    }
+
+private:
+    int values_[PdmDevicePixelRatioScaled + 1];
+};
+
+// Lays the slices of a long document out on two threads in turn, ahead of their pages being painted: while the
+// pages of one slice are painted, the other thread lays out the next. The painting thread builds each slice's
+// document from the source (nothing else reads the source), and hands it to a thread, which owns it from then on
+// (the document moves to that thread, lays itself out there and is deleted there). Qt keeps font engines per
+// thread and a laid-out text keeps the engines it was shaped with, which its painting then uses: so a thread
+// waits while the slice it laid out is painted, and the two threads and their engines outlive the painting.
+// At most two slices are alive at a time besides the one being built.
+class SlicesAhead {
+public:
+    SlicesAhead(Slicer& slicer, const QMap<QString, QVariant>& pictures, const QPaintDevice& device,
+                const QRectF& body)
+        : slicer_(slicer), pictures_(pictures), metrics_(device), body_(body) {
+        for (Worker& w : workers_) {
+            w.thread.reset(QThread::create([this, &w] { Run(w); }));
+            w.thread->start();
+            started_ = started_ && w.thread->isRunning();
+        }
+        if (!started_) return;
+        Give(0, slicer_.Next());
+        pending_ = 0;
+    }
+    // Whether both threads run (the system may refuse a thread); nothing is laid out when not.
+    bool Started() const { return started_; }
+    ~SlicesAhead() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (painting_) workers_[paintingBy_].spent.push_back(std::move(painting_));
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (Worker& w : workers_) w.thread->wait();
+    }
+    SlicesAhead(const SlicesAhead&) = delete;
+    SlicesAhead& operator=(const SlicesAhead&) = delete;
+
+    // The next page to paint: its slice's text and its place in the slice; false after the last page.
+    bool NextPage(const QTextDocument*& text, int& index) {
+        while (!painting_ || inSlice_ >= painting_->keep) {
+            if (painting_) Retire(paintingBy_, std::move(painting_));
+            if (pending_ < 0) return false;
+            const int by = pending_;
+            std::unique_ptr<Slice> slice = Wait(by);
+            if (!slicer_.Take(*slice)) {
+                Retire(by, std::move(slice));
+                Give(by, slicer_.Next());
+                continue;
+            }
+            painting_ = std::move(slice);
+            paintingBy_ = by;
+            inSlice_ = 0;
+            // The other thread is idle: the slice it laid out last has been painted.
+            pending_ = -1;
+            if (!slicer_.Done()) {
+                Give(1 - by, slicer_.Next());
+                pending_ = 1 - by;
+            }
+        }
+        text = painting_->text.get();
+        index = inSlice_++;
+        return true;
+    }
+    // The page count: the pages laid out so far and, while more are to come, an estimate of the rest.
+    int Count() const { return slicer_.Estimate(); }
+
+private:
+    struct Worker {
+        std::unique_ptr<QThread> thread;
+        std::unique_ptr<Slice> todo;                // to lay out
+        std::unique_ptr<Slice> done;                // laid out, not yet taken
+        std::vector<std::unique_ptr<Slice>> spent;  // painted or passed over: deleted in the worker's thread
     };
-    std::vector<Slice> slices;
-    QRectF body;  // the printable area in device pixels, from 0
+
+    void Run(Worker& w) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || w.todo || !w.spent.empty(); });
+            std::vector<std::unique_ptr<Slice>> spent = std::move(w.spent);
+            w.spent.clear();
+            std::unique_ptr<Slice> slice = std::move(w.todo);
+            const bool stop = stop_;
+            lock.unlock();
+            spent.clear();
+            if (stop) {
+                slice.reset();
+                lock.lock();
+                w.done.reset();
+                return;
+            }
+            if (slice) LayOutSlice(*slice, pictures_, metrics_, body_, true);
+            lock.lock();
+            if (slice) {
+                w.done = std::move(slice);
+                ready_.notify_all();
+            }
+        }
+    }
+    void Give(int by, std::unique_ptr<Slice> slice) {
+        slice->text->moveToThread(workers_[by].thread.get());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers_[by].todo = std::move(slice);
+        }
+        wake_.notify_all();
+    }
+    void Retire(int by, std::unique_ptr<Slice> slice) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers_[by].spent.push_back(std::move(slice));
+        }
+        wake_.notify_all();
+    }
+    std::unique_ptr<Slice> Wait(int by) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return workers_[by].done != nullptr; });
+        return std::move(workers_[by].done);
+    }
+
+    Slicer& slicer_;
+    const QMap<QString, QVariant>& pictures_;
+    MetricsOf metrics_;
+    const QRectF body_;
+    std::mutex mutex_;
+    std::condition_variable wake_, ready_;
+    bool stop_ = false;
+    bool started_ = true;
+    Worker workers_[2];
+    int pending_ = -1;                   // the thread laying out the next slice, -1 for none
+    std::unique_ptr<Slice> painting_;    // the slice whose pages are painted
+    int paintingBy_ = 0;
+    int inSlice_ = 0;
+};
+
+// The document laid out for a paint device on this thread, slice by slice; each slice with the pages of it that
+// are printed.
+struct Paged {
+    std::vector<std::unique_ptr<Slice>> slices;
     int count = 0;
 };
 
@@ -225,56 +484,25 @@ QRectF BodyOf(QPagedPaintDevice& device) {
     return body;
 }
 
-Paged LayOut(const Document& doc, QPagedPaintDevice& device, int sliceUnits = 0) {
+Paged LayOut(const Document& doc, QPagedPaintDevice& device, const QRectF& body, int sliceUnits = 0) {
     Paged paged;
-    paged.body = BodyOf(device);
     const QMap<QString, QVariant> pictures = PictureResources(doc.Text());
-    const std::vector<Part> parts = PartsOf(doc.Text());
-    const std::size_t step = std::size_t(sliceUnits > 0 ? sliceUnits : kSliceUnits);
-    if (parts.size() <= step) {
-        Paged::Slice whole;
-        whole.text.reset(doc.Text().clone());
-        PreparePaged(*whole.text, pictures, device, paged.body);
-        whole.pages = whole.text->pageCount();
-        paged.count = whole.pages;
+    Slicer slicer(doc.Text(), sliceUnits);
+    if (slicer.Whole()) {
+        auto whole = std::make_unique<Slice>();
+        whole->text.reset(doc.Text().clone());
+        PreparePaged(*whole->text, pictures, device, body);
+        whole->keep = whole->text->pageCount();
+        paged.count = whole->keep;
         paged.slices.push_back(std::move(whole));
         return paged;
     }
-    const double height = paged.body.height();
-    auto pageOf = [height](double y) { return int(std::floor(y / height)); };
-    std::size_t from = 0;
-    std::size_t size = step;
-    std::vector<Placed> placed;
-    while (from < parts.size()) {
-        const std::size_t to = std::min(parts.size(), from + size);
-        Paged::Slice slice;
-        slice.text = SliceOf(doc.Text(), parts, from, to, placed);
-        PreparePaged(*slice.text, pictures, device, paged.body);
-        const int pages = slice.text->pageCount();
-        std::size_t next = to;
-        int keep = pages;
-        if (to < parts.size()) {
-            // The last part that starts a page cleanly, not the slice's last part (what follows it may move it).
-            keep = 0;
-            const QAbstractTextDocumentLayout& layout = *slice.text->documentLayout();
-            for (std::size_t k = to - 1; k-- > from + 1;) {
-                const int page = pageOf(Extent(layout, placed[k - from]).first);
-                if (page > 0 && pageOf(Extent(layout, placed[k - 1 - from]).second - 0.5) < page) {
-                    keep = page;
-                    next = k;
-                    break;
-                }
-            }
-            if (keep == 0) {
-                size *= 2;  // no page starts cleanly in the slice: a longer one
-                continue;
-            }
-        }
-        slice.pages = keep;
-        paged.count += keep;
+    while (!slicer.Done()) {
+        std::unique_ptr<Slice> slice = slicer.Next();
+        LayOutSlice(*slice, pictures, device, body);
+        if (!slicer.Take(*slice)) continue;
+        paged.count += slice->keep;
         paged.slices.push_back(std::move(slice));
-        from = next;
-        size = step;
     }
     return paged;
 }
@@ -288,23 +516,85 @@ QPageLayout PageLayoutOf(const PageSetup& p) {
 
 namespace {
 
-// The pages of a document for a device: painted directly when the document has them so, else its laid-out text.
-struct PagesFor {
-    std::unique_ptr<DirectPages::Laid> direct;
-    Paged text;
-    int Count() const { return direct ? direct->Count() : text.count; }
-};
-
-PagesFor LayOutPages(const Document& doc, QPagedPaintDevice& device, int sliceUnits = 0) {
-    PagesFor pages;
-    if (const DirectPages* direct = DirectPagesOf(doc)) {
-        pages.text.body = BodyOf(device);
-        pages.direct = direct->LayOut(device, pages.text.body);
-    } else {
-        pages.text = LayOut(doc, device, sliceUnits);
+// The pages of a document for a device, in order: painted directly when the document has them so; else its text
+// laid out here in slices before the pages are painted; or, for a long document whose page line needs no page
+// count, laid out on other threads ahead of the painting.
+class PagesFor {
+public:
+    PagesFor(const Document& doc, QPagedPaintDevice& device, int sliceUnits) : body_(BodyOf(device)) {
+        if (const DirectPages* direct = DirectPagesOf(doc)) {
+            direct_ = direct->LayOut(device, body_);
+            return;
+        }
+        if (!doc.page.pageNumbering) {
+            auto slicer = std::make_unique<Slicer>(doc.Text(), sliceUnits);
+            slicer->Quarter();
+            if (!slicer->Whole()) {
+                pictures_ = PictureResources(doc.Text());
+                slicer_ = std::move(slicer);
+                ahead_ = std::make_unique<SlicesAhead>(*slicer_, pictures_, device, body_);
+                if (ahead_->Started()) return;
+                ahead_.reset();
+            }
+        }
+        paged_ = LayOut(doc, device, body_, sliceUnits);
     }
-    return pages;
-}
+
+    const QRectF& Body() const { return body_; }
+    // The page count; while slices are laid out ahead, the pages so far and an estimate of the rest.
+    int Count() const { return direct_ ? direct_->Count() : ahead_ ? ahead_->Count() : paged_.count; }
+    // Whether there is a page to paint after `painted` pages.
+    bool More(int painted) {
+        if (direct_) return painted < direct_->Count();
+        if (ahead_) {
+            if (!text_) text_ = ahead_->NextPage(page_.text, page_.index) ? &page_ : nullptr;
+            return text_ != nullptr;
+        }
+        return painted < paged_.count;
+    }
+    // Paints the body of the next page (after More said there is one) in the printable area.
+    void Paint(QPainter& painter, int page) {
+        if (direct_) {
+            painter.setClipRect(QRectF(0, 0, body_.width(), body_.height()));
+            direct_->Paint(painter, page);
+            return;
+        }
+        TextPage at;
+        if (ahead_) {
+            at = page_;
+            text_ = nullptr;
+        } else {
+            while (inSlice_ >= paged_.slices[slice_]->keep) {
+                ++slice_;
+                inSlice_ = 0;
+            }
+            at = {paged_.slices[slice_]->text.get(), inSlice_++};
+        }
+        painter.translate(0, -at.index * body_.height());
+        const QRectF view(0, at.index * body_.height(), body_.width(), body_.height());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = view;
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        at.text->documentLayout()->draw(&painter, ctx);
+    }
+
+private:
+    struct TextPage {
+        const QTextDocument* text = nullptr;
+        int index = 0;
+    };
+    QRectF body_;
+    std::unique_ptr<DirectPages::Laid> direct_;
+    Paged paged_;
+    std::size_t slice_ = 0;
+    int inSlice_ = 0;
+    QMap<QString, QVariant> pictures_;
+    std::unique_ptr<Slicer> slicer_;
+    std::unique_ptr<SlicesAhead> ahead_;
+    TextPage page_;
+    const TextPage* text_ = nullptr;
+};
 
 }  // namespace
 
@@ -315,14 +605,15 @@ int PageCount(const Document& doc) {
     QPdfWriter writer(&buffer);
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(PageLayoutOf(doc.page));
-    return LayOutPages(doc, writer).Count();
+    if (const DirectPages* direct = DirectPagesOf(doc)) return direct->LayOut(writer, BodyOf(writer))->Count();
+    return LayOut(doc, writer, BodyOf(writer)).count;
 }
 
 bool PaintPages(const Document& doc, QPagedPaintDevice& device, const PaintOptions& options, QString* error) {
-    const PagesFor pages = LayOutPages(doc, device, options.sliceUnits);
-    const Paged& paged = pages.text;
-    const QRectF& body = paged.body;
-    const int count = pages.Count();
+    // Declared before the painter: the threads laying out slices ahead end after the painting has (the painted
+    // text may hold their font engines until then).
+    PagesFor pages(doc, device, options.sliceUnits);
+    const QRectF& body = pages.Body();
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error) *error = QStringLiteral("Cannot start painting the pages");
@@ -331,9 +622,8 @@ bool PaintPages(const Document& doc, QPagedPaintDevice& device, const PaintOptio
     const double scale = double(device.logicalDpiY()) / 96.0;
     QFont lineFont = doc.CharFormat(10).font();
     lineFont.setPointSizeF(doc.Style(10).size);
-    std::size_t slice = 0;
-    int inSlice = 0;
-    for (int page = 1; page <= count; ++page) {
+    for (int page = 1; pages.More(page - 1); ++page) {
+        const int count = std::max(page, pages.Count());
         if (options.progress) options.progress(page, count);
         if (page > 1 && !device.newPage()) {
             if (error) *error = QStringLiteral("Cannot start page %1").arg(page);
@@ -341,23 +631,7 @@ bool PaintPages(const Document& doc, QPagedPaintDevice& device, const PaintOptio
             return false;
         }
         painter.save();
-        if (pages.direct) {
-            painter.setClipRect(QRectF(0, 0, body.width(), body.height()));
-            pages.direct->Paint(painter, page - 1);
-        } else {
-            while (inSlice >= paged.slices[slice].pages) {
-                ++slice;
-                inSlice = 0;
-            }
-            painter.translate(0, -inSlice * body.height());
-            const QRectF view(0, inSlice * body.height(), body.width(), body.height());
-            painter.setClipRect(view);
-            QAbstractTextDocumentLayout::PaintContext ctx;
-            ctx.clip = view;
-            ctx.palette.setColor(QPalette::Text, Qt::black);
-            paged.slices[slice].text->documentLayout()->draw(&painter, ctx);
-            ++inSlice;
-        }
+        pages.Paint(painter, page - 1);
         painter.restore();
 
         // The page line stands centred over the printable area, its bottom 10 pixels above it; the header

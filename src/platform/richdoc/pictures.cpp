@@ -3,6 +3,7 @@
 #include "platform/richdoc/code_picture.h"
 
 #include <QPixmap>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextFragment>
 
@@ -62,6 +63,18 @@ QMap<QString, QVariant> PictureResources(const QTextDocument& doc) {
         if (IsPicture(v)) out.insert(name, v);
     });
     return out;
+}
+
+QStringList PictureNames(const QTextDocument& doc) {
+    QStringList names;
+    QSet<QString> seen;
+    EachPictureName(doc, [&](const QString& name) {
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    });
+    return names;
 }
 
 bool HoldsPicture(const QTextDocument& doc, const QString& name) {

@@ -15,6 +15,8 @@ QImage Picture(const QTextDocument& doc, const QString& name);
 // Every picture resource the text's picture items name, as it is held (an image, or a code's drawing whose raster
 // is not made): what a copy of the text needs, at no cost for its codes.
 QMap<QString, QVariant> PictureResources(const QTextDocument& doc);
+// The names of the pictures the text's items show, each once, in the order they first stand.
+QStringList PictureNames(const QTextDocument& doc);
 // Whether the text holds a picture of that name (without making a code's raster).
 bool HoldsPicture(const QTextDocument& doc, const QString& name);
 

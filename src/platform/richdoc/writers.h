@@ -21,13 +21,16 @@ QByteArray ToDocx(const Document& doc);
 QPageLayout PageLayoutOf(const PageSetup& page);
 
 struct PaintOptions {
-    // Called before each page is painted with the page number (from 1) and the page count.
+    // Called before each page is painted with the page number (from 1) and the page count. A long document whose
+    // pages carry no page count is painted while it is still being laid out: its count is then an estimate (never
+    // below the page number) until its last part is laid out.
     std::function<void(int page, int count)> progress;
     // A line above each page's text with "&p" replaced by the page number ("- &p -" on printed pages); empty for
     // none.
     QString numberHeader;
     // Paragraphs and table rows a slice of a long document starts with (0: the default); a document of no more is
-    // laid out whole. The pages are the same at any size.
+    // laid out whole. A long document whose pages carry no page count is laid out on other threads ahead of its
+    // painting, in slices of a quarter of that (the first of an eighth). The pages are the same at any size.
     int sliceUnits = 0;
 };
 // Lays the document out on the device's page layout and paints every page (the text, the page line when the set-up
