@@ -23,7 +23,7 @@ QImage Picture(const QTextDocument& doc, const QString& name) {
 namespace {
 
 // A resource that is a picture: an image, a code still being drawn, or bytes of a code's drawing or of a picture
-// file. (A document answers a name it does not hold with a byte or so, never with a file of that name.)
+// file. (A document answers a name it does not hold with an empty picture, never with a file of that name.)
 bool IsPicture(const QVariant& v) {
     if (IsPendingCode(v)) return true;
     if (v.typeId() == QMetaType::QImage) return !v.value<QImage>().isNull();
