@@ -10,16 +10,17 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
-#include <QMutex>
 #include <QTextObjectInterface>
 #include <QThread>
 #include <QThreadPool>
 #include <QTransform>
-#include <QWaitCondition>
 #include <QtEndian>
 #include <QtMath>
 
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 
 namespace richdoc {
@@ -312,20 +313,20 @@ CodeDrawing CodeDrawing::FromBytes(const QByteArray& bytes) {
 
 struct PendingCode::State {
     std::function<CodeDrawing()> draw;  // dropped once run
-    QAtomicInt taken;                   // 1 once a worker or a reader took the drawing up
-    QMutex mutex;
-    QWaitCondition made;
+    std::atomic<bool> taken = false;    // once a worker or a reader took the drawing up
+    std::mutex mutex;
+    std::condition_variable made;
     bool done = false;  // under mutex
     QByteArray bytes;   // set once, before done
 
     void Run() {
-        if (!taken.testAndSetOrdered(0, 1)) return;
+        if (taken.exchange(true)) return;
         const QByteArray result = draw().ToBytes();
         draw = nullptr;
-        QMutexLocker lock(&mutex);
+        const std::lock_guard lock(mutex);
         bytes = result;
         done = true;
-        made.wakeAll();
+        made.notify_all();
     }
 };
 
@@ -371,8 +372,8 @@ PendingCode PendingCode::Start(std::function<CodeDrawing()> draw) {
 QByteArray PendingCode::Bytes() const {
     if (!state_) return {};
     state_->Run();  // nothing when a worker has it
-    QMutexLocker lock(&state_->mutex);
-    while (!state_->done) state_->made.wait(&state_->mutex);
+    std::unique_lock lock(state_->mutex);
+    state_->made.wait(lock, [this] { return state_->done; });
     return state_->bytes;
 }
 
