@@ -616,7 +616,7 @@ TEST(RichDocument, ACodeDrawnOnAWorkerReadsAsTheDrawingInsertedAtOnceWhereverItW
         const QMap<QString, QImage> pictures = Pictures(got->Text());
         EXPECT_EQ(pictures.keys(), Pictures(want->Text()).keys());
         EXPECT_EQ(pictures.first(), drawing.Raster());
-        EXPECT_EQ(SaveContainer(*got), SaveContainer(*want));
+        EXPECT_EQ(SavedEntries(*got), SavedEntries(*want));
         const auto page = [](const Document& d) {
             QImage image(600, 400, QImage::Format_RGB32);
             image.fill(Qt::white);

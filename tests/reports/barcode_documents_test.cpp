@@ -4,6 +4,7 @@
 // message instead of an exception. Disabled advertising blocks give nothing.
 #include "barcode_decode.h"
 #include "barcode_fixture.h"
+#include "support/sample_documents.h"
 
 #include "database/barcodes.h"
 #include "platform/codepage.h"
@@ -302,7 +303,7 @@ TEST_F(BarCodeDocumentsTest, CodesDrawnOnWorkersAreTheDrawingsDrawnAtOnce) {
         richdoc::Document expected;
         PutBarCodePicture(expected, drawn, 0);
         EXPECT_EQ(richdoc::CodeBytes(held.first()), drawn.ToBytes());
-        EXPECT_EQ(richdoc::SaveContainer(*doc), richdoc::SaveContainer(expected));
+        EXPECT_EQ(SavedEntries(*doc), SavedEntries(expected));
         QTextCursor item(&doc->Text()), want(&expected.Text());
         item.movePosition(QTextCursor::NextCharacter);
         want.movePosition(QTextCursor::NextCharacter);
