@@ -29,6 +29,12 @@ double CpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+// The CPU time of the calling thread alone: the report step's own work, without the codes drawn on workers.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,12 +75,14 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     double cpu = CpuSeconds();
+    const double mainCpu = ThreadCpuSeconds();
     if (!runner.RunReport(exec, QString(), std::nullopt, houseId) || !doc) {
         std::fprintf(stderr, "the report made nothing\n");
         return 1;
     }
     const double run = timer.elapsed() / 1000.0;
     const double runCpu = CpuSeconds() - cpu;
+    const double runMainCpu = ThreadCpuSeconds() - mainCpu;
     timer.restart();
     cpu = CpuSeconds();
     if (!richdoc::WritePdf(*doc, outDir + QStringLiteral("/ours.pdf"))) return 1;
@@ -99,5 +107,7 @@ int main(int argc, char** argv) {
     std::printf("ratio: %.2f\n", (run + write) / qt);
     std::printf("CPU: ours report %.2f s + PDF %.2f s = %.2f s, Qt alone %.2f s, ratio %.2f\n", runCpu, writeCpu,
                 runCpu + writeCpu, qtCpu, (runCpu + writeCpu) / qtCpu);
+    std::printf("report step CPU: its own thread %.2f s, the threads drawing codes %.2f s\n", runMainCpu,
+                runCpu - runMainCpu);
     return 0;
 }

@@ -36,6 +36,17 @@ richdoc::CodeDrawing DrawBarCode2D(const TInfoBarCode& def, const QString& text,
     return drawing;
 }
 
+std::optional<richdoc::PendingCode> StartBarCode2D(const TInfoBarCode& def, const QString& text) {
+    // Bytes version 40 holds in byte mode at levels L, M, Q and H.
+    static constexpr int kLargestInBytes[] = {2953, 2331, 1663, 1273};
+    if (def.Height <= 0) return std::nullopt;  // the picture's size would be the modules'
+    QString why;
+    const QByteArray content = barcode::QrContentBytes(text, barcode::ShowEncoding(def.CSMethod), &why);
+    const int level = def.Error >= 0 && def.Error <= 3 ? def.Error : 0;
+    if (!why.isEmpty() || content.isEmpty() || content.size() > kLargestInBytes[level] * 3 / 4) return std::nullopt;
+    return richdoc::PendingCode::Start([def, text] { return DrawBarCode2D(def, text); });
+}
+
 QImage CreateBarCode1D(const TInfoBarCode& def, const QString& text, QString* error) {
     return DrawBarCode1D(def, text, error).Raster();
 }
@@ -71,17 +82,32 @@ QString BarCodesTooSmallText(const QStringList& names) {
         .arg(quoted.join(QStringLiteral(", ")));
 }
 
-void PutBarCodePicture(richdoc::Document& view, const richdoc::CodeDrawing& drawing, int paraNo) {
-    view.Clear();
-    if (drawing.IsNull()) return;
+namespace {
+
+template <typename Insert>
+void PutCode(richdoc::Document& view, int paraNo, Insert insert) {
     QTextCursor at(&view.Text());
     at.setBlockFormat(view.BlockFormat(paraNo));
-    richdoc::InsertCode(view, at, drawing);
+    insert(at);
     // The picture stands in the middle of its line.
     at.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     QTextCharFormat middle;
     middle.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     at.mergeCharFormat(middle);
+}
+
+}  // namespace
+
+void PutBarCodePicture(richdoc::Document& view, const richdoc::CodeDrawing& drawing, int paraNo) {
+    view.Clear();
+    if (drawing.IsNull()) return;
+    PutCode(view, paraNo, [&](QTextCursor& at) { richdoc::InsertCode(view, at, drawing); });
+}
+
+void PutBarCodePicture(richdoc::Document& view, const richdoc::PendingCode& code, const QSizeF& pictureSize,
+                       int paraNo) {
+    view.Clear();
+    PutCode(view, paraNo, [&](QTextCursor& at) { richdoc::InsertCode(view, at, code, pictureSize); });
 }
 
 // ---------------------------------------------------------------- the data module's list
@@ -142,7 +168,28 @@ void TDMform::NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing) {
     if (!smallBarCodes_.contains(name)) smallBarCodes_.append(name);
 }
 
+const QStringList& TDMform::SmallBarCodes() {
+    for (const auto& [index, code] : pendingBarCodes_) NoteSmallBarCode(index, richdoc::CodeDrawing::FromBytes(code.Bytes()));
+    pendingBarCodes_.clear();
+    return smallBarCodes_;
+}
+
+void TDMform::ClearSmallBarCodes() {
+    smallBarCodes_.clear();
+    pendingBarCodes_.clear();
+}
+
 void TDMform::CreateBarCode(int index, const QString& text, richdoc::Document& view, int paraNo) {
+    // A QR code whose drawing cannot fail is drawn on a worker thread while the document goes on being built.
+    if (index >= 1 && index <= static_cast<int>(barCodes_.size()) &&
+        barCodes_[index - 1].Dimension == QLatin1String("2D")) {
+        const TInfoBarCode& def = barCodes_[index - 1];
+        if (const std::optional<richdoc::PendingCode> code = StartBarCode2D(def, text)) {
+            PutBarCodePicture(view, *code, QSizeF(def.Height, def.Height), paraNo);
+            pendingBarCodes_.emplace_back(index, *code);
+            return;
+        }
+    }
     bool known = false;
     QString error;
     const richdoc::CodeDrawing drawing = DrawDefinition(barCodes_, index, text, known, error, nullptr);

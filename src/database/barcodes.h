@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace richdoc {
 class Document;
 }
@@ -30,6 +32,12 @@ richdoc::CodeDrawing DrawBarCode1D(const TInfoBarCode& def, const QString& text,
 // the text does not fit any QR version or the encoding cannot hold it.
 richdoc::CodeDrawing DrawBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics = nullptr,
                                    QString* error = nullptr);
+// The QR drawing of the definition (DrawBarCode2D) made on a worker thread, where nothing about it is left to
+// the encoding but the modules: the definition gives the picture's size (Height), the encoding holds the text
+// (not empty), and its bytes are few enough for the largest QR version at the definition's level (three
+// quarters of what version 40 holds in bytes, which no choice of the encoder's modes can exceed). Otherwise
+// nothing: the caller draws it at once, and a failure is told where it was asked for.
+std::optional<richdoc::PendingCode> StartBarCode2D(const TInfoBarCode& def, const QString& text);
 // The rasters of the two drawings (whole pixels, at least 4 a module); null with error set on failure.
 QImage CreateBarCode1D(const TInfoBarCode& def, const QString& text, QString* error = nullptr);
 QImage CreateBarCode2D(const TInfoBarCode& def, const QString& text, TBarCodeMetrics* metrics = nullptr,
@@ -43,5 +51,7 @@ bool BarCodeTooSmall(const richdoc::CodeDrawing& drawing);
 // The message for definitions whose pictures came out too small (their names).
 QString BarCodesTooSmallText(const QStringList& names);
 // Puts a code into a document as its only content, in paragraph style paraNo, in the middle of its line; a null
-// drawing leaves the document empty.
+// drawing leaves the document empty. A pending code takes the size its picture will have.
 void PutBarCodePicture(richdoc::Document& view, const richdoc::CodeDrawing& drawing, int paraNo);
+void PutBarCodePicture(richdoc::Document& view, const richdoc::PendingCode& code, const QSizeF& pictureSize,
+                       int paraNo);

@@ -469,14 +469,15 @@ public:
     bool CreateBarCodeExcel(int index, const QString& text, QSize& size, QByteArray& stream);
     // The names of the definitions whose pictures the two routines made too small to be read from paper (a
     // module under 0.25 mm), each once; the report runner empties the list when a run starts and tells it once
-    // when the run ends.
-    const QStringList& SmallBarCodes() const { return smallBarCodes_; }
-    void ClearSmallBarCodes() { smallBarCodes_.clear(); }
+    // when the run ends. Asking waits for the codes still being drawn.
+    const QStringList& SmallBarCodes();
+    void ClearSmallBarCodes();
     // ==== end of bar codes ====
 private:
     void NoteSmallBarCode(int index, const richdoc::CodeDrawing& drawing);
     std::vector<TInfoBarCode> barCodes_;
     QStringList smallBarCodes_;
+    std::vector<std::pair<int, richdoc::PendingCode>> pendingBarCodes_;  // definition number, code being drawn
 public:
 
     // ==== register reads and sums (database/registers.h); the names the scripts and older callers use ====

@@ -648,7 +648,7 @@ QString TReportRunner::HouseCaption(qint64 house) {
 void TReportRunner::FinishRichText(Run& run) {
     TFormRveWork& rve = *run.rve;
     auto doc = std::make_unique<richdoc::Document>();
-    doc->CopyFrom(rve.Main);
+    doc->TakeFrom(rve.Main);  // the report's whole text, not copied
     doc->page.landscape = Define.Orient == 1;
     // Margins of the header when it gives them; otherwise those of the item template.
     if (Define.TopMargin > 0 || Define.BottomMargin > 0 || Define.LeftMargin > 0 || Define.RightMargin > 0) {

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -554,4 +555,76 @@ TEST(RichDocument, ACodesDrawingKeepsTheStoredFormAndReadsBackWhole) {
     EXPECT_EQ(back.angle, 90);
     for (const qsizetype cut : {qsizetype(8), qsizetype(60), bytes.size() / 2, bytes.size() - 1})
         EXPECT_TRUE(CodeDrawing::FromBytes(bytes.left(cut)).IsNull()) << cut;
+}
+
+// A code drawn on a worker thread: the document takes its item at its size at once, and is copied, appended to
+// another, laid out and dropped while the drawing is not made yet; once it is, every reader of the copies (the
+// format, the resource as a picture, the saved container, the painted page) gets exactly what a document of the
+// drawing inserted at once holds.
+TEST(RichDocument, ACodeDrawnOnAWorkerReadsAsTheDrawingInsertedAtOnceWhereverItWent) {
+    CodeDrawing drawing;
+    drawing.units = QSizeF(29, 29);
+    drawing.size = QSizeF(150, 150);
+    drawing.dark = {QRectF(4, 4, 7, 1), QRectF(4, 5, 1, 6), QRectF(12, 12, 3, 3), QRectF(20, 18, 5, 7)};
+    QSemaphore started, go, finished;
+    const PendingCode code = PendingCode::Start([&started, &go, &finished, drawing] {
+        started.release();
+        go.acquire();
+        finished.release();
+        return drawing;
+    });
+    const auto build = [](Document& doc, const std::function<void(Document&, QTextCursor&)>& insert) {
+        doc.AddParagraph(QStringLiteral("Квитанция"), 0, 0);
+        QTextCursor at = doc.End();
+        at.insertBlock();
+        insert(doc, at);
+        doc.AddParagraph(QStringLiteral("конец"), 0, 0);
+    };
+    Document expected;
+    build(expected, [&](Document& d, QTextCursor& at) { InsertCode(d, at, drawing); });
+    auto pending = std::make_unique<Document>();
+    build(*pending, [&](Document& d, QTextCursor& at) { InsertCode(d, at, code, drawing.PictureSize()); });
+    started.acquire();  // a worker draws it and waits: nothing up to the release below may read the drawing
+
+    EXPECT_FALSE(pending->IsEmpty());
+    const QMap<QString, QVariant> held = PictureResources(pending->Text());
+    EXPECT_TRUE(held.size() == 1 && IsPendingCode(held.first()));  // no ASSERT: the worker waits for the release
+    Document copy, appended, appendedExpected;
+    copy.CopyFrom(*pending);
+    for (Document* d : {&appended, &appendedExpected}) d->AddParagraph(QStringLiteral("до"), 0, 0);
+    AppendDocument(*pending, appended);
+    AppendDocument(expected, appendedExpected);
+    const auto lastLine = [](const Document& d) {
+        return d.Text().documentLayout()->blockBoundingRect(d.Text().lastBlock());
+    };
+    EXPECT_EQ(lastLine(copy), lastLine(expected));  // laid out at the item's size
+    pending.reset();  // dropped while its code is drawn
+    go.release();
+
+    for (const auto& [got, want] : {std::pair<const Document*, const Document*>{&copy, &expected},
+                                    std::pair<const Document*, const Document*>{&appended, &appendedExpected}}) {
+        int codes = 0;
+        for (QTextBlock b = got->Text().begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFormat f = it.fragment().charFormat();
+                if (!f.hasProperty(CodeDrawingProperty)) continue;
+                ++codes;
+                EXPECT_EQ(CodeOf(f).ToBytes(), drawing.ToBytes());
+                EXPECT_EQ(f.property(CodeDrawingProperty).toByteArray(), drawing.ToBytes());  // any reader of bytes
+            }
+        EXPECT_EQ(codes, 1);
+        const QMap<QString, QImage> pictures = Pictures(got->Text());
+        EXPECT_EQ(pictures.keys(), Pictures(want->Text()).keys());
+        EXPECT_EQ(pictures.first(), drawing.Raster());
+        EXPECT_EQ(SavedEntries(*got), SavedEntries(*want));
+        const auto page = [](const Document& d) {
+            QImage image(600, 400, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            const_cast<QTextDocument&>(d.Text()).drawContents(&p);
+            return image;
+        };
+        EXPECT_EQ(page(*got), page(*want));
+    }
+    finished.acquire();
 }

@@ -4,6 +4,7 @@
 // message instead of an exception. Disabled advertising blocks give nothing.
 #include "barcode_decode.h"
 #include "barcode_fixture.h"
+#include "support/sample_documents.h"
 
 #include "database/barcodes.h"
 #include "platform/codepage.h"
@@ -194,10 +195,11 @@ TEST_F(BarCodeDocumentsTest, CodesStaySharpDrawingsThroughTheFormatsTheyAreSaved
         dm.CreateBarCode(number, text, one, 0);
         richdoc::AppendDocument(one, codes);
     }
-    // As built, each code's picture is held as its drawing: no raster is made until a format asks for one.
+    // As built, each code's picture is held as its drawing (or the drawing still being made): no raster is made
+    // until a format asks for one.
     const QMap<QString, QVariant> held = richdoc::PictureResources(codes.Text());
     ASSERT_EQ(held.size(), 2);
-    for (const QVariant& picture : held) EXPECT_EQ(picture.typeId(), QMetaType::QByteArray);
+    for (const QVariant& picture : held) EXPECT_TRUE(richdoc::IsCodeDrawing(richdoc::CodeBytes(picture)));
     struct Trip {
         const char* name;
         std::function<bool(const richdoc::Document&, richdoc::Document&)> go;
@@ -257,6 +259,77 @@ TEST_F(BarCodeDocumentsTest, CodesStaySharpDrawingsThroughTheFormatsTheyAreSaved
     EXPECT_TRUE(twoColours);
     EXPECT_GT(qr.width(), 150);
     EXPECT_NEAR(qr.width() / (qr.dotsPerMeterX() * 0.0254), 150 / 96.0, 0.01);
+}
+
+// QR codes whose size the definition gives and whose text its encoding holds are drawn on worker threads; the
+// documents hold exactly the drawings drawn at once (the item, its format, its resource and the stored form), the
+// codes too small for paper are named once the run asks, and what cannot be drawn is still told at once.
+TEST_F(BarCodeDocumentsTest, CodesDrawnOnWorkersAreTheDrawingsDrawnAtOnce) {
+    Sql({QStringLiteral("insert into `barcode` (`id`,`name`,`dimension`,`type`,`showtext`,`top`,`left`,`height`,"
+                        "`angle`,`ratio`,`modul`,`cs`,`cs_method`,`error`) values "
+                        "(5,'Без размера','2D','QR-code','',0,0,0,0,0,0,'0','Auto',0),"
+                        "(6,'Цифры','2D','QR-code','',2,2,60,0,0,0,'0','Numeric',2),"
+                        "(7,'Мелкий','2D','QR-code','',6,6,40,0,0,0,'0','URL encoding',3)")});
+    dm.InitBarCodes();
+    const QString payment = QStringLiteral("ST00012|Name=ТСЖ «Рассвет»|PersonalAcc=40702810900000012345|"
+                                           "BankName=ПАО «Демо-Банк»|BIC=044525999|Sum=152350|persAcc=0000000123");
+    const struct {
+        int number;
+        QString text;
+        bool onWorker;
+    } cases[] = {
+        {2, payment, true},
+        {4, QStringLiteral("https://pay.example/?ls=000123&sum=1523.50"), true},
+        {6, QStringLiteral("000123456789"), true},
+        {7, QStringLiteral("https://pay.example/квитанция?") + QString(300, QLatin1Char('x')), true},
+        {5, QStringLiteral("ЖКХ 2024"), false},           // no size of its own: its modules give it
+        {2, QString(2000, QLatin1Char('A')), false},      // too long to be sure of before it is encoded
+        {1, QStringLiteral("460123456789"), false},       // a linear code
+    };
+    QStringList small;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        auto doc = std::make_unique<richdoc::Document>();
+        dm.CreateBarCode(c.number, c.text, *doc, 0);
+        const QMap<QString, QVariant> held = richdoc::PictureResources(doc->Text());
+        ASSERT_EQ(held.size(), 1);
+        EXPECT_EQ(richdoc::IsPendingCode(held.first()), c.onWorker);
+
+        const TInfoBarCode& def = dm.BarCodes()[c.number - 1];
+        const richdoc::CodeDrawing drawn =
+            def.Dimension == QLatin1String("1D") ? DrawBarCode1D(def, c.text) : DrawBarCode2D(def, c.text);
+        ASSERT_FALSE(drawn.IsNull());
+        if (BarCodeTooSmall(drawn) && !small.contains(def.Name)) small << def.Name;
+        richdoc::Document expected;
+        PutBarCodePicture(expected, drawn, 0);
+        EXPECT_EQ(richdoc::CodeBytes(held.first()), drawn.ToBytes());
+        EXPECT_EQ(SavedEntries(*doc), SavedEntries(expected));
+        QTextCursor item(&doc->Text()), want(&expected.Text());
+        item.movePosition(QTextCursor::NextCharacter);
+        want.movePosition(QTextCursor::NextCharacter);
+        QTextCharFormat itemFormat = item.charFormat(), wantFormat = want.charFormat();
+        EXPECT_EQ(richdoc::CodeBytes(itemFormat.property(richdoc::CodeDrawingProperty)), drawn.ToBytes());
+        itemFormat.clearProperty(richdoc::CodeDrawingProperty);
+        wantFormat.clearProperty(richdoc::CodeDrawingProperty);
+        EXPECT_EQ(itemFormat, wantFormat);
+        EXPECT_EQ(doc->Text().toHtml(), expected.Text().toHtml());
+        if (c.onWorker) {
+            // Another one left to its worker, its document dropped at once.
+            richdoc::Document dropped;
+            dm.CreateBarCode(c.number, c.text + QStringLiteral("1"), dropped, 0);
+        }
+    }
+    EXPECT_TRUE(small.contains(QStringLiteral("Мелкий")));
+    EXPECT_EQ(dm.SmallBarCodes(), small);
+
+    // A text the encoding cannot hold is told as soon as the code is asked for, and puts nothing.
+    richdoc::Document doc;
+    Fill(doc);
+    EXPECT_TRUE(messages.boxes.empty());
+    dm.CreateBarCode(6, QStringLiteral("12AB"), doc, 0);
+    EXPECT_TRUE(doc.IsEmpty());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_TRUE(messages.boxes[0].text.contains(QStringLiteral("\"Цифры\""))) << messages.boxes[0].text.toStdString();
 }
 
 TEST_F(BarCodeDocumentsTest, DisabledAdvertisingBlocksGiveNothing) {

@@ -11,11 +11,16 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 #include <QtEndian>
 #include <QtMath>
 
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 
 namespace richdoc {
@@ -304,26 +309,96 @@ CodeDrawing CodeDrawing::FromBytes(const QByteArray& bytes) {
     return d;
 }
 
-QString InsertCode(Document& doc, QTextCursor& cursor, const CodeDrawing& drawing) {
-    const QSizeF shown = drawing.PictureSize();
+// ---------------------------------------------------------------- codes drawn on worker threads
+
+struct PendingCode::State {
+    std::function<CodeDrawing()> draw;  // dropped once run
+    std::atomic<bool> taken = false;    // once a worker or a reader took the drawing up
+    std::mutex mutex;
+    std::condition_variable made;
+    bool done = false;  // under mutex
+    QByteArray bytes;   // set once, before done
+
+    void Run() {
+        if (taken.exchange(true)) return;
+        const QByteArray result = draw().ToBytes();
+        draw = nullptr;
+        const std::lock_guard lock(mutex);
+        bytes = result;
+        done = true;
+        made.notify_all();
+    }
+};
+
+namespace {
+
+// The threads that draw codes: one fewer than the cores, so that the thread building the document keeps its own;
+// at least one.
+QThreadPool& CodePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // lives as long as the process: a worker may outlive every document
+        p->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return *pool;
+}
+
+// What a code's item holds in its format and as its resource.
+QString InsertCodeValue(Document& doc, QTextCursor& cursor, const QVariant& value, const QSizeF& shown) {
     const QString name =
         doc.InsertPicture(cursor, QImage(), qMax(1, qRound(shown.width())), qMax(1, qRound(shown.height())));
-    // The picture resource is the drawing itself (the same bytes the item's format carries): its raster, a
-    // megabyte or more, is made only when a writer of another format asks for the picture (Picture), not for
-    // every code a run of many documents puts in.
-    const QByteArray bytes = drawing.ToBytes();
-    doc.Text().addResource(QTextDocument::ImageResource, QUrl(name), bytes);
+    doc.Text().addResource(QTextDocument::ImageResource, QUrl(name), value);
     QTextCursor item = cursor;
     item.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
     QTextCharFormat code;
-    code.setProperty(CodeDrawingProperty, bytes);
+    code.setProperty(CodeDrawingProperty, value);
     item.mergeCharFormat(code);
     return name;
 }
 
+}  // namespace
+
+PendingCode PendingCode::Start(std::function<CodeDrawing()> draw) {
+    // A reader that asks a variant for its bytes (toByteArray) gets the drawing too.
+    static const bool converts = QMetaType::registerConverter<PendingCode, QByteArray>(&PendingCode::Bytes);
+    Q_UNUSED(converts);
+    PendingCode code;
+    code.state_ = std::make_shared<State>();
+    code.state_->draw = std::move(draw);
+    CodePool().start([state = code.state_] { state->Run(); });
+    return code;
+}
+
+QByteArray PendingCode::Bytes() const {
+    if (!state_) return {};
+    state_->Run();  // nothing when a worker has it
+    std::unique_lock lock(state_->mutex);
+    state_->made.wait(lock, [this] { return state_->done; });
+    return state_->bytes;
+}
+
+bool IsPendingCode(const QVariant& value) { return value.metaType() == QMetaType::fromType<PendingCode>(); }
+
+QByteArray CodeBytes(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray();
+    if (IsPendingCode(value)) return value.value<PendingCode>().Bytes();
+    return {};
+}
+
+QString InsertCode(Document& doc, QTextCursor& cursor, const CodeDrawing& drawing) {
+    // The picture resource is the drawing itself (the same bytes the item's format carries): its raster, a
+    // megabyte or more, is made only when a writer of another format asks for the picture (Picture), not for
+    // every code a run of many documents puts in.
+    return InsertCodeValue(doc, cursor, drawing.ToBytes(), drawing.PictureSize());
+}
+
+QString InsertCode(Document& doc, QTextCursor& cursor, const PendingCode& code, const QSizeF& pictureSize) {
+    return InsertCodeValue(doc, cursor, QVariant::fromValue(code), pictureSize);
+}
+
 CodeDrawing CodeOf(const QTextFormat& format) {
     if (!format.isImageFormat() || !format.hasProperty(CodeDrawingProperty)) return {};
-    return CodeDrawing::FromBytes(format.property(CodeDrawingProperty).toByteArray());
+    return CodeDrawing::FromBytes(CodeBytes(format.property(CodeDrawingProperty)));
 }
 
 void InstallCodePainter(QTextDocument& text) {

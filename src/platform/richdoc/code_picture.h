@@ -4,6 +4,9 @@
 // picture whose modules are whole pixels (Raster). In a document the code is a picture item whose format carries
 // the drawing (CodeDrawingProperty); the picture resource holds the same drawing, and its raster is made when a
 // writer of another format asks for the picture (Picture, pictures.h).
+// A code whose size is known before it is encoded may be put in while a worker thread still makes its drawing
+// (PendingCode): the item's format and its resource then hold the pending code, and whatever reads the drawing
+// (CodeBytes, CodeOf, Picture, a variant's toByteArray) waits for it. Laying out needs only the item's size.
 #pragma once
 
 #include "platform/richdoc/document.h"
@@ -14,6 +17,9 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QAbstractTextDocumentLayout;
 class QPainter;
@@ -56,11 +62,38 @@ struct CodeDrawing {
     static CodeDrawing FromBytes(const QByteArray& bytes);  // null for bytes that are no drawing
 };
 
+// The bytes (ToBytes) of a drawing being made on a worker thread. Copies share the one drawing; the drawing is
+// made once, by the first of the worker and a reader that needs it before a worker took it up (so a reader on a
+// worker thread never waits for a queue it stands in). A document dropped before the drawing is made leaves the
+// worker to finish and throw it away.
+class PendingCode {
+public:
+    PendingCode() = default;
+    // Starts making the drawing on the code pool's threads.
+    static PendingCode Start(std::function<CodeDrawing()> draw);
+    // The drawing's bytes: waits for the worker, or draws on this thread when no worker has begun. Empty for a
+    // default-made value.
+    QByteArray Bytes() const;
+    bool operator==(const PendingCode& other) const { return state_ == other.state_; }
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 // Whether bytes are those of a code drawing (ToBytes), without reading the drawing.
 bool IsCodeDrawing(const QByteArray& bytes);
+// The bytes of a drawing a format property or a picture resource holds: bytes as they are, a pending code's once
+// it is made (waited for); empty for any other value.
+QByteArray CodeBytes(const QVariant& value);
+// Whether a value holds a pending code.
+bool IsPendingCode(const QVariant& value);
 // Puts a code at a cursor as a picture item of the drawing's size: the drawing in the item's format and as its
 // picture resource. Returns the resource name.
 QString InsertCode(Document& doc, QTextCursor& cursor, const CodeDrawing& drawing);
+// The same for a code still being drawn, whose picture takes pictureSize (pixels at 96 per inch, turned): the
+// pending code in the item's format and as its resource.
+QString InsertCode(Document& doc, QTextCursor& cursor, const PendingCode& code, const QSizeF& pictureSize);
 // The drawing a picture item's format carries; null for other pictures.
 CodeDrawing CodeOf(const QTextFormat& format);
 // Makes the layout of a text paint the pictures that carry a code drawing as their rectangles (other pictures as
@@ -72,3 +105,5 @@ void InstallCodePainter(QTextDocument& text);
 void InstallCodePainterOnLayout(QTextDocument& text);
 
 }  // namespace richdoc
+
+Q_DECLARE_METATYPE(richdoc::PendingCode)

@@ -219,7 +219,7 @@ QJsonArray RunCodes(const QTextDocument& text) {
             if (f.isImageFormat() && f.hasProperty(CodeDrawingProperty))
                 out.append(QJsonObject{
                     {"run", run},
-                    {"code", QString::fromLatin1(f.property(CodeDrawingProperty).toByteArray().toBase64())}});
+                    {"code", QString::fromLatin1(CodeBytes(f.property(CodeDrawingProperty)).toBase64())}});
         }
     return out;
 }

@@ -124,12 +124,13 @@ void CollectTables(QTextFrame* frame, QList<QTextTable*>& out) {
 }  // namespace
 
 // The parent of a document's text. A picture the text names and the document does not hold is looked up in the
-// text's parent, which gives bytes that are no picture: Qt would otherwise load it from a file of that name or
-// decode it from a data address, outside any read's budget (a name of "/dev/zero" is read to no end). A parent
-// that is a text document also keeps Qt from trying files after it.
+// text's parent, which gives an empty picture: Qt would otherwise load it from a file of that name or decode it
+// from a data address, outside any read's budget (a name of "/dev/zero" is read to no end). A parent that is a
+// text document also keeps Qt from trying files after it. (Bytes would do as well, but Qt tries every image
+// format on them, and a report asks for names it does not hold at every insert of a picture.)
 class PictureGuard : public QTextDocument {
 protected:
-    QVariant loadResource(int, const QUrl&) override { return QByteArray(1, '\0'); }
+    QVariant loadResource(int, const QUrl&) override { return QImage(); }
 };
 
 Document::~Document() = default;
@@ -161,6 +162,20 @@ void Document::Clear() {
     pendingPages_.reset();
     text_->clear();
     freeEnd_ = true;
+}
+
+void Document::TakeFrom(Document& other) {
+    fill_ = std::exchange(other.fill_, nullptr);
+    pendingPages_ = std::move(other.pendingPages_);
+    // The text goes with its parent; the other keeps this document's former text, emptied.
+    std::swap(text_, other.text_);
+    std::swap(pictureGuard_, other.pictureGuard_);
+    nextPicture_ = other.nextPicture_;
+    freeEnd_ = other.freeEnd_;
+    textStyles = other.textStyles;
+    paraStyles = other.paraStyles;
+    page = other.page;
+    other.Clear();
 }
 
 void Document::CopyFrom(const Document& other) {

@@ -135,6 +135,9 @@ public:
     void Clear();
     // Copies text, styles, pictures and page set-up of another document (a text still to be built stays so).
     void CopyFrom(const Document& other);
+    // The same without a copy: takes the other's text over and leaves the other with an empty text (its styles
+    // and page set-up stay).
+    void TakeFrom(Document& other);
 
     const TextStyle& Style(int styleNo) const;  // style 0 for an unknown number
     QTextCharFormat CharFormat(int styleNo) const;

@@ -13,8 +13,8 @@ QImage Picture(const QTextDocument& doc, const QString& name) {
     const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(name));
     if (v.canConvert<QImage>() && v.typeId() == QMetaType::QImage) return v.value<QImage>();
     if (v.typeId() == QMetaType::QPixmap) return v.value<QPixmap>().toImage();
-    if (v.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = v.toByteArray();
+    if (v.typeId() == QMetaType::QByteArray || IsPendingCode(v)) {
+        const QByteArray bytes = CodeBytes(v);
         const CodeDrawing code = CodeDrawing::FromBytes(bytes);
         return code.IsNull() ? QImage::fromData(bytes) : code.Raster();
     }
@@ -23,9 +23,10 @@ QImage Picture(const QTextDocument& doc, const QString& name) {
 
 namespace {
 
-// A resource that is a picture: an image, or bytes of a code's drawing or of a picture file. (A document answers
-// a name it does not hold with a byte or so, never with a file of that name.)
+// A resource that is a picture: an image, a code still being drawn, or bytes of a code's drawing or of a picture
+// file. (A document answers a name it does not hold with an empty picture, never with a file of that name.)
 bool IsPicture(const QVariant& v) {
+    if (IsPendingCode(v)) return true;
     if (v.typeId() == QMetaType::QImage) return !v.value<QImage>().isNull();
     if (v.typeId() == QMetaType::QPixmap) return !v.value<QPixmap>().isNull();
     if (v.typeId() != QMetaType::QByteArray) return false;
