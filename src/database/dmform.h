@@ -204,7 +204,10 @@ public:
     bool LoadDB(const QString& database, const QString& fileName, const QString& language, bool showDone);
     bool CreateTableBalanceStart();
     static QStringList CreateTableBalanceStartLines();
-    void ExclusiveMode(bool on, const QString& reason);
+    // Marks the base as closed for the month's closing (Reason, "end" when empty, and the time) or clears the marks,
+    // in one statement. A refusal carries the session's caption of `setup` and the server's text, for the caller to
+    // show (TDbSession::WriteStatement).
+    WriteResult ExclusiveMode(bool on, const QString& reason);
 
     // ---- workstations of a cluster (workstation_sessions.cpp)
     // On a node of a cluster, where no node lists the sessions of the others, a connected data module keeps a row
@@ -365,9 +368,9 @@ public:
     int InsertRegAccounts(const QString& accountId, const QString& month) {
         return registers_.InsertRegAccounts(accountId, month);
     }
-    bool ClearRegHouses(const QString& month) { return registers_.ClearRegHouses(month); }
-    bool ClearPay(const QString& payId) { return registers_.ClearPay(payId); }
-    bool ReplacePaySub(const QString& payId, const QString& assignments) {
+    WriteResult ClearRegHouses(const QString& month) { return registers_.ClearRegHouses(month); }
+    WriteResult ClearPay(const QString& payId) { return registers_.ClearPay(payId); }
+    WriteResult ReplacePaySub(const QString& payId, const QString& assignments) {
         return registers_.ReplacePaySub(payId, assignments);
     }
     bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
@@ -426,11 +429,11 @@ public:
     bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false) {
         return TRecords(*this).FiscalReceiptRow(table, id, lockRows);
     }
-    bool AddServTar(const QString& accountId, int serviceId, int tariffId) {
+    ModelResult<bool> AddServTar(const QString& accountId, int serviceId, int tariffId) {
         return TRecords(*this).AddServTar(accountId, serviceId, tariffId);
     }
-    void ReDefTar(const QString& accountId, int serviceId, int tariffId) {
-        TRecords(*this).ReDefTar(accountId, serviceId, tariffId);
+    WriteResult ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+        return TRecords(*this).ReDefTar(accountId, serviceId, tariffId);
     }
     void UpdateDatesReport(const QString& reportId, double date1, double date2) {
         TRecords(*this).UpdateDatesReport(reportId, date1, date2);

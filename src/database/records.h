@@ -6,6 +6,7 @@
 // arguments are SQL fragments whose outside values the caller binds or escapes.
 #pragma once
 
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QByteArray>
@@ -34,10 +35,11 @@ public:
     // such a row; every other window keeps it read-only and says so with kFiscalRowText. LockRows as CountChild.
     bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false);
 
-    // Adds "service,100,tariff;" in front of the account's service list; false when the service is listed.
-    bool AddServTar(const QString& accountId, int serviceId, int tariffId);
-    // Sets the tariff of the service's entries in the account's service list.
-    void ReDefTar(const QString& accountId, int serviceId, int tariffId);
+    // Adds "service,100,tariff;" in front of the account's service list: done with false when the service is
+    // listed already. A refused write comes back with the session's caption of the table (WriteStatement).
+    ModelResult<bool> AddServTar(const QString& accountId, int serviceId, int tariffId);
+    // Sets the tariff of the service's entries in the account's service list; a refusal as AddServTar's.
+    WriteResult ReDefTar(const QString& accountId, int serviceId, int tariffId);
     // One account with its house's street, home, home_alpha and flras (as sdm_flras); no row for an unknown id.
     std::unique_ptr<sql::Dataset> AccountWithHouse(const QString& accountId);
     void UpdateDatesReport(const QString& reportId, double date1, double date2);

@@ -16,6 +16,7 @@
 
 #include "common/field_types.h"
 #include "common/money.h"
+#include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/value.h"
 
@@ -141,11 +142,13 @@ public:
     int InsertRegAccounts(const QString& accountId, const QString& month);
     // The same empty register row as a statement of the caller's transaction; its id. Raises sql::Error.
     qint64 WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month);
-    bool ClearRegHouses(const QString& month);
-    // With no charged service there is nothing to clear: true, nothing is sent.
-    bool ClearPay(const QString& payId);
+    // The three writes below show nothing: a refusal carries the session's caption of the table and the server's
+    // text (TDbSession::WriteStatement) for the caller to show.
+    WriteResult ClearRegHouses(const QString& month);
+    // With no charged service there is nothing to clear: done, nothing is sent.
+    WriteResult ClearPay(const QString& payId);
     // Assignments: the caller's "`sum<N>`=<value>," pairs, an SQL fragment.
-    bool ReplacePaySub(const QString& payId, const QString& assignments);
+    WriteResult ReplacePaySub(const QString& payId, const QString& assignments);
     // Write volume<N> / sum<N> into the register rows of the condition; false after a failed write.
     bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume);
     bool ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum);

@@ -163,7 +163,7 @@ int TRegisters::InsertRegAccounts(const QString& accountId, const QString& month
     return id;
 }
 
-bool TRegisters::ClearRegHouses(const QString& month) {
+WriteResult TRegisters::ClearRegHouses(const QString& month) {
     QStringList lines = {QStringLiteral("update `reg_houses` set "),
                          QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
     for (int n : nacServices_) {
@@ -175,8 +175,8 @@ bool TRegisters::ClearRegHouses(const QString& month) {
                           QStringLiteral("reg_houses"));
 }
 
-bool TRegisters::ClearPay(const QString& payId) {
-    if (nacServices_.empty()) return true;  // no split columns: nothing to clear
+WriteResult TRegisters::ClearPay(const QString& payId) {
+    if (nacServices_.empty()) return WriteResult::Written();  // no split columns: nothing to clear
     QStringList lines = {QStringLiteral("update `pay` set ")};
     for (size_t i = 0; i < nacServices_.size(); ++i)
         lines << (i == 0 ? QString() : QStringLiteral(",")) + sql::QuoteName(QStringLiteral("sum%1").arg(nacServices_[i])) +
@@ -186,7 +186,7 @@ bool TRegisters::ClearPay(const QString& payId) {
                           QStringLiteral("pay"));
 }
 
-bool TRegisters::ReplacePaySub(const QString& payId, const QString& assignments) {
+WriteResult TRegisters::ReplacePaySub(const QString& payId, const QString& assignments) {
     return db_.WriteStatement({QStringLiteral("update `pay` set "), assignments, QStringLiteral("`date_upd`=:now"),
                            QStringLiteral("where `id`=:id;")},
                           {{QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())}, {QStringLiteral("id"), payId}},

@@ -183,23 +183,25 @@ bool TRecords::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) 
 
 // ---- accounts and reports
 
-bool TRecords::AddServTar(const QString& accountId, int serviceId, int tariffId) {
+ModelResult<bool> TRecords::AddServTar(const QString& accountId, int serviceId, int tariffId) {
     const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     const QString list = TLookups(db_).ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
-    db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
-            QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
+    const ModelResult<bool> written = db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
+                                                  QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
+    if (!written.Ok()) return written.Status();
     return true;
 }
 
-void TRecords::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+WriteResult TRecords::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
     const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     // Each entry is written back with its first three parts.
     std::vector<TServiceListEntry> entries = ReadServiceList(
         TLookups(db_).ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);
     for (TServiceListEntry& e : entries)
         if (e.Service == serviceId) e.Tariff = tariffId;
-    db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries));
+    return db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries))
+        .Status();
 }
 
 std::unique_ptr<sql::Dataset> TRecords::AccountWithHouse(const QString& accountId) {

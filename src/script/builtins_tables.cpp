@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
+#include "database/model_result.h"
 #include "database/registers.h"
 #include "database/table_catalog.h"
 #include "database/table_registry.h"
@@ -299,7 +300,8 @@ Value AddValues(TCall& c) {
     return Value(Registers(c).AddValues(c.C(0), c.C(1), c.C(2), c.C(3)));
 }
 
-Value ClearRegHouses(TCall& c) { return Value(Registers(c).ClearRegHouses(c.C(0))); }
+// CLEARREGHOUSES(Month): false after the refusal has been shown.
+Value ClearRegHouses(TCall& c) { return Value(ShowResult(nullptr, Registers(c).ClearRegHouses(c.C(0)))); }
 
 }  // namespace
 

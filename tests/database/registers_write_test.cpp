@@ -177,13 +177,13 @@ TEST_F(RegistersTest, ClearingAndReplacing) {
          "NULL default 0",
          "insert into `reg_accounts` (`id`, `idowner`, `date`) values (1, 1, '202001')"});
 
-    EXPECT_TRUE(dm.ClearRegHouses("202001"));
+    EXPECT_TRUE(dm.ClearRegHouses("202001").Ok());
     EXPECT_EQ(Value("select concat(`balance`+`sum`+`pay`+`sum2`+`pay2`) from `reg_houses` where `date`='202001'"), "0.00");
     EXPECT_EQ(Value("select concat(`balance`+`sum`+`pay`+`sum2`+`pay2`) from `reg_houses` where `date`='202002'"), "35.00");
 
-    EXPECT_TRUE(dm.ClearPay("4"));
+    EXPECT_TRUE(dm.ClearPay("4").Ok());
     EXPECT_EQ(Value("select concat(`sum`, '/', `sum2`, '/', `org2`) from `pay` where `id`=4"), "10.00/0.00/3");
-    EXPECT_TRUE(dm.ReplacePaySub("4", "`sum2`=4.5,"));
+    EXPECT_TRUE(dm.ReplacePaySub("4", "`sum2`=4.5,").Ok());
     EXPECT_EQ(Value("select concat(`sum2`) from `pay` where `id`=4"), "4.50");
 
     EXPECT_TRUE(dm.ReplaceVolume(2, {{"id", 1}}, 12.34567));
@@ -197,7 +197,7 @@ TEST_F(RegistersTest, ClearingAndReplacing) {
 
     // No charged service: nothing to clear, no statement is sent.
     Charged("0");
-    EXPECT_TRUE(dm.ClearPay("4"));
+    EXPECT_TRUE(dm.ClearPay("4").Ok());
     EXPECT_EQ(rec.Texts().size(), 2);
 }
 

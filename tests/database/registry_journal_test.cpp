@@ -171,26 +171,28 @@ TEST_F(ServerAdmin, CreateUseAndLoadDatabases) {
 
 // Marks a killed closing left are kept while another session works on the base (a closing may be running there).
 TEST_F(ServerAdmin, StaleExclusiveMarksStayWhileAnotherSessionWorks) {
-    dm.ExclusiveMode(true, "end");
+    ASSERT_TRUE(dm.ExclusiveMode(true, "end").Ok());
     const auto marks = [this] {
         auto ds = db.Conn().Open("select concat(`fclose`, `ExclMode`) from `setup` where id=1");
         db.Conn().Commit();
         return ds->AsString(0);
     };
-    EXPECT_FALSE(ClearStaleExclusiveMarks(dm));  // the test's own session counts as another workstation
+    const ModelResult<bool> cleared = ClearStaleExclusiveMarks(dm);
+    EXPECT_TRUE(cleared.Ok());
+    EXPECT_FALSE(cleared.Value());  // the test's own session counts as another workstation
     EXPECT_EQ(marks(), "11");
     EXPECT_TRUE(rec.boxes.empty());
 }
 
 TEST_F(ServerAdmin, ExclusiveModeKeepsTheReasonWhenSwitchedOff) {
-    dm.ExclusiveMode(true, "end");
+    ASSERT_TRUE(dm.ExclusiveMode(true, "end").Ok());
     auto on = db.Conn().Open("select `fclose`, `ExclMode`, `reasonExclMode`, `dateExclMode` from `setup` where id=1");
     EXPECT_EQ(on->AsInteger("fclose"), 1);
     EXPECT_EQ(on->AsInteger("ExclMode"), 1);
     EXPECT_EQ(on->AsString("reasonExclMode"), "end");
     const QString when = on->AsString("dateExclMode");
     EXPECT_FALSE(when.isEmpty());
-    dm.ExclusiveMode(false, "end");
+    ASSERT_TRUE(dm.ExclusiveMode(false, "end").Ok());
     auto off = db.Conn().Open("select `fclose`, `ExclMode`, `reasonExclMode`, `dateExclMode` from `setup` where id=1");
     EXPECT_EQ(off->AsInteger("fclose"), 0);
     EXPECT_EQ(off->AsString("reasonExclMode"), "end");

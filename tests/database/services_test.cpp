@@ -98,12 +98,14 @@ TEST_F(ServicesTest, AccountServiceListChanges) {
     Sql({"insert into `accounts` (`id`, `code`, `services`, `addres`) values (1, '1', '3,100,12;', 2), "
          "(2, '2', '3,50,12;7,100,8,extra;', 0)",
          "insert into `houses` (`id`, `street`, `home`, `flras`) values (2, 'Лесная', 5, 1)"});
-    EXPECT_TRUE(dm.AddServTar("1", 5, 40));
+    EXPECT_TRUE(dm.AddServTar("1", 5, 40).Value());
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=1"), "5,100,40;3,100,12;");
-    EXPECT_FALSE(dm.AddServTar("1", 5, 41));
+    const ModelResult<bool> listed = dm.AddServTar("1", 5, 41);
+    EXPECT_TRUE(listed.Ok());
+    EXPECT_FALSE(listed.Value());
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=1"), "5,100,40;3,100,12;");
 
-    dm.ReDefTar("2", 3, 40);
+    EXPECT_TRUE(dm.ReDefTar("2", 3, 40).Ok());
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=2"), "3,50,40;7,100,8;");
 
     dm.SetQueryAcc("1");
