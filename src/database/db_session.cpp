@@ -176,6 +176,17 @@ WriteResult ExecWrite(TDbSession& db, const QStringList& lines, const QVariantMa
     return WriteResult::Written();
 }
 
+WriteResult ExecDefinition(TDbSession& db, const QString& statement) {
+    sql::Connection* c = db.ConnectionOk();
+    if (!c) return WriteResult::AlreadyShown();
+    try {
+        c->Execute(statement);
+    } catch (const sql::Error& e) {
+        return WriteResult::Refusal(e.Message());
+    }
+    return WriteResult::Written();
+}
+
 WriteResult TDbSession::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
                                        const QString& table, quint64* affected) {
     WriteResult r = ExecWrite(*this, lines, params, affected);

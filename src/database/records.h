@@ -28,7 +28,8 @@ public:
     bool OkRecord(const QString& table, const QString& condition);
     // The next free numeric code of the column: the largest code read as a number, plus 1.
     int GetMaxKey(const QString& table, const QString& field);
-    void DeleteRecord(const QString& table, const QString& id);
+    // Deletes the row; a refusal (the table's delete caption and the server's text) for the caller to show.
+    WriteResult DeleteRecord(const QString& table, const QString& id);
     int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false);
     int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows = false);
     // A payment of a fiscal receipt: a `pay` row with `id_kkm` set. Only the receipts journal's refund changes
@@ -64,7 +65,8 @@ public:
     // The stored icon set of that alias as bytes; the result is its size (0: none).
     int InitIcon(const QString& alias, QByteArray& bytes);
     int CountPhoto(const QString& table, const QString& alias);
-    void InsertPhoto(const QString& table, const QString& alias, const QString& kind);
+    // Adds a picture row; a refusal (the table's insert caption and the server's text) for the caller to show.
+    WriteResult InsertPhoto(const QString& table, const QString& alias, const QString& kind);
     // The bytes as "0x" followed by upper-case hexadecimal digits; empty for no or empty bytes.
     static QString BlobSteamToStr(const QByteArray* bytes);
 

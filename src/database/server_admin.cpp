@@ -181,16 +181,8 @@ QStringList TDMform::CreateTableBalanceStartLines() {
             QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Начальные остатки';")};
 }
 
-bool TDMform::CreateTableBalanceStart() {
-    sql::Connection* c = ConnectionOk();
-    if (!c) return false;
-    try {
-        c->Execute(CreateTableBalanceStartLines().join('\n'));
-        return true;
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
-    }
+WriteResult TDMform::CreateTableBalanceStart() {
+    return ExecDefinition(*this, CreateTableBalanceStartLines().join('\n'));
 }
 
 WriteResult TDMform::ExclusiveMode(bool on, const QString& reason) {

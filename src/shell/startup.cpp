@@ -314,7 +314,7 @@ void TStartUp::OpenStartTable() {
 void TStartUp::WriteJournal(int func) {
     TDMform::TJurOp op;
     TDMform::InitJurOp(func, QString(), 0, QString(), op);
-    dm_.InsertJurOp(op);
+    ShowResult(nullptr, dm_.InsertJurOp(op));
 }
 
 // ------------------------------------------------------------------------------------------------- shut-down

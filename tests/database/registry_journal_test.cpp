@@ -58,13 +58,13 @@ TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
     SetAuthorId(dm, 3);
     TDMform::TJurOp op;
     TDMform::InitJurOp(4, "pay", 17, "", op);
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     TDMform::InitJurOp(4, "pay", 18, "code=0000000123,sum=10.5,service=6", op);
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     op.Comment = QStringLiteral("ручной ввод");
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     dm.Journal().SetOn(false);
-    EXPECT_TRUE(dm.InsertJurOp(op));  // nothing written
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());  // nothing written
     auto ds = db.Conn().Open("select * from `jurop` order by `id`");
     ASSERT_EQ(ds->RecordCount(), 3);
     EXPECT_EQ(ds->AsString("date_month"), "202003");
@@ -80,10 +80,10 @@ TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
 
 TEST_F(Journal, TablesOlderDatabasesLackAreCreatedOnce) {
     Sql({"drop table `jurop`", "drop table `balance_start`"});
-    EXPECT_TRUE(dm.CreateTableJurOp());
-    EXPECT_TRUE(dm.CreateTableJurOp());
-    EXPECT_TRUE(dm.CreateTableBalanceStart());
-    EXPECT_TRUE(dm.CreateTableBalanceStart());
+    EXPECT_TRUE(dm.CreateTableJurOp().Ok());
+    EXPECT_TRUE(dm.CreateTableJurOp().Ok());
+    EXPECT_TRUE(dm.CreateTableBalanceStart().Ok());
+    EXPECT_TRUE(dm.CreateTableBalanceStart().Ok());
     auto ds = db.Conn().Open(QStringLiteral("select `TABLE_NAME`, `ENGINE` from information_schema.TABLES where "
                                             "TABLE_SCHEMA='%1' and TABLE_NAME in ('jurop','balance_start')").arg(db.Name()));
     EXPECT_EQ(ds->RecordCount(), 2);

@@ -42,8 +42,8 @@ TEST_F(ServicesTest, TemplatesAndIconsAreReadAsBytes) {
 
 TEST_F(ServicesTest, PicturesAndBlobText) {
     SetAuthorId(dm, 4);
-    dm.InsertPhoto("Accounts", "it's", "jpg");
-    dm.InsertPhoto("accounts", "IT'S", "pdf");
+    EXPECT_TRUE(dm.InsertPhoto("Accounts", "it's", "jpg").Ok());
+    EXPECT_TRUE(dm.InsertPhoto("accounts", "IT'S", "pdf").Ok());
     EXPECT_TRUE(rec.Texts().isEmpty());
     EXPECT_EQ(dm.CountPhoto("ACCOUNTS", "it's"), 2);
     EXPECT_EQ(dm.CountPhoto("houses", "it's"), 0);
@@ -74,12 +74,12 @@ TEST_F(ServicesTest, CountsKeysAndIds) {
     EXPECT_TRUE(dm.OkRecord("sector", "`parent`=1"));
     EXPECT_FALSE(dm.OkRecord("sector", "`parent`=7"));
 
-    dm.DeleteRecord("Sector", "2");
+    EXPECT_TRUE(dm.DeleteRecord("Sector", "2").Ok());
     EXPECT_EQ(dm.RetTableCount("sector", ""), 2);
-    EXPECT_TRUE(rec.Texts().isEmpty());
-    dm.DeleteRecord("gone", "1");
-    ASSERT_EQ(rec.Texts().size(), 1);
-    EXPECT_TRUE(rec.Texts()[0].contains("\"gone\"."));
+    const WriteResult gone = dm.DeleteRecord("gone", "1");
+    ASSERT_TRUE(gone.Refused());
+    EXPECT_TRUE(gone.Message.contains("\"gone\".")) << gone.Message.toStdString();
+    EXPECT_TRUE(rec.Texts().isEmpty());  // the caller shows it
 }
 
 TEST_F(ServicesTest, RelatedRecords) {

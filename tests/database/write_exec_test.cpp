@@ -90,7 +90,7 @@ TEST_F(WriteExec, AChangeAndItsJournalRowCommitTogether) {
     // An event that changes nothing else writes its journal row alone.
     TDMform::TJurOp op;
     TDMform::InitJurOp(1, QString(), 0, QString(), op);
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     EXPECT_EQ(Count("jurop"), 1);
 }
 
@@ -161,7 +161,7 @@ TEST(WriteExecOffline, AWriteWithoutAServerIsToldOnce) {
              ShowResult(nullptr, r);
              return r.Shown();
          }},
-        {"a delete that shows refusals", [&] { dm.DeleteRecord("streets", "1"); return true; }},
+        {"a delete", [&] { return dm.DeleteRecord("streets", "1").Shown(); }},
         {"a model's result its window shows",
          [&] { return !ShowResult(nullptr, ModelResult<int>(ExecWrite(dm, {"delete from `streets`"}, {}))); }},
     };
