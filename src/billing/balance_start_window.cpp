@@ -328,7 +328,7 @@ void TFormBalanceStart::ModeChange(int mode) {
     cbMode->setCurrentIndex(mode);
     List->Repaint();
     ShowCurrentOpening();
-    StoreBalanceMode(dm_, mode);
+    ShowResult(nullptr, StoreBalanceMode(dm_, mode));
     Shell().SetSetting(QStringLiteral("setup.balance_mode"), mode);
 }
 

@@ -105,7 +105,7 @@ QString ReadServiceSortOrder(TDbSession& dm) {
     return setup->IsEmpty() ? QString() : setup->AsString(0);
 }
 
-bool StoreServiceSortOrder(TDbSession& dm, const QString& sort) {
+ModelResult<bool> StoreServiceSortOrder(TDbSession& dm, const QString& sort) {
     return dm.Replace(QStringLiteral("setup"), QStringLiteral("SortServ"), sql::ColumnValues{{QStringLiteral("id"), 1}}, sort);
 }
 

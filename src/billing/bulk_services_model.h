@@ -52,10 +52,11 @@ QStringList BulkFunctionNames();
 
 // The sort order text (`setup`.`sortserv`): ids each followed by "," (read with IdsOfList).
 QString SortOrderText(const std::vector<int>& ids);
-// The stored sort order (empty when `setup` has no row 1; raises sql::Error) and storing a new one (false after
-// the data module's message).
+// The stored sort order (empty when `setup` has no row 1; raises sql::Error) and storing a new one: done with
+// whether row 1 took it, or the refusal for the window to show (the session's caption of `setup` and the server's
+// text).
 QString ReadServiceSortOrder(TDbSession& dm);
-bool StoreServiceSortOrder(TDbSession& dm, const QString& sort);
+ModelResult<bool> StoreServiceSortOrder(TDbSession& dm, const QString& sort);
 
 // What the window offers when it opens: the charged services, the stored sort order and its services that still
 // exist (a service that cannot be checked leaves the order, as one that no longer exists does: the order only

@@ -345,8 +345,9 @@ void TFormTools::OkClick() {
     ShowInfo(nullptr, BulkDoneText(change.Function, last_.Accounts, last_.Changed));
     if (!last_.Failures.empty()) ShowWarning(nullptr, BulkFailuresText(last_.Failures));
     const QString sort = SortOrderText(sortOrder_);
-    if (sort != sortAtOpening_ && StoreServiceSortOrder(dm_, sort))
-        sortAtOpening_ = sort;
+    if (sort == sortAtOpening_) return;
+    const ModelResult<bool> stored = StoreServiceSortOrder(dm_, sort);
+    if (ShowResult(nullptr, stored) && stored.Value()) sortAtOpening_ = sort;
 }
 
 void TFormTools::closeEvent(QCloseEvent* event) {

@@ -282,7 +282,7 @@ void TFormEndMonth::ShowElapsed() {
 
 void TFormEndMonth::RunControlStage() {
     shell_.CloseAllWindows(QStringLiteral("FormEndMonth"));
-    dm_.ExclusiveMode(true, QStringLiteral("end"));
+    ShowResult(nullptr, dm_.ExclusiveMode(true, QStringLiteral("end")));
     exclusive_ = true;
     BitBtnOk->setEnabled(false);
     BitBtnHelp->setEnabled(false);
@@ -461,7 +461,7 @@ void TFormEndMonth::closeEvent(QCloseEvent* event) {
     if (!closing_->WorkFile.isEmpty()) QFile::remove(closing_->WorkFile);
     if (!closing_->ErrorFile.isEmpty()) QFile::remove(closing_->ErrorFile);
     archive_.reset();
-    if (exclusive_) dm_.ExclusiveMode(false, QString());
+    if (exclusive_) ShowResult(nullptr, dm_.ExclusiveMode(false, QString()));
     exclusive_ = false;
     TWorkWindow::closeEvent(event);
 }

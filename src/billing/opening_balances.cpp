@@ -441,7 +441,8 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     return r;
 }
 
-bool StoreBalanceMode(TDbSession& dm, int mode) {
+ModelResult<void> StoreBalanceMode(TDbSession& dm, int mode) {
     return dm.Replace(QStringLiteral("setup"), QStringLiteral("balance_mode"), sql::ColumnValues{{QStringLiteral("id"), 1}},
-                      QString::number(mode));
+                      QString::number(mode))
+        .Status();
 }

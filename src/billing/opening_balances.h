@@ -39,8 +39,9 @@ ModelResult<std::vector<TSaldoByService>> ReadOpeningServices(TDbSession& dm);
 
 // +1 for display mode 0, -1 for mode 1: stored = entered * factor.
 inline int BalanceFactor(int mode) { return mode == 1 ? -1 : 1; }
-// Stores the display mode (`setup`.`balance_mode`); false after the session's message.
-bool StoreBalanceMode(TDbSession& dm, int mode);
+// Stores the display mode (`setup`.`balance_mode`). A refusal carries the session's caption of `setup` and the
+// server's text for the window to show.
+ModelResult<void> StoreBalanceMode(TDbSession& dm, int mode);
 
 // The per-service text: "N, amount;" for every non-zero amount, the amount in its shortest decimal form.
 using TServiceAmounts = std::vector<std::pair<int, qint64>>;

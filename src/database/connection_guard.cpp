@@ -24,7 +24,7 @@ bool OnlyConnectionToDatabase(TDMform& dm, QWidget* control) {
     return true;
 }
 
-bool ClearStaleExclusiveMarks(TDMform& dm) {
+ModelResult<bool> ClearStaleExclusiveMarks(TDMform& dm) {
     try {
         auto marks = dm.OpenRead({QStringLiteral("select `fclose`, `ExclMode` from `setup` where `id`=1")});
         if (marks->IsEmpty() || (marks->AsString(0).trimmed() != u"1" && marks->AsString(1).trimmed() != u"1"))
@@ -33,6 +33,7 @@ bool ClearStaleExclusiveMarks(TDMform& dm) {
     } catch (const sql::Error&) {
         return false;  // the marks are a hint for other tools; the start goes on
     }
-    dm.ExclusiveMode(false, QString());
+    const WriteResult cleared = dm.ExclusiveMode(false, QString());
+    if (!cleared.Ok()) return cleared;
     return true;
 }

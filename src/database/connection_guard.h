@@ -8,6 +8,8 @@
 // they write, since a workstation may connect while the operation is being prepared.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QString>
 
 class QWidget;
@@ -21,5 +23,6 @@ QString TooManyConnectionsText(int count);
 bool OnlyConnectionToDatabase(TDMform& dm, QWidget* control);
 
 // Clears the exclusive-work marks a month closing left behind when it was killed: only while this workstation is
-// the one session of the base, when no closing can run. True when it cleared them.
-bool ClearStaleExclusiveMarks(TDMform& dm);
+// the one session of the base, when no closing can run. Done with whether it cleared them; the refused clearing
+// of the marks comes back for the caller to show.
+ModelResult<bool> ClearStaleExclusiveMarks(TDMform& dm);

@@ -176,22 +176,33 @@ WriteResult ExecWrite(TDbSession& db, const QStringList& lines, const QVariantMa
     return WriteResult::Written();
 }
 
-bool TDbSession::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
-                                const QString& table, quint64* affected) {
-    const WriteResult r = ExecWrite(*this, lines, params, affected);
-    if (r.Refused())
-        ShowError(nullptr, shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + r.Message, true);
-    return r.Ok();
+WriteResult ExecDefinition(TDbSession& db, const QString& statement) {
+    sql::Connection* c = db.ConnectionOk();
+    if (!c) return WriteResult::AlreadyShown();
+    try {
+        c->Execute(statement);
+    } catch (const sql::Error& e) {
+        return WriteResult::Refusal(e.Message());
+    }
+    return WriteResult::Written();
 }
 
-bool TDbSession::Replace(const QString& table, const QString& field, const sql::ColumnValues& where,
-                         const QString& value) {
+WriteResult TDbSession::WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
+                                       const QString& table, quint64* affected) {
+    WriteResult r = ExecWrite(*this, lines, params, affected);
+    if (r.Refused()) r.Message = shell_.GetLangItem(errorKey, QString()) + "\"" + table + "\" " + r.Message;
+    return r;
+}
+
+ModelResult<bool> TDbSession::Replace(const QString& table, const QString& field, const sql::ColumnValues& where,
+                                      const QString& value) {
     quint64 n = 0;
     QVariantMap params{{QStringLiteral("value"), value}};
     const QString condition = sql::EqualColumns(where, params);
-    const bool ok = WriteStatement({QStringLiteral("update %1 set %2=:value where ")
-                                            .arg(sql::QuoteName(table.toLower()), sql::QuoteName(field)) +
-                                        condition + u';'},
-                                   params, QStringLiteral("ErrCorTableEntries"), table, &n);
-    return ok && n > 0;
+    WriteResult written = WriteStatement({QStringLiteral("update %1 set %2=:value where ")
+                                                  .arg(sql::QuoteName(table.toLower()), sql::QuoteName(field)) +
+                                              condition + u';'},
+                                         params, QStringLiteral("ErrCorTableEntries"), table, &n);
+    if (!written.Ok()) return written;
+    return n > 0;
 }

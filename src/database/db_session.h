@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "database/change_marks.h"
 #include "database/journal.h"
+#include "database/model_result.h"
 #include "database/working_month.h"
 #include "platform/sql.h"
 
@@ -66,12 +67,16 @@ public:
     // ---- standard read: runs the lines (parameters bound) and returns the stored rows. Throws sql::Error
     // when the statement fails or there is no connection.
     std::unique_ptr<sql::Dataset> OpenRead(const QStringList& lines, const QVariantMap& params = {});
-    // ---- standard write: one statement in a transaction. On failure it rolls back, shows the caption of
-    // errorKey + "\"" + table + "\" " + the server's message, and returns false. affected gets the rows changed.
-    bool WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
-                        const QString& table, quint64* affected = nullptr);
-    // update `table` set `field`=:value where the condition; true when a row changed.
-    bool Replace(const QString& table, const QString& field, const sql::ColumnValues& where, const QString& value);
+    // ---- standard write: one statement (ExecWrite), shown by nobody here. A statement the server refuses is
+    // rolled back and Refused with the caption of errorKey + "\"" + table + "\" " + the server's message; Shown
+    // when there is no connection (the session's own box said so). affected gets the rows changed. The caller hands
+    // the result to whoever shows it (ShowResult, database/model_result.h).
+    WriteResult WriteStatement(const QStringList& lines, const QVariantMap& params, const QString& errorKey,
+                               const QString& table, quint64* affected = nullptr);
+    // update `table` set `field`=:value where the condition, as WriteStatement with the caption ErrCorTableEntries;
+    // done with whether a row changed.
+    ModelResult<bool> Replace(const QString& table, const QString& field, const sql::ColumnValues& where,
+                              const QString& value);
 
     // The one check that the database server answers before an action: a connection it dropped (a restart, a
     // KILL) is made again here with its session settings. False when it does not answer, after the message

@@ -173,9 +173,9 @@ public:
     static void InitJurOp(int func, const QString& table, int idOwner, const QString& info, TJurOp& op) {
         TJournal::Init(func, table, idOwner, info, op);
     }
-    bool InsertJurOp(const TJurOp& op) { return Journal().Insert(op); }
+    WriteResult InsertJurOp(const TJurOp& op) { return Journal().Insert(op); }
     void WriteJurOp(const TJurOp& op) { Journal().Write(op); }
-    bool CreateTableJurOp() { return Journal().CreateTable(); }
+    WriteResult CreateTableJurOp() { return Journal().CreateTable(); }
     static QStringList CreateTableJurOpLines() { return TJournal::CreateTableLines(); }
 
     // ---- server and database administration (server_admin.cpp)
@@ -202,9 +202,13 @@ public:
     // not valid UTF-8); false (after one message naming the line of the failed statement) when it fails, the
     // data statements rolled back.
     bool LoadDB(const QString& database, const QString& fileName, const QString& language, bool showDone);
-    bool CreateTableBalanceStart();
+    // Makes the opening balances' table; a refusal (the server's text) for the caller to show.
+    WriteResult CreateTableBalanceStart();
     static QStringList CreateTableBalanceStartLines();
-    void ExclusiveMode(bool on, const QString& reason);
+    // Marks the base as closed for the month's closing (Reason, "end" when empty, and the time) or clears the marks,
+    // in one statement. A refusal carries the session's caption of `setup` and the server's text, for the caller to
+    // show (TDbSession::WriteStatement).
+    WriteResult ExclusiveMode(bool on, const QString& reason);
 
     // ---- workstations of a cluster (workstation_sessions.cpp)
     // On a node of a cluster, where no node lists the sessions of the others, a connected data module keeps a row
@@ -362,24 +366,24 @@ public:
     void RetRegAccountsItems(int mode, TArrStrucDb& struc) { registers_.RetRegAccountsItems(mode, struc); }
     void RetRegHousesItems(int mode, TArrStrucDb& struc) { registers_.RetRegHousesItems(mode, struc); }
     void RetPayItems(TArrStrucDb& struc) { registers_.RetPayItems(struc); }
-    int InsertRegAccounts(const QString& accountId, const QString& month) {
+    ModelResult<int> InsertRegAccounts(const QString& accountId, const QString& month) {
         return registers_.InsertRegAccounts(accountId, month);
     }
-    bool ClearRegHouses(const QString& month) { return registers_.ClearRegHouses(month); }
-    bool ClearPay(const QString& payId) { return registers_.ClearPay(payId); }
-    bool ReplacePaySub(const QString& payId, const QString& assignments) {
+    WriteResult ClearRegHouses(const QString& month) { return registers_.ClearRegHouses(month); }
+    WriteResult ClearPay(const QString& payId) { return registers_.ClearPay(payId); }
+    WriteResult ReplacePaySub(const QString& payId, const QString& assignments) {
         return registers_.ReplacePaySub(payId, assignments);
     }
-    bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
+    WriteResult ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
         return registers_.ReplaceVolume(serviceId, where, volume);
     }
-    bool ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
+    WriteResult ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
         return registers_.ReplaceSum(serviceId, where, sum);
     }
-    int AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
+    ModelResult<int> AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
         return registers_.AddValues(table, fields, values, condition);
     }
-    void AddRecalc(const QString& accountId, const TInfoRecalc& info) { registers_.AddRecalc(accountId, info); }
+    WriteResult AddRecalc(const QString& accountId, const TInfoRecalc& info) { return registers_.AddRecalc(accountId, info); }
 private:
     TRegisters registers_{*this};
 public:
@@ -398,8 +402,8 @@ public:
     }
     int InitIcon(const QString& alias, QByteArray& bytes) { return TTemplates(*this).InitIcon(alias, bytes); }
     int CountPhoto(const QString& table, const QString& alias) { return TTemplates(*this).CountPhoto(table, alias); }
-    void InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
-        TTemplates(*this).InsertPhoto(table, alias, kind);
+    WriteResult InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
+        return TTemplates(*this).InsertPhoto(table, alias, kind);
     }
     static QString BlobSteamToStr(const QByteArray* bytes) { return TTemplates::BlobSteamToStr(bytes); }
     int CountTableKey(const QString& table, const QString& field, const QString& value) {
@@ -416,7 +420,7 @@ public:
     }
     bool OkRecord(const QString& table, const QString& condition) { return TRecords(*this).OkRecord(table, condition); }
     int GetMaxKey(const QString& table, const QString& field) { return TRecords(*this).GetMaxKey(table, field); }
-    void DeleteRecord(const QString& table, const QString& id) { TRecords(*this).DeleteRecord(table, id); }
+    WriteResult DeleteRecord(const QString& table, const QString& id) { return TRecords(*this).DeleteRecord(table, id); }
     int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false) {
         return TRecords(*this).NumberRelated(table, ownerId, lockRows);
     }
@@ -426,11 +430,11 @@ public:
     bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false) {
         return TRecords(*this).FiscalReceiptRow(table, id, lockRows);
     }
-    bool AddServTar(const QString& accountId, int serviceId, int tariffId) {
+    ModelResult<bool> AddServTar(const QString& accountId, int serviceId, int tariffId) {
         return TRecords(*this).AddServTar(accountId, serviceId, tariffId);
     }
-    void ReDefTar(const QString& accountId, int serviceId, int tariffId) {
-        TRecords(*this).ReDefTar(accountId, serviceId, tariffId);
+    WriteResult ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+        return TRecords(*this).ReDefTar(accountId, serviceId, tariffId);
     }
     void UpdateDatesReport(const QString& reportId, double date1, double date2) {
         TRecords(*this).UpdateDatesReport(reportId, date1, date2);

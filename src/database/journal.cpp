@@ -3,8 +3,8 @@
 #include "database/journal_rows.h"
 
 #include "common/dates.h"
-#include "common/messages.h"
 #include "database/db_session.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 void TJournal::Init(int func, const QString& table, int idOwner, const QString& info, TJurOp& op) {
@@ -37,15 +37,14 @@ void PrepareJurOp(sql::Query& q, const TJurOp& op, int author) {
 
 }  // namespace
 
-bool TJournal::Insert(const TJurOp& op) {
-    if (!on_) return true;
-    if (!db_.ConnectionOk()) return false;
+WriteResult TJournal::Insert(const TJurOp& op) {
+    if (!on_) return WriteResult::Written();
+    if (!db_.ConnectionOk()) return WriteResult::AlreadyShown();
     try {
         Write(op);
-        return true;
+        return WriteResult::Written();
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
 }
 
@@ -106,14 +105,4 @@ QStringList TJournal::CreateTableLines() {
             QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Журнал операций';")};
 }
 
-bool TJournal::CreateTable() {
-    sql::Connection* c = db_.ConnectionOk();
-    if (!c) return false;
-    try {
-        c->Execute(CreateTableLines().join('\n'));
-        return true;
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
-    }
-}
+WriteResult TJournal::CreateTable() { return ExecDefinition(db_, CreateTableLines().join('\n')); }

@@ -2,6 +2,8 @@
 // transaction, so the row is there exactly when the operation was committed.
 #pragma once
 
+#include "database/write_exec.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,10 +31,11 @@ public:
     static void Init(int func, const QString& table, int idOwner, const QString& info, TJurOp& op);
     // The journal row is a statement of the change it records: inside an ExecTransaction body it is written in
     // that transaction (no commit of its own); alone (an event that changes nothing else, as a login) it is a
-    // write of its own. Write raises sql::Error on failure; Insert shows the error and returns false.
-    bool Insert(const TJurOp& op);
+    // write of its own. Write raises sql::Error on failure; Insert gives the server's refusal for the caller to show.
+    WriteResult Insert(const TJurOp& op);
     void Write(const TJurOp& op);
-    bool CreateTable();
+    // Makes the journal's table; a refusal (the server's text) for the caller to show.
+    WriteResult CreateTable();
     static QStringList CreateTableLines();
 
 private:

@@ -6,6 +6,7 @@
 // arguments are SQL fragments whose outside values the caller binds or escapes.
 #pragma once
 
+#include "database/model_result.h"
 #include "platform/sql.h"
 
 #include <QByteArray>
@@ -27,17 +28,19 @@ public:
     bool OkRecord(const QString& table, const QString& condition);
     // The next free numeric code of the column: the largest code read as a number, plus 1.
     int GetMaxKey(const QString& table, const QString& field);
-    void DeleteRecord(const QString& table, const QString& id);
+    // Deletes the row; a refusal (the table's delete caption and the server's text) for the caller to show.
+    WriteResult DeleteRecord(const QString& table, const QString& id);
     int NumberRelated(const QString& table, const QString& ownerId, bool lockRows = false);
     int NumberRelatedDoc(const QString& table, const QString& id, bool stopAtFirst, bool lockRows = false);
     // A payment of a fiscal receipt: a `pay` row with `id_kkm` set. Only the receipts journal's refund changes
     // such a row; every other window keeps it read-only and says so with kFiscalRowText. LockRows as CountChild.
     bool FiscalReceiptRow(const QString& table, qint64 id, bool lockRows = false);
 
-    // Adds "service,100,tariff;" in front of the account's service list; false when the service is listed.
-    bool AddServTar(const QString& accountId, int serviceId, int tariffId);
-    // Sets the tariff of the service's entries in the account's service list.
-    void ReDefTar(const QString& accountId, int serviceId, int tariffId);
+    // Adds "service,100,tariff;" in front of the account's service list: done with false when the service is
+    // listed already. A refused write comes back with the session's caption of the table (WriteStatement).
+    ModelResult<bool> AddServTar(const QString& accountId, int serviceId, int tariffId);
+    // Sets the tariff of the service's entries in the account's service list; a refusal as AddServTar's.
+    WriteResult ReDefTar(const QString& accountId, int serviceId, int tariffId);
     // One account with its house's street, home, home_alpha and flras (as sdm_flras); no row for an unknown id.
     std::unique_ptr<sql::Dataset> AccountWithHouse(const QString& accountId);
     void UpdateDatesReport(const QString& reportId, double date1, double date2);
@@ -62,7 +65,8 @@ public:
     // The stored icon set of that alias as bytes; the result is its size (0: none).
     int InitIcon(const QString& alias, QByteArray& bytes);
     int CountPhoto(const QString& table, const QString& alias);
-    void InsertPhoto(const QString& table, const QString& alias, const QString& kind);
+    // Adds a picture row; a refusal (the table's insert caption and the server's text) for the caller to show.
+    WriteResult InsertPhoto(const QString& table, const QString& alias, const QString& kind);
     // The bytes as "0x" followed by upper-case hexadecimal digits; empty for no or empty bytes.
     static QString BlobSteamToStr(const QByteArray* bytes);
 

@@ -16,6 +16,8 @@
 
 #include "common/field_types.h"
 #include "common/money.h"
+#include "database/model_result.h"
+#include "database/write_exec.h"
 #include "platform/sql.h"
 #include "platform/value.h"
 
@@ -137,25 +139,30 @@ public:
     void RetPayItems(TArrStrucDb& struc);
 
     // ---- writes
-    // Inserts an empty register row and returns its id; 0 when the insert failed.
-    int InsertRegAccounts(const QString& accountId, const QString& month);
+    // Inserts an empty register row: done with its id, or the server's refusal for the caller to show.
+    ModelResult<int> InsertRegAccounts(const QString& accountId, const QString& month);
     // The same empty register row as a statement of the caller's transaction; its id. Raises sql::Error.
     qint64 WriteRegAccountsRow(sql::Connection& c, const QString& accountId, const QString& month);
-    bool ClearRegHouses(const QString& month);
-    // With no charged service there is nothing to clear: true, nothing is sent.
-    bool ClearPay(const QString& payId);
+    // The three writes below show nothing: a refusal carries the session's caption of the table and the server's
+    // text (TDbSession::WriteStatement) for the caller to show.
+    WriteResult ClearRegHouses(const QString& month);
+    // With no charged service there is nothing to clear: done, nothing is sent.
+    WriteResult ClearPay(const QString& payId);
     // Assignments: the caller's "`sum<N>`=<value>," pairs, an SQL fragment.
-    bool ReplacePaySub(const QString& payId, const QString& assignments);
-    // Write volume<N> / sum<N> into the register rows of the condition; false after a failed write.
-    bool ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume);
-    bool ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum);
+    WriteResult ReplacePaySub(const QString& payId, const QString& assignments);
+    // Write volume<N> / sum<N> into the register rows of the condition; a refusal (the server's text) for the
+    // caller to show.
+    WriteResult ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume);
+    WriteResult ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum);
     // Adds Values to Fields (both ","-lists) in the rows of Condition; returns the number of ",". Lists of
     // different lengths raise EConvertError "Неравное число параметров!".
-    int AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition);
-    void AddRecalc(const QString& accountId, const TInfoRecalc& info);
+    // The number of "," comes with a refusal too (its detail); the refusal is the caller's to show.
+    ModelResult<int> AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition);
+    // Inserts one recalculation row; a closed month's or the server's refusal for the caller to show.
+    WriteResult AddRecalc(const QString& accountId, const TInfoRecalc& info);
 
 private:
-    bool ReplaceRegister(const QString& column, const sql::ColumnValues& where, double value);
+    WriteResult ReplaceRegister(const QString& column, const sql::ColumnValues& where, double value);
     // The archived (Periodic) columns of the table's structure text as wanted register columns.
     void ArchivedColumns(const QString& alias, int extraLen, TArrStrucDb& struc);
 

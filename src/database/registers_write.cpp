@@ -5,7 +5,6 @@
 #include "common/convert_error.h"
 #include "common/dates.h"
 #include "common/field_types.h"
-#include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
 #include "database/open_month.h"
@@ -150,20 +149,19 @@ qint64 TRegisters::WriteRegAccountsRow(sql::Connection& c, const QString& accoun
     return static_cast<qint64>(c.LastInsertId());
 }
 
-int TRegisters::InsertRegAccounts(const QString& accountId, const QString& month) {
+ModelResult<int> TRegisters::InsertRegAccounts(const QString& accountId, const QString& month) {
     sql::Connection* c = db_.ConnectionOk();
-    if (!c) return 0;
+    if (!c) return WriteResult::AlreadyShown();
     int id = 0;
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) { id = static_cast<int>(WriteRegAccountsRow(conn, accountId, month)); });
     } catch (const sql::Error& e) {
-        id = 0;
-        ShowError(nullptr, e.Message(), true);
+        return WriteResult::Refusal(e.Message());
     }
     return id;
 }
 
-bool TRegisters::ClearRegHouses(const QString& month) {
+WriteResult TRegisters::ClearRegHouses(const QString& month) {
     QStringList lines = {QStringLiteral("update `reg_houses` set "),
                          QStringLiteral("`balance`=0,`balancek`=0,`balanced`=0,`sum`=0,`recalc`=0,`pay`=0")};
     for (int n : nacServices_) {
@@ -175,8 +173,8 @@ bool TRegisters::ClearRegHouses(const QString& month) {
                           QStringLiteral("reg_houses"));
 }
 
-bool TRegisters::ClearPay(const QString& payId) {
-    if (nacServices_.empty()) return true;  // no split columns: nothing to clear
+WriteResult TRegisters::ClearPay(const QString& payId) {
+    if (nacServices_.empty()) return WriteResult::Written();  // no split columns: nothing to clear
     QStringList lines = {QStringLiteral("update `pay` set ")};
     for (size_t i = 0; i < nacServices_.size(); ++i)
         lines << (i == 0 ? QString() : QStringLiteral(",")) + sql::QuoteName(QStringLiteral("sum%1").arg(nacServices_[i])) +
@@ -186,16 +184,16 @@ bool TRegisters::ClearPay(const QString& payId) {
                           QStringLiteral("pay"));
 }
 
-bool TRegisters::ReplacePaySub(const QString& payId, const QString& assignments) {
+WriteResult TRegisters::ReplacePaySub(const QString& payId, const QString& assignments) {
     return db_.WriteStatement({QStringLiteral("update `pay` set "), assignments, QStringLiteral("`date_upd`=:now"),
                            QStringLiteral("where `id`=:id;")},
                           {{QStringLiteral("now"), tdt::ToSqlDateTime(tdt::Now())}, {QStringLiteral("id"), payId}},
                           QStringLiteral("ErrCorTableEntries"), QStringLiteral("pay"));
 }
 
-bool TRegisters::ReplaceRegister(const QString& column, const sql::ColumnValues& where, double value) {
+WriteResult TRegisters::ReplaceRegister(const QString& column, const sql::ColumnValues& where, double value) {
     sql::Connection* c = db_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
             QVariantMap params;
@@ -208,22 +206,21 @@ bool TRegisters::ReplaceRegister(const QString& column, const sql::ColumnValues&
             for (auto p = params.cbegin(); p != params.cend(); ++p) q.Bind(p.key(), p.value());
             q.Exec();
         });
-        return true;
+        return WriteResult::Written();
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
 }
 
-bool TRegisters::ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
+WriteResult TRegisters::ReplaceVolume(int serviceId, const sql::ColumnValues& where, double volume) {
     return ReplaceRegister(QStringLiteral("volume%1").arg(serviceId), where, volume);
 }
 
-bool TRegisters::ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
+WriteResult TRegisters::ReplaceSum(int serviceId, const sql::ColumnValues& where, double sum) {
     return ReplaceRegister(QStringLiteral("sum%1").arg(serviceId), where, sum);
 }
 
-int TRegisters::AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
+ModelResult<int> TRegisters::AddValues(const QString& table, const QString& fields, const QString& values, const QString& condition) {
     const int n = static_cast<int>(fields.count(QLatin1Char(',')));
     if (n != values.count(QLatin1Char(','))) throw EConvertError(QStringLiteral("Неравное число параметров!"));
     const QStringList f = fields.split(QLatin1Char(','));
@@ -247,7 +244,7 @@ int TRegisters::AddValues(const QString& table, const QString& fields, const QSt
 
     // A function of the script language: its statement keeps the lenient sql_mode the formulas were written for.
     sql::Connection* c = db_.ConnectionOk();
-    if (!c) return n;
+    if (!c) return {WriteResult::AlreadyShown(), n};
     try {
         sql::RunWrite(
             *c,
@@ -259,16 +256,16 @@ int TRegisters::AddValues(const QString& table, const QString& fields, const QSt
             },
             /*lenient=*/true);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, db_.Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") + table +
-                               QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + DbErrorText(e),
-                  true);
+        return {WriteResult::Refusal(db_.Shell().GetLangItem(QStringLiteral("ErrKorTableEntries")) + QStringLiteral(" \"") +
+                                     table + QStringLiteral("\"!!!\n\r") + CapError + QLatin1Char(' ') + DbErrorText(e)),
+                n};
     }
     return n;
 }
 
-void TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
+WriteResult TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
     sql::Connection* c = db_.ConnectionOk();
-    if (!c) return;
+    if (!c) return WriteResult::AlreadyShown();
     try {
         sql::RunWrite(*c, [&](sql::Connection& conn) {
             // A recalculation counted in a month the base has closed would change that month's balances.
@@ -298,10 +295,10 @@ void TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& info) {
             q.Exec();
         });
     } catch (const TClosedMonth& e) {
-        ShowError(nullptr, e.Refusal, true);
+        return WriteResult::Refusal(e.Refusal);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"Recalc\". ") +
-                               CapError + QLatin1Char(' ') + e.Message(),
-                  true);
+        return WriteResult::Refusal(db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) +
+                                    QStringLiteral(" \"Recalc\". ") + CapError + QLatin1Char(' ') + e.Message());
     }
+    return WriteResult::Written();
 }

@@ -181,28 +181,18 @@ QStringList TDMform::CreateTableBalanceStartLines() {
             QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Начальные остатки';")};
 }
 
-bool TDMform::CreateTableBalanceStart() {
-    sql::Connection* c = ConnectionOk();
-    if (!c) return false;
-    try {
-        c->Execute(CreateTableBalanceStartLines().join('\n'));
-        return true;
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message(), true);
-        return false;
-    }
+WriteResult TDMform::CreateTableBalanceStart() {
+    return ExecDefinition(*this, CreateTableBalanceStartLines().join('\n'));
 }
 
-void TDMform::ExclusiveMode(bool on, const QString& reason) {
-    const QString table = QStringLiteral("setup");
-    const sql::ColumnValues where{{QStringLiteral("id"), 1}};
-    if (on) {
-        Replace(table, QStringLiteral("fclose"), where, QStringLiteral("1"));
-        Replace(table, QStringLiteral("ExclMode"), where, QStringLiteral("1"));
-        Replace(table, QStringLiteral("reasonExclMode"), where, reason.isEmpty() ? QStringLiteral("end") : reason);
-        Replace(table, QStringLiteral("dateExclMode"), where, tdt::ToSqlDateTime(tdt::Now()));
-    } else {
-        Replace(table, QStringLiteral("fclose"), where, QStringLiteral("0"));
-        Replace(table, QStringLiteral("ExclMode"), where, QStringLiteral("0"));
-    }
+WriteResult TDMform::ExclusiveMode(bool on, const QString& reason) {
+    // One statement: the marks of a closing are written together or not at all.
+    if (on)
+        return WriteStatement({QStringLiteral("update `setup` set `fclose`=1, `ExclMode`=1, `reasonExclMode`=:reason,"),
+                               QStringLiteral("`dateExclMode`=:when where `id`=1;")},
+                              {{QStringLiteral("reason"), reason.isEmpty() ? QStringLiteral("end") : reason},
+                               {QStringLiteral("when"), tdt::ToSqlDateTime(tdt::Now())}},
+                              QStringLiteral("ErrCorTableEntries"), QStringLiteral("setup"));
+    return WriteStatement({QStringLiteral("update `setup` set `fclose`=0, `ExclMode`=0 where `id`=1;")}, {},
+                          QStringLiteral("ErrCorTableEntries"), QStringLiteral("setup"));
 }

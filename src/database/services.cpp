@@ -20,10 +20,12 @@ QString NotFoundTemplate(TDbSession& dm, const QString& alias) {
            QStringLiteral("\"!!!");
 }
 
-// A write that shows errorText followed by the server's message when the server refuses it.
-void WriteAndCommit(TDbSession& dm, const QStringList& lines, const QVariantMap& params, const QString& errorText) {
-    const WriteResult r = ExecWrite(dm, lines, params);
-    if (r.Refused()) ShowError(nullptr, errorText + r.Message, true);
+// A write whose refusal reads errorText followed by the server's message.
+WriteResult WriteAndCommit(TDbSession& dm, const QStringList& lines, const QVariantMap& params,
+                           const QString& errorText) {
+    WriteResult r = ExecWrite(dm, lines, params);
+    if (r.Refused()) r.Message = errorText + r.Message;
+    return r;
 }
 
 }  // namespace
@@ -81,8 +83,8 @@ int TTemplates::CountPhoto(const QString& table, const QString& alias) {
     return static_cast<int>(ds->AsInteger(0));
 }
 
-void TTemplates::InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
-    WriteAndCommit(db_,
+WriteResult TTemplates::InsertPhoto(const QString& table, const QString& alias, const QString& kind) {
+    return WriteAndCommit(db_,
                    {QStringLiteral("INSERT into `photo` "),
                     QStringLiteral("(`table`, `alias`, `type`, `idowner`, `date_ins`, `author`) "),
                     QStringLiteral(" VALUES ("), QStringLiteral(":table,:alias,:type,"), QStringLiteral("'0',"),
@@ -147,8 +149,8 @@ int TRecords::GetMaxKey(const QString& table, const QString& field) {
     return static_cast<int>(ds->AsInteger(0)) + 1;
 }
 
-void TRecords::DeleteRecord(const QString& table, const QString& id) {
-    WriteAndCommit(db_, {QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(LowerText(table)))},
+WriteResult TRecords::DeleteRecord(const QString& table, const QString& id) {
+    return WriteAndCommit(db_, {QStringLiteral("delete from %1 where `id`=:id").arg(sql::QuoteName(LowerText(table)))},
                    {{QStringLiteral("id"), id}},
                    db_.Shell().GetLangItem(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + table +
                        QStringLiteral("\".") + CapError);
@@ -183,23 +185,25 @@ bool TRecords::FiscalReceiptRow(const QString& table, qint64 id, bool lockRows) 
 
 // ---- accounts and reports
 
-bool TRecords::AddServTar(const QString& accountId, int serviceId, int tariffId) {
+ModelResult<bool> TRecords::AddServTar(const QString& accountId, int serviceId, int tariffId) {
     const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     const QString list = TLookups(db_).ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition);
     if (FindServiceEntry(ReadServiceList(list, ExtraParts::Drop), serviceId) >= 0) return false;
-    db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
-            QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
+    const ModelResult<bool> written = db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition,
+                                                  QStringLiteral("%1,100,%2;").arg(serviceId).arg(tariffId) + list);
+    if (!written.Ok()) return written.Status();
     return true;
 }
 
-void TRecords::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
+WriteResult TRecords::ReDefTar(const QString& accountId, int serviceId, int tariffId) {
     const sql::ColumnValues condition{{QStringLiteral("id"), accountId}};
     // Each entry is written back with its first three parts.
     std::vector<TServiceListEntry> entries = ReadServiceList(
         TLookups(db_).ReadField(QStringLiteral("accounts"), QStringLiteral("services"), condition), ExtraParts::Drop);
     for (TServiceListEntry& e : entries)
         if (e.Service == serviceId) e.Tariff = tariffId;
-    db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries));
+    return db_.Replace(QStringLiteral("accounts"), QStringLiteral("services"), condition, ServiceListText(entries))
+        .Status();
 }
 
 std::unique_ptr<sql::Dataset> TRecords::AccountWithHouse(const QString& accountId) {
@@ -212,14 +216,15 @@ std::unique_ptr<sql::Dataset> TRecords::AccountWithHouse(const QString& accountI
 }
 
 void TRecords::UpdateDatesReport(const QString& reportId, double date1, double date2) {
-    WriteAndCommit(db_,
+    // The report's last period is a convenience of its callers: a refusal is said here and the report goes on.
+    ShowResult(nullptr, WriteAndCommit(db_,
                    {QStringLiteral("UPDATE `reports` SET "), QStringLiteral("`date1`=:date1"),
                     QStringLiteral(",`date2`=:date2"), QStringLiteral("where `id`=:id")},
                    {{QStringLiteral("date1"), tdt::ToSqlDateTime(date1)},
                     {QStringLiteral("date2"), tdt::ToSqlDateTime(date2)},
                     {QStringLiteral("id"), reportId}},
                    QStringLiteral("sql::Error ") + db_.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) +
-                       QStringLiteral(" \"Reports\" .") + CapError + QLatin1Char(' '));
+                       QStringLiteral(" \"Reports\" .") + CapError + QLatin1Char(' ')));
 }
 
 // ---- name tables

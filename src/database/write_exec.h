@@ -68,3 +68,7 @@ WriteResult ExecWrite(TDbSession& db, const QStringList& lines, const QVariantMa
 // must keep other workstations from adding a row to the checked range until the end.
 WriteResult ExecTransaction(TDbSession& db, const std::function<void(sql::Connection&)>& body,
                             const sql::TransactionOptions& options = {});
+
+// A statement that defines a table (create table ...), run as it is on the session's connection: done; Shown when
+// there is no connection; Refused with the server's text.
+WriteResult ExecDefinition(TDbSession& db, const QString& statement);

@@ -149,7 +149,7 @@ void ImportGisModel::Prepare() {
     }
 }
 
-bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
+ModelResult<void> ImportGisModel::SaveSetup(const TGisSetup& setup) {
     const WriteResult written = ExecWrite(session_,
                               {QStringLiteral("update `setup` set `MaxPd`=:maxpd, `VarKr`=:varkr, `ServKr`=:servkr, "
                                               "`NOSERVNUL`=:noservnul, `GisMop`=:gismop, `GisPayIns`=:gispayins, "
@@ -162,12 +162,10 @@ bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
                                {QStringLiteral("gismop"), setup.GisMop ? 1 : 0},
                                {QStringLiteral("gispayins"), setup.GisPayIns ? 1 : 0},
                                {QStringLiteral("gisallpay"), setup.GisAllPay ? 1 : 0}});
-    if (!written.Ok()) {
-        if (written.Refused())
-            ShowError(nullptr, QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": ") +
-                                   written.Message);
-        return false;
-    }
+    if (written.Refused())
+        return ModelResult<void>::Refusal(QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": ") +
+                                          written.Message);
+    if (!written.Ok()) return written;
     QVariantMap s;
     s.insert(QStringLiteral("setup.maxpd"), setup.MaxPd);
     s.insert(QStringLiteral("setup.varkr"), setup.VarKr);
@@ -177,7 +175,7 @@ bool ImportGisModel::SaveSetup(const TGisSetup& setup) {
     s.insert(QStringLiteral("setup.gispayins"), setup.GisPayIns);
     s.insert(QStringLiteral("setup.gisallpay"), setup.GisAllPay);
     Shell().MergeSettings(s);
-    return true;
+    return ModelResult<void>::Done();
 }
 
 bool ImportGisModel::CheckOutputFolder(QString& folder) {
@@ -267,7 +265,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     Shell().SetSetting(QStringLiteral("gis.gisout"), OutputFolder);
     KrServiceId = o.Setup.ServKr;
     Setup = o.Setup;
-    SaveSetup(o.Setup);  // a refusal is shown and the run goes on
+    ShowResult(nullptr, SaveSetup(o.Setup));  // a refusal is said and the run goes on
     Separator = DecimalSeparator(Shell().AllSettings());
 
     Period = QStringLiteral("%1%2").arg(o.Year).arg(o.Month, 2, 10, QLatin1Char('0'));

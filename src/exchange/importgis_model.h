@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/rows_model.h"
+#include "database/model_result.h"
 #include "exchange/error_list.h"
 #include "exchange/exchange_workbook.h"
 #include "exchange/gis_exports.h"
@@ -122,9 +123,9 @@ public:
     bool Run(const TGisOptions& options);
     bool Running() const { return running_; }
 
-    // Stores the seven options in `setup` row 1 (one bound statement) and in the main window's copies; false after
-    // a message when the base refused.
-    bool SaveSetup(const TGisSetup& setup);
+    // Stores the seven options in `setup` row 1 (one bound statement) and in the main window's copies. Shows
+    // nothing: a refusal says what was not saved, for the run (or the window) to show.
+    ModelResult<void> SaveSetup(const TGisSetup& setup);
 
     // Opens a copy of the template of the list item for an export: the output path is set; DeleteOld marks the old
     // output file for removal by ReplaceOldOutput. Null after a message when the template is missing or unreadable.

@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "database/registers.h"
 #include "database/tariffs.h"
 #include "script/analyzer.h"
@@ -190,8 +191,8 @@ Value PaySubService(TCall& c) {
     // The split goes over the balances of the account the payment belongs to.
     const QString split = LentPaymentSplit(c.An, pay->AsString(QStringLiteral("idowner")), payId,
                                            MoneyOf(*pay, QStringLiteral("sum")), service, true, QString());
-    if (write && !registers.ReplacePaySub(payId, SplitAssignments(registers, split))) {
-        registers.MarkError();  // the write failed (and said so): the running script stops
+    if (write && !ShowResult(nullptr, registers.ReplacePaySub(payId, SplitAssignments(registers, split)))) {
+        registers.MarkError();  // the write failed and has been said: the running script stops
         return Value(QString());
     }
     return Value(split);

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
+#include "database/model_result.h"
 #include "database/registers.h"
 #include "script/account_context.h"
 #include "script/account_sql.h"
@@ -187,7 +188,7 @@ Value DateWork(TCall& c) {
 }
 
 // REPLACEVOLUME and REPLACESUM: write volume<N> or sum<N> of the account's register row of a month, inserting
-// the row first when there is none. False when there is no account or a write failed.
+// the row first when there is none. False when there is no account, or after a failed write has been shown.
 Value ReplaceRegister(TCall& c, bool volume) {
     TDbSession& dm = AccountingDM(c.An);
     TRegisters& registers = AccountingRegisters(c.An);
@@ -197,11 +198,12 @@ Value ReplaceRegister(TCall& c, bool volume) {
     const TAccountPeriod p = CurrentAccountPeriod(c.An);
     if (p.AccountId <= 0) return false;
     const sql::ColumnValues condition = RegisterRowCondition(p.AccountId, month);
-    if (TLookups(dm).IsUniqueKey(QStringLiteral("reg_accounts"), condition) &&
-        registers.InsertRegAccounts(QString::number(p.AccountId), month) == 0)
-        return false;
-    return volume ? registers.ReplaceVolume(service, condition, value)
-                  : registers.ReplaceSum(service, condition, value);
+    if (TLookups(dm).IsUniqueKey(QStringLiteral("reg_accounts"), condition)) {
+        const ModelResult<int> inserted = registers.InsertRegAccounts(QString::number(p.AccountId), month);
+        if (!ShowResult(nullptr, inserted) || inserted.Value() == 0) return false;
+    }
+    return ShowResult(nullptr, volume ? registers.ReplaceVolume(service, condition, value)
+                                      : registers.ReplaceSum(service, condition, value));
 }
 Value ReplaceVolume(TCall& c) { return ReplaceRegister(c, true); }
 Value ReplaceSum(TCall& c) { return ReplaceRegister(c, false); }

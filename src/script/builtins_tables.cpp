@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
+#include "database/model_result.h"
 #include "database/registers.h"
 #include "database/table_catalog.h"
 #include "database/table_registry.h"
@@ -296,10 +297,13 @@ Value Replace(TCall& c) {
 
 Value AddValues(TCall& c) {
     CheckSingleStatement(c.C(3));
-    return Value(Registers(c).AddValues(c.C(0), c.C(1), c.C(2), c.C(3)));
+    const ModelResult<int> added = Registers(c).AddValues(c.C(0), c.C(1), c.C(2), c.C(3));
+    ShowResult(nullptr, added);
+    return Value(added.Value());
 }
 
-Value ClearRegHouses(TCall& c) { return Value(Registers(c).ClearRegHouses(c.C(0))); }
+// CLEARREGHOUSES(Month): false after the refusal has been shown.
+Value ClearRegHouses(TCall& c) { return Value(ShowResult(nullptr, Registers(c).ClearRegHouses(c.C(0)))); }
 
 }  // namespace
 

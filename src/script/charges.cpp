@@ -10,6 +10,7 @@
 #include "common/text_helpers.h"
 #include "database/dmform.h"
 #include "database/meters.h"
+#include "database/model_result.h"
 #include "database/tariffs.h"
 #include "script/builtins.h"
 
@@ -116,7 +117,7 @@ bool TDmChargeData::MeterInPlace(const QString& accountId, int serviceId) {
 }
 
 void TDmChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
-    registers_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(accountId), volume);
+    ShowResult(nullptr, registers_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(accountId), volume));
 }
 
 // ---- the core

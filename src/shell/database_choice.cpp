@@ -3,6 +3,7 @@
 #include "common/file_dialogs.h"
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "database/model_result.h"
 #include "platform/appdirs.h"
 #include "platform/sql.h"
 
@@ -36,8 +37,8 @@ void TDatabaseChoice::Disconnect() {
 bool TDatabaseChoice::CheckTables() {
     bool ok = true;
     try {
-        if (!dm_.IsTable(QStringLiteral("jurop"))) dm_.CreateTableJurOp();
-        if (!dm_.IsTable(QStringLiteral("balance_start"))) dm_.CreateTableBalanceStart();
+        if (!dm_.IsTable(QStringLiteral("jurop"))) ShowResult(nullptr, dm_.CreateTableJurOp());
+        if (!dm_.IsTable(QStringLiteral("balance_start"))) ShowResult(nullptr, dm_.CreateTableBalanceStart());
         const QStringList& tables = RequiredTables();
         for (int i = 0; i < tables.size(); ++i) {
             if (dm_.IsTable(tables[i])) continue;

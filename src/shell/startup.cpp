@@ -8,6 +8,7 @@
 #include "database/connection_guard.h"
 #include "common/messages.h"
 #include "database/dmform.h"
+#include "database/model_result.h"
 #include "database/tariffs.h"
 #include "platform/appdirs.h"
 #include "platform/tdatetime.h"
@@ -110,7 +111,7 @@ bool TStartUp::Run() {
     form_.FormSetId = User->FormSet == 0 ? 1 : User->FormSet;
     dm_.SetAuthor({form_.UserName, User->Id, User->Level, dm_.AuthorRights()});
     dm_.SetMarkedRow(0);
-    ClearStaleExclusiveMarks(dm_);  // left by a month closing that was killed
+    ShowResult(nullptr, ClearStaleExclusiveMarks(dm_));  // marks left by a month closing that was killed
     ReadInto(form_, ReadSettings, User->Id);
     if (ApplyLogin) ApplyLogin(*User);
     // 13. Rights, the last cash-register shift, the administrators' popup menu; the window shows.
@@ -137,8 +138,10 @@ bool TStartUp::Run() {
     // 16-17. The organisation row, the versions written back, the caption with the working month.
     ReadSetupTable();
     ReadWorkingMonth();
-    dm_.Replace(QStringLiteral("setup"), QStringLiteral("Version"), sql::ColumnValues{{QStringLiteral("id"), 1}}, VersionText);
-    dm_.Replace(QStringLiteral("setup"), QStringLiteral("VersionSQL"), sql::ColumnValues{{QStringLiteral("id"), 1}}, dm_.RetVersionMySQL(true));
+    ShowResult(nullptr, dm_.Replace(QStringLiteral("setup"), QStringLiteral("Version"),
+                                    sql::ColumnValues{{QStringLiteral("id"), 1}}, VersionText));
+    ShowResult(nullptr, dm_.Replace(QStringLiteral("setup"), QStringLiteral("VersionSQL"),
+                                    sql::ColumnValues{{QStringLiteral("id"), 1}}, dm_.RetVersionMySQL(true)));
     form_.ComputerName = dm_.ComputerName();
     form_.VersionText = VersionText;
     form_.ViewDateRas();
@@ -311,7 +314,7 @@ void TStartUp::OpenStartTable() {
 void TStartUp::WriteJournal(int func) {
     TDMform::TJurOp op;
     TDMform::InitJurOp(func, QString(), 0, QString(), op);
-    dm_.InsertJurOp(op);
+    ShowResult(nullptr, dm_.InsertJurOp(op));
 }
 
 // ------------------------------------------------------------------------------------------------- shut-down

@@ -7,6 +7,7 @@
 #include "billing/penalty_window.h"
 
 #include "common/dates.h"
+#include "common/lang.h"
 #include "database/dmform.h"
 #include "service_tariff_fixture.h"
 #include "shell/window_factory.h"
@@ -241,6 +242,16 @@ TEST_F(OpeningPenaltyTest, ModeOneStoresTheNegatedAmountAndTheServicesAsEntered)
     EXPECT_EQ(w->TotalText(), "-100.00");
     EXPECT_EQ(Value("select `balance_mode`+0 from `setup` where `id`=1"), "0");
     Grab(w, "balance_start.png");
+
+    // A mode the server refuses to store is said once, in the session's words for the table; the window shows the
+    // mode chosen.
+    Sql({"create trigger `setup_kept` before update on `setup` for each row "
+         "signal sqlstate '45000' set message_text = 'forced failure'"});
+    rec.Clear();
+    w->ModeChange(1);
+    EXPECT_EQ(rec.Texts(), QStringList{Lang("ErrCorTableEntries") + "\"setup\" forced failure"});
+    EXPECT_EQ(w->TotalText(), "100.00");
+    EXPECT_EQ(Value("select `balance_mode`+0 from `setup` where `id`=1"), "0");
 }
 
 TEST_F(OpeningPenaltyTest, CalculationSpreadsEveryAccountInOneTransaction) {

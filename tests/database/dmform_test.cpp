@@ -92,16 +92,19 @@ TEST(DataModule, FailedReplaceRollsBackAndReportsFailure) {
     TDMform dm(shell);
     ASSERT_TRUE(Connect(dm, db.Params()));
 
-    EXPECT_TRUE(dm.Replace("T", "name", {{"id", 1}}, QStringLiteral("один'; --")));
-    EXPECT_FALSE(dm.Replace("t", "name", {{"id", 2}}, "nobody"));  // no row changed
-    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_TRUE(dm.Replace("T", "name", {{"id", 1}}, QStringLiteral("один'; --")).Value());
+    const ModelResult<bool> nobody = dm.Replace("t", "name", {{"id", 2}}, "nobody");
+    EXPECT_TRUE(nobody.Ok());
+    EXPECT_FALSE(nobody.Value());  // no row changed
 
-    // An uncommitted change in the transaction must not be committed by a failed write.
+    // An uncommitted change in the transaction must not be committed by a failed write; the refusal is the
+    // caller's to show, with the table's caption before the server's text.
     dm.ConnectionOk()->Execute("insert into t values (5, 'pending')");
-    EXPECT_FALSE(dm.Replace("t", "no_column", {{"id", 1}}, "x"));
-    ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_TRUE(rec.boxes[0].text.startsWith(QStringLiteral("Ошибка изменения записей таблицы \"t\" Unknown column")))
-        << rec.boxes[0].text.toStdString();
+    const ModelResult<bool> refused = dm.Replace("t", "no_column", {{"id", 1}}, "x");
+    ASSERT_TRUE(refused.Refused());
+    EXPECT_TRUE(refused.Message().startsWith(QStringLiteral("Ошибка изменения записей таблицы \"t\" Unknown column")))
+        << refused.Message().toStdString();
+    EXPECT_TRUE(rec.boxes.empty());
     auto ds = db.Conn().Open("select name from t order by id");
     EXPECT_EQ(ds->RecordCount(), 1);
     EXPECT_EQ(ds->AsString(0), QStringLiteral("один'; --"));

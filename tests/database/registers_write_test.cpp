@@ -131,29 +131,31 @@ TEST_F(RegistersTest, AddValues) {
          "add `sum2` decimal(10,2) NOT NULL default 0",
          "insert into `reg_accounts` (`id`, `idowner`, `date`, `sum1`, `sum2`) values (7, 1, '202001', 1, 2), "
          "(8, 1, '202002', 1, 2)"});
-    EXPECT_EQ(dm.AddValues("reg_accounts", "sum1, sum2", "10,5.25", "`id`=7"), 1);
+    EXPECT_EQ(dm.AddValues("reg_accounts", "sum1, sum2", "10,5.25", "`id`=7").Value(), 1);
     EXPECT_EQ(Value("select concat(`sum1`, '/', `sum2`) from `reg_accounts` where `id`=7"), "11.00/7.25");
-    EXPECT_EQ(dm.AddValues("reg_accounts", "sum1", "-1", "`id`=8"), 0);
+    EXPECT_EQ(dm.AddValues("reg_accounts", "sum1", "-1", "`id`=8").Value(), 0);
     EXPECT_EQ(Value("select concat(`sum1`) from `reg_accounts` where `id`=8"), "0.00");
     // A value that is not a plain number is bound, never written into the statement.
-    EXPECT_EQ(dm.AddValues("reg_accounts", "sum2", "1; drop table pay", "`id`=8"), 0);
+    EXPECT_EQ(dm.AddValues("reg_accounts", "sum2", "1; drop table pay", "`id`=8").Value(), 0);
     EXPECT_TRUE(dm.IsTable("pay"));
     EXPECT_TRUE(rec.Texts().isEmpty());
 
     try {
-        dm.AddValues("reg_accounts", "a,b", "1", "`id`=7");
+        (void)dm.AddValues("reg_accounts", "a,b", "1", "`id`=7");
         FAIL() << "no error";
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "Неравное число параметров!");
     }
-    EXPECT_EQ(dm.AddValues("no_table", "a,b", "1,2", "1"), 1);
-    ASSERT_EQ(rec.Texts().size(), 1);
-    EXPECT_TRUE(rec.Texts()[0].contains("\"no_table\"!!!\n\r"));
+    const ModelResult<int> refused = dm.AddValues("no_table", "a,b", "1,2", "1");
+    EXPECT_EQ(refused.Value(), 1);
+    ASSERT_TRUE(refused.Refused());
+    EXPECT_TRUE(refused.Message().contains("\"no_table\"!!!\n\r"));
+    EXPECT_TRUE(rec.Texts().isEmpty());  // the caller shows it
 }
 
 TEST_F(RegistersTest, InsertRegAccountsReturnsTheNewIdOrZero) {
     SetAuthorId(dm, 3);
-    const int id = dm.InsertRegAccounts("12", "202001");
+    const int id = dm.InsertRegAccounts("12", "202001").Value();
     EXPECT_GT(id, 0);
     // Committed: another connection sees it.
     EXPECT_EQ(Value(QStringLiteral("select concat(`idowner`, '/', `date`, '/', `author`) from `reg_accounts` "
@@ -161,8 +163,10 @@ TEST_F(RegistersTest, InsertRegAccountsReturnsTheNewIdOrZero) {
                         .arg(id)),
               "12/202001/3");
     Sql({"rename table `reg_accounts` to `reg_old`"});
-    EXPECT_EQ(dm.InsertRegAccounts("12", "202002"), 0);
-    EXPECT_EQ(rec.Texts().size(), 1);
+    const ModelResult<int> refused = dm.InsertRegAccounts("12", "202002");
+    ASSERT_TRUE(refused.Refused());
+    EXPECT_TRUE(refused.Message().contains("reg_accounts")) << refused.Message().toStdString();
+    EXPECT_TRUE(rec.Texts().isEmpty());  // the caller shows it
 }
 
 TEST_F(RegistersTest, ClearingAndReplacing) {
@@ -177,27 +181,29 @@ TEST_F(RegistersTest, ClearingAndReplacing) {
          "NULL default 0",
          "insert into `reg_accounts` (`id`, `idowner`, `date`) values (1, 1, '202001')"});
 
-    EXPECT_TRUE(dm.ClearRegHouses("202001"));
+    EXPECT_TRUE(dm.ClearRegHouses("202001").Ok());
     EXPECT_EQ(Value("select concat(`balance`+`sum`+`pay`+`sum2`+`pay2`) from `reg_houses` where `date`='202001'"), "0.00");
     EXPECT_EQ(Value("select concat(`balance`+`sum`+`pay`+`sum2`+`pay2`) from `reg_houses` where `date`='202002'"), "35.00");
 
-    EXPECT_TRUE(dm.ClearPay("4"));
+    EXPECT_TRUE(dm.ClearPay("4").Ok());
     EXPECT_EQ(Value("select concat(`sum`, '/', `sum2`, '/', `org2`) from `pay` where `id`=4"), "10.00/0.00/3");
-    EXPECT_TRUE(dm.ReplacePaySub("4", "`sum2`=4.5,"));
+    EXPECT_TRUE(dm.ReplacePaySub("4", "`sum2`=4.5,").Ok());
     EXPECT_EQ(Value("select concat(`sum2`) from `pay` where `id`=4"), "4.50");
 
-    EXPECT_TRUE(dm.ReplaceVolume(2, {{"id", 1}}, 12.34567));
-    EXPECT_TRUE(dm.ReplaceSum(2, {{"id", 1}}, 99.5));
+    EXPECT_TRUE(dm.ReplaceVolume(2, {{"id", 1}}, 12.34567).Ok());
+    EXPECT_TRUE(dm.ReplaceSum(2, {{"id", 1}}, 99.5).Ok());
     EXPECT_EQ(Value("select concat(`volume2`, '/', `sum2`) from `reg_accounts` where `id`=1"), "12.34567/99.50");
     EXPECT_TRUE(rec.Texts().isEmpty());
-    // A service without register columns: the write fails and says so.
-    EXPECT_FALSE(dm.ReplaceVolume(300, {{"id", 1}}, 1));
-    EXPECT_FALSE(dm.ReplaceSum(300, {{"id", 1}}, 1));
+    // A service without register columns: the write is refused with the server's text, shown by its caller.
+    for (const WriteResult& r : {dm.ReplaceVolume(300, {{"id", 1}}, 1), dm.ReplaceSum(300, {{"id", 1}}, 1)}) {
+        EXPECT_TRUE(r.Refused());
+        EXPECT_FALSE(ShowResult(nullptr, r));
+    }
     EXPECT_EQ(rec.Texts().size(), 2);
 
     // No charged service: nothing to clear, no statement is sent.
     Charged("0");
-    EXPECT_TRUE(dm.ClearPay("4"));
+    EXPECT_TRUE(dm.ClearPay("4").Ok());
     EXPECT_EQ(rec.Texts().size(), 2);
 }
 
@@ -215,7 +221,7 @@ TEST_F(RegistersTest, AddRecalcBindsItsTexts) {
     info.DateExec = 43900.5;  // 2020-03-10 12:00
     info.Period = "с 01.02 по 29.02";
     info.Comment = "O'Brien \\ \"ошибка\"";
-    dm.AddRecalc("15", info);
+    EXPECT_TRUE(dm.AddRecalc("15", info).Ok());
     EXPECT_TRUE(rec.Texts().isEmpty());
     auto ds = db.Conn().Open("select `idowner`, `date`, concat(`sum`) as `sum`, concat(`nds`) as `nds`, "
                              "concat(`Proc`) as `Proc`, `Service`, `Reason`, `Order`, concat(`Date_exec`) as `Date_exec`, "
@@ -236,13 +242,13 @@ TEST_F(RegistersTest, AddRecalcBindsItsTexts) {
 
     // A month the base has closed since takes no recalculation.
     Sql({"update `setup` set `date_calc`='2020-04-01' where `id`=1"});
-    dm.AddRecalc("15", info);
+    EXPECT_FALSE(ShowResult(nullptr, dm.AddRecalc("15", info)));
     EXPECT_EQ(rec.Texts(), QStringList{"Месяц 03.2020 закрыт: изменение не записано."});
     EXPECT_EQ(db.Conn().Open("select count(*) from `recalc`")->AsInteger(0), 1);
     rec.Clear();
 
     Sql({"update `setup` set `date_calc`='2020-03-01' where `id`=1", "drop table `recalc`"});
-    dm.AddRecalc("15", info);
+    EXPECT_FALSE(ShowResult(nullptr, dm.AddRecalc("15", info)));
     ASSERT_EQ(rec.Texts().size(), 1);
     EXPECT_TRUE(rec.Texts()[0].contains("\"Recalc\". "));
 }

@@ -58,13 +58,13 @@ TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
     SetAuthorId(dm, 3);
     TDMform::TJurOp op;
     TDMform::InitJurOp(4, "pay", 17, "", op);
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     TDMform::InitJurOp(4, "pay", 18, "code=0000000123,sum=10.5,service=6", op);
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     op.Comment = QStringLiteral("ручной ввод");
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     dm.Journal().SetOn(false);
-    EXPECT_TRUE(dm.InsertJurOp(op));  // nothing written
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());  // nothing written
     auto ds = db.Conn().Open("select * from `jurop` order by `id`");
     ASSERT_EQ(ds->RecordCount(), 3);
     EXPECT_EQ(ds->AsString("date_month"), "202003");
@@ -80,10 +80,10 @@ TEST_F(Journal, RowsNameOnlyTheColumnsTheEntryFills) {
 
 TEST_F(Journal, TablesOlderDatabasesLackAreCreatedOnce) {
     Sql({"drop table `jurop`", "drop table `balance_start`"});
-    EXPECT_TRUE(dm.CreateTableJurOp());
-    EXPECT_TRUE(dm.CreateTableJurOp());
-    EXPECT_TRUE(dm.CreateTableBalanceStart());
-    EXPECT_TRUE(dm.CreateTableBalanceStart());
+    EXPECT_TRUE(dm.CreateTableJurOp().Ok());
+    EXPECT_TRUE(dm.CreateTableJurOp().Ok());
+    EXPECT_TRUE(dm.CreateTableBalanceStart().Ok());
+    EXPECT_TRUE(dm.CreateTableBalanceStart().Ok());
     auto ds = db.Conn().Open(QStringLiteral("select `TABLE_NAME`, `ENGINE` from information_schema.TABLES where "
                                             "TABLE_SCHEMA='%1' and TABLE_NAME in ('jurop','balance_start')").arg(db.Name()));
     EXPECT_EQ(ds->RecordCount(), 2);
@@ -171,26 +171,28 @@ TEST_F(ServerAdmin, CreateUseAndLoadDatabases) {
 
 // Marks a killed closing left are kept while another session works on the base (a closing may be running there).
 TEST_F(ServerAdmin, StaleExclusiveMarksStayWhileAnotherSessionWorks) {
-    dm.ExclusiveMode(true, "end");
+    ASSERT_TRUE(dm.ExclusiveMode(true, "end").Ok());
     const auto marks = [this] {
         auto ds = db.Conn().Open("select concat(`fclose`, `ExclMode`) from `setup` where id=1");
         db.Conn().Commit();
         return ds->AsString(0);
     };
-    EXPECT_FALSE(ClearStaleExclusiveMarks(dm));  // the test's own session counts as another workstation
+    const ModelResult<bool> cleared = ClearStaleExclusiveMarks(dm);
+    EXPECT_TRUE(cleared.Ok());
+    EXPECT_FALSE(cleared.Value());  // the test's own session counts as another workstation
     EXPECT_EQ(marks(), "11");
     EXPECT_TRUE(rec.boxes.empty());
 }
 
 TEST_F(ServerAdmin, ExclusiveModeKeepsTheReasonWhenSwitchedOff) {
-    dm.ExclusiveMode(true, "end");
+    ASSERT_TRUE(dm.ExclusiveMode(true, "end").Ok());
     auto on = db.Conn().Open("select `fclose`, `ExclMode`, `reasonExclMode`, `dateExclMode` from `setup` where id=1");
     EXPECT_EQ(on->AsInteger("fclose"), 1);
     EXPECT_EQ(on->AsInteger("ExclMode"), 1);
     EXPECT_EQ(on->AsString("reasonExclMode"), "end");
     const QString when = on->AsString("dateExclMode");
     EXPECT_FALSE(when.isEmpty());
-    dm.ExclusiveMode(false, "end");
+    ASSERT_TRUE(dm.ExclusiveMode(false, "end").Ok());
     auto off = db.Conn().Open("select `fclose`, `ExclMode`, `reasonExclMode`, `dateExclMode` from `setup` where id=1");
     EXPECT_EQ(off->AsInteger("fclose"), 0);
     EXPECT_EQ(off->AsString("reasonExclMode"), "end");

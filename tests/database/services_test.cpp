@@ -42,8 +42,8 @@ TEST_F(ServicesTest, TemplatesAndIconsAreReadAsBytes) {
 
 TEST_F(ServicesTest, PicturesAndBlobText) {
     SetAuthorId(dm, 4);
-    dm.InsertPhoto("Accounts", "it's", "jpg");
-    dm.InsertPhoto("accounts", "IT'S", "pdf");
+    EXPECT_TRUE(dm.InsertPhoto("Accounts", "it's", "jpg").Ok());
+    EXPECT_TRUE(dm.InsertPhoto("accounts", "IT'S", "pdf").Ok());
     EXPECT_TRUE(rec.Texts().isEmpty());
     EXPECT_EQ(dm.CountPhoto("ACCOUNTS", "it's"), 2);
     EXPECT_EQ(dm.CountPhoto("houses", "it's"), 0);
@@ -74,12 +74,12 @@ TEST_F(ServicesTest, CountsKeysAndIds) {
     EXPECT_TRUE(dm.OkRecord("sector", "`parent`=1"));
     EXPECT_FALSE(dm.OkRecord("sector", "`parent`=7"));
 
-    dm.DeleteRecord("Sector", "2");
+    EXPECT_TRUE(dm.DeleteRecord("Sector", "2").Ok());
     EXPECT_EQ(dm.RetTableCount("sector", ""), 2);
-    EXPECT_TRUE(rec.Texts().isEmpty());
-    dm.DeleteRecord("gone", "1");
-    ASSERT_EQ(rec.Texts().size(), 1);
-    EXPECT_TRUE(rec.Texts()[0].contains("\"gone\"."));
+    const WriteResult gone = dm.DeleteRecord("gone", "1");
+    ASSERT_TRUE(gone.Refused());
+    EXPECT_TRUE(gone.Message.contains("\"gone\".")) << gone.Message.toStdString();
+    EXPECT_TRUE(rec.Texts().isEmpty());  // the caller shows it
 }
 
 TEST_F(ServicesTest, RelatedRecords) {
@@ -98,12 +98,14 @@ TEST_F(ServicesTest, AccountServiceListChanges) {
     Sql({"insert into `accounts` (`id`, `code`, `services`, `addres`) values (1, '1', '3,100,12;', 2), "
          "(2, '2', '3,50,12;7,100,8,extra;', 0)",
          "insert into `houses` (`id`, `street`, `home`, `flras`) values (2, 'Лесная', 5, 1)"});
-    EXPECT_TRUE(dm.AddServTar("1", 5, 40));
+    EXPECT_TRUE(dm.AddServTar("1", 5, 40).Value());
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=1"), "5,100,40;3,100,12;");
-    EXPECT_FALSE(dm.AddServTar("1", 5, 41));
+    const ModelResult<bool> listed = dm.AddServTar("1", 5, 41);
+    EXPECT_TRUE(listed.Ok());
+    EXPECT_FALSE(listed.Value());
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=1"), "5,100,40;3,100,12;");
 
-    dm.ReDefTar("2", 3, 40);
+    EXPECT_TRUE(dm.ReDefTar("2", 3, 40).Ok());
     EXPECT_EQ(Value("select `services` from `accounts` where `id`=2"), "3,50,40;7,100,8;");
 
     dm.SetQueryAcc("1");

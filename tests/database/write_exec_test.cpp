@@ -90,8 +90,52 @@ TEST_F(WriteExec, AChangeAndItsJournalRowCommitTogether) {
     // An event that changes nothing else writes its journal row alone.
     TDMform::TJurOp op;
     TDMform::InitJurOp(1, QString(), 0, QString(), op);
-    EXPECT_TRUE(dm.InsertJurOp(op));
+    EXPECT_TRUE(dm.InsertJurOp(op).Ok());
     EXPECT_EQ(Count("jurop"), 1);
+}
+
+// The session's own writes show nothing: a write the server refuses (a trigger here) comes back with the table's
+// caption before the server's text, nothing of it written, and the caller that shows it says it once.
+TEST_F(WriteExec, TheSessionsWritesGiveTheirRefusalForTheCallerToShowOnce) {
+    shell.Captions.insert("ErrCorTableEntries", QStringLiteral("Ошибка изменения записей таблицы "));
+    Sql({"insert into `pay` (`id`, `idowner`, `sum`) values (4, 1, 10)",
+         "insert into `reg_houses` (`idowner`, `date`, `sum`) values (1, '202001', 6)",
+         "insert into `accounts` (`id`, `code`, `services`) values (1, '1', '3,100,12;')"});
+    for (const char* table : {"setup", "pay", "reg_houses", "accounts"})
+        Sql({QStringLiteral("create trigger `%1_kept` before update on `%1` for each row "
+                            "signal sqlstate '45000' set message_text = 'forced failure'")
+                 .arg(QLatin1String(table))
+                 .toUtf8()
+                 .constData()});
+    const struct {
+        const char* name;
+        const char* table;
+        std::function<WriteResult()> write;
+    } cases[] = {
+        {"a field of a row", "setup",
+         [&] { return dm.Replace("setup", "SortServ", {{"id", 1}}, "1,").Status(); }},
+        {"the closing's marks set", "setup", [&] { return dm.ExclusiveMode(true, "end"); }},
+        {"the closing's marks cleared", "setup", [&] { return dm.ExclusiveMode(false, QString()); }},
+        {"a payment's split", "pay", [&] { return dm.ReplacePaySub("4", QString()); }},
+        {"the houses' register of a month", "reg_houses", [&] { return dm.ClearRegHouses("202001"); }},
+        {"a service added to an account", "accounts", [&] { return dm.AddServTar("1", 5, 40).Status(); }},
+        {"an account's tariff", "accounts", [&] { return dm.ReDefTar("1", 3, 40); }},
+    };
+    const QString before = db.Conn().Open("select concat(`fclose`, `ExclMode`, `SortServ`) from `setup` where `id`=1")->AsString(0);
+    db.Conn().Commit();
+    for (const auto& cs : cases) {
+        rec.Clear();
+        const WriteResult r = cs.write();
+        ASSERT_TRUE(r.Refused()) << cs.name;
+        EXPECT_EQ(r.Message, QStringLiteral("Ошибка изменения записей таблицы \"%1\" forced failure").arg(cs.table))
+            << cs.name;
+        EXPECT_TRUE(rec.boxes.empty()) << cs.name;
+        EXPECT_FALSE(ShowResult(nullptr, r));
+        EXPECT_EQ(rec.Texts(), QStringList{r.Message}) << cs.name;
+        EXPECT_FALSE(dm.Conn().InTransaction()) << cs.name;
+    }
+    EXPECT_EQ(db.Conn().Open("select concat(`fclose`, `ExclMode`, `SortServ`) from `setup` where `id`=1")->AsString(0),
+              before);
 }
 
 // Without a server every way to write fails with one message box, the data module's: the write says it has been
@@ -111,8 +155,13 @@ TEST(WriteExecOffline, AWriteWithoutAServerIsToldOnce) {
     } cases[] = {
         {"a statement", [&] { return ExecWrite(dm, {"delete from `streets`"}, {}).Shown(); }},
         {"a change", [&] { return ExecTransaction(dm, [&](sql::Connection&) { ran = true; }).Shown(); }},
-        {"the module's own write", [&] { return !dm.Replace("streets", "street", {{"id", 1}}, "x"); }},
-        {"a delete that shows refusals", [&] { dm.DeleteRecord("streets", "1"); return true; }},
+        {"the module's own write shown by its caller",
+         [&] {
+             const ModelResult<bool> r = dm.Replace("streets", "street", {{"id", 1}}, "x");
+             ShowResult(nullptr, r);
+             return r.Shown();
+         }},
+        {"a delete", [&] { return dm.DeleteRecord("streets", "1").Shown(); }},
         {"a model's result its window shows",
          [&] { return !ShowResult(nullptr, ModelResult<int>(ExecWrite(dm, {"delete from `streets`"}, {}))); }},
     };

@@ -143,6 +143,26 @@ TEST_F(ImportGisDemoTest, EveryTemplatesChecksPassOnTheDemoBase) {
     }
 }
 
+// Options the base refuses to store are said once, and the export runs on to its closing message.
+TEST_F(ImportGisDemoTest, RefusedOptionsAreSaidOnceAndTheRunGoesOn) {
+    db.Conn().Execute(QStringLiteral("create trigger `setup_kept` before update on `setup` for each row "
+                                     "signal sqlstate '45000' set message_text = 'forced failure'"));
+    db.Conn().Commit();
+    for (ExportTemplate t : kDataTemplates) WriteExportTemplate(t, TemplateFolder());
+    TFormImportGIS* w = Open();
+    ASSERT_TRUE(w);
+    for (int i = 0; i < ExportDispatcher::kEntries; ++i) w->Model().Dispatcher.Set(*GisExportOfRow(i), {});
+    messages.Clear();
+    w->SelectTemplate(0);
+    w->RunExport();
+    ASSERT_EQ(messages.Texts().size(), 2) << messages.Texts().join('|').toStdString();
+    EXPECT_EQ(messages.Texts()[0],
+              QStringLiteral("Не удалось сохранить настройки обмена в таблице \"setup\": forced failure"));
+    EXPECT_TRUE(messages.Texts()[1] == kNoDocuments ||
+                messages.Texts()[1].startsWith(QStringLiteral("Успешное завершение операции!")))
+        << messages.Texts()[1].toStdString();
+}
+
 TEST_F(ImportGisDemoTest, TheProtocolOpensReadOnlyInADocumentWindow) {
     db.Conn().Execute(QStringLiteral("update `houses` set `fias`='' where `id` in (1,2)"));
     db.Conn().Execute(QStringLiteral("update `houses` set `kolp`=0 where `id`=2"));

@@ -902,8 +902,10 @@ protected:
         code.Name = "code", code.Caption = "Код", code.Width = 80;
         street.Name = "addres", street.Caption = "Улица", street.Ref = "houses", street.Fields = "street", street.Width = 150;
         debt.Name = "space_total", debt.Caption = "Площадь", debt.Width = 80;
-        dm.WriteStatement({"insert into `forml` (`file`, `alias`, `name`, `list`) values ('accounts', 'reestrtest', 'Для реестра', :list)"},
-                          {{"list", GridColumnsToText({code, street, debt}).join("\r\n")}}, "ErrAddTableEntries", "forml");
+        if (!dm.WriteStatement({"insert into `forml` (`file`, `alias`, `name`, `list`) values ('accounts', 'reestrtest', 'Для реестра', :list)"},
+                          {{"list", GridColumnsToText({code, street, debt}).join("\r\n")}}, "ErrAddTableEntries", "forml")
+                 .Ok())
+            throw std::runtime_error("the register form was not written");
         for (const char* key : {"Template", "New", "AlreadyExists", "ReWrite"}) shell.Captions.insert(key, key);
     }
     ~ReestrWindowTest() override {
