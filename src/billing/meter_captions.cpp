@@ -1,5 +1,6 @@
 #include "billing/meter_captions.h"
 
+#include "common/captions.h"
 #include "common/lang.h"
 #include "common/session_identity.h"
 #include "common/shell_services.h"
@@ -46,4 +47,9 @@ QString MeterCaption(const char* key) {
             return Shell().GetLangItem(k, QString::fromUtf8(rus ? c.rus : c.eng));
         }
     return Lang(k);
+}
+
+QString MeterWriteRefusal(const char* key, const QString& table, const QString& message) {
+    return MeterCaption(key) + QStringLiteral(" \"") + table + QStringLiteral("\". ") + CapError + QStringLiteral(" ") +
+           message;
 }

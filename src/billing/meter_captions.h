@@ -5,3 +5,7 @@
 #include <QString>
 
 QString MeterCaption(const char* key);
+
+// What a refused write of a meter table says: the caption of Key (adding, correcting or deleting entries), the
+// table's name in quotes, the word "error" and the server's message.
+QString MeterWriteRefusal(const char* key, const QString& table, const QString& message);

@@ -266,14 +266,6 @@ double TMeterListModel::DateForMonth(int year, int month) {
 
 // ---- writes
 
-void TMeterListModel::ReportWriteError(const QString& key, const QString& table, const QString& message,
-                                       bool plain) const {
-    const QString text = MeterCaption(key.toUtf8().constData()) + QStringLiteral(" \"") + table + QStringLiteral("\". ") + CapError +
-                         QStringLiteral(" ") + message;
-    if (plain) ShowMessage(text);
-    else ShowError(nullptr, text);
-}
-
 bool TMeterListModel::WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
                                const std::function<void()>& journal) const {
     sql::Connection* c = dm_.ConnectionOk();
@@ -285,7 +277,7 @@ bool TMeterListModel::WriteAll(const std::vector<sql::Statement>& statements, co
         });
         return true;
     } catch (const sql::Error& e) {
-        ReportWriteError(errorKey, table, e.Message(), true);
+        ShowMessage(MeterWriteRefusal(errorKey.toUtf8().constData(), table, e.Message()));
         return false;
     }
 }
@@ -314,22 +306,19 @@ void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint
     }
 }
 
-TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
+ModelResult<TMeterListModel::SaveEnd> TMeterListModel::Save(const TReadingEntry& entry) {
     savedId_ = 0;
-    if (!dm_.ServerAlive()) return SaveResult::Failed;
-    if (MeterCount() == 0 || (!Adding && ReadingCount() == 0)) return SaveResult::Failed;
+    const auto shown = [](SaveEnd end) { return ModelResult<SaveEnd>(WriteResult::AlreadyShown(), end); };
+    if (!dm_.ServerAlive()) return shown(SaveEnd::Failed);
+    // Without a reading to save there is nothing to write and nothing to tell.
+    if (MeterCount() == 0 || (!Adding && ReadingCount() == 0)) return shown(SaveEnd::Failed);
     const auto previous = PreviousValue();
     const TReadingCheck check = Mode == VolumeMode
                                     ? CheckMeterVolume(entry.Volume, previous, Direction(), Scale())
                                     : CheckMeterReading(entry.Value, previous, Direction(), Scale());
-    if (check.Kind == TReadingCheck::Empty) {
-        ShowError(nullptr, MeterReadingRefusal({TReadingCheck::NotNumber}, Scale()));
-        return SaveResult::Declined;
-    }
-    if (check.Refused()) {
-        ShowError(nullptr, MeterReadingRefusal(check, Scale()));
-        return SaveResult::Declined;
-    }
+    if (check.Kind == TReadingCheck::Empty)
+        return {WriteResult::Refusal(MeterReadingRefusal({TReadingCheck::NotNumber}, Scale())), SaveEnd::Declined};
+    if (check.Refused()) return {WriteResult::Refusal(MeterReadingRefusal(check, Scale())), SaveEnd::Declined};
     const double value = check.Value;
     // A typed volume is stored as typed; a first reading (no previous one) keeps the volume field's number.
     double volume = check.Volume;
@@ -338,10 +327,10 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
         volume = ParseMeterNumber(entry.Volume, typed) ? typed : 0;
     }
     if (check.Kind == TReadingCheck::RollOver && !ConfirmRollOver(nullptr, check.Volume, Scale().Decimals()))
-        return SaveResult::Declined;
+        return shown(SaveEnd::Declined);
 
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return SaveResult::Failed;
+    if (!c) return shown(SaveEnd::Failed);
     const qint64 meterId = MeterId();
     const double now = tdt::Now();
     try {
@@ -361,19 +350,21 @@ TMeterListModel::SaveResult TMeterListModel::Save(const TReadingEntry& entry) {
         });
         savedId_ = id;
     } catch (const sql::Error& e) {
-        ReportWriteError(Adding ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries"),
-                         tables_.Readings, e.Message(), false);
-        return SaveResult::Failed;
+        return {WriteResult::Refusal(MeterWriteRefusal(Adding ? "ErrAddTableEntries" : "ErrCorTableEntries",
+                                                        tables_.Readings, e.Message())),
+                SaveEnd::Failed};
     }
     Adding = false;
     LoadReadings();
     SelectReadingById(savedId_);
-    return SaveResult::Saved;
+    return SaveEnd::Saved;
 }
 
-bool TMeterListModel::DeleteMeter() {
-    if (MeterCount() == 0 || !access_.Delete) return false;
-    if (!dm_.ServerAlive()) return false;
+ModelResult<TMeterListModel::DeleteEnd> TMeterListModel::DeleteMeter() {
+    // A stop the user has seen already (the session's box, the warning, the question answered No).
+    const auto shown = [] { return ModelResult<DeleteEnd>(WriteResult::AlreadyShown(), DeleteEnd::NotDeleted); };
+    if (MeterCount() == 0 || !access_.Delete) return shown();
+    if (!dm_.ServerAlive()) return shown();
     const qint64 id = MeterId();
     // The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share
     // mode"), so that no other workstation can add a reading between the check and the delete.
@@ -385,23 +376,22 @@ bool TMeterListModel::DeleteMeter() {
         auto ds = dm_.OpenRead(countReadings.lines, countReadings.params);
         readings = ds->AsInteger("n");
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
+        return {WriteResult::Refusal(e.Message()), DeleteEnd::NotCounted};
     }
     const auto warnReadings = [] {
         ShowWarning(nullptr, QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!"));
     };
     if (readings > 0) {
         warnReadings();
-        return false;
+        return shown();
     }
     if (!AskYesNo(nullptr, QStringLiteral(" Подтвердите удаление прибора учета № %1 по услуге \"%2\" !")
                                .arg(MeterNumber())
                                .arg(ServiceName())))
-        return false;
+        return shown();
     const int row = meterRow_;
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return shown();
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             sql::Statement locked = countReadings;
@@ -410,19 +400,20 @@ bool TMeterListModel::DeleteMeter() {
             if (readings == 0) sql::Execute(conn, DeleteRowSql(tables_.Meters, id));
         }, {.lockRanges = true});
     } catch (const sql::Error& e) {
-        ReportWriteError(QStringLiteral("ErrDeleteTableRecord"), tables_.Meters, e.Message(), true);
-        return false;
+        return {WriteResult::Refusal(MeterWriteRefusal("ErrDeleteTableRecord", tables_.Meters, e.Message())),
+                DeleteEnd::NotDeleted};
     }
+    // A reading added by another workstation since the first count: nothing was deleted.
     if (readings > 0) {
         warnReadings();
-        return false;
+        return shown();
     }
     LoadMeters();
     if (MeterCount() > 0) {
         meterRow_ = -1;
         SelectMeter(std::max(0, std::min(row - 1, MeterCount() - 1)));
     }
-    return true;
+    return DeleteEnd::Deleted;
 }
 
 bool TMeterListModel::DeleteReading(bool archiveChecked) {

@@ -121,19 +121,27 @@ public:
     static double DateForMonth(int year, int month);
 
     // ---- writes
-    enum class SaveResult { Saved, Declined, Failed };
+    // How a save of the entry ended; a result that is not done carries Declined (the entry was judged and not
+    // taken: its field gets the focus) or Failed as its detail.
+    enum class SaveEnd { Saved, Declined, Failed };
     // Saves the entry (insert while adding, else update of the selected reading). The field of the input mode is
     // judged by the one reading rule (meter_volume.h): a text that is no valid reading is refused with its reason
     // (declined); a value that went the wrong way is saved only after the roll-over question (default No; No
-    // declines). The value and the stored volume follow the input mode:
+    // declines, shown already). The value and the stored volume follow the input mode:
     // a typed volume is stored as typed and gives the value; a typed value gives the volume shown. A month before
     // the working month recalculates the volumes of that reading and every later one, in the same transaction.
+    // A refused write is refused with "<caption> "<table>". <error> <server's message>" (Failed).
     // On success the readings are read again with the saved one selected.
-    SaveResult Save(const TReadingEntry& entry);
+    ModelResult<SaveEnd> Save(const TReadingEntry& entry);
     qint64 LastSavedId() const { return savedId_; }
-    // Deletes the selected meter (none with readings) or reading (only one the panel may change), after the
-    // question; the selection moves to the row before. True when a row was deleted.
-    bool DeleteMeter();
+    // Where a delete of a meter stopped: at the count of its readings (the server's message, for an error box) or
+    // at the delete itself ("<caption> "<table>". <error> <message>", for a plain box).
+    enum class DeleteEnd { Deleted, NotCounted, NotDeleted };
+    // Deletes the selected meter (none with readings: the model warns and the result is shown already; a No to the
+    // question is shown already too); the selection moves to the row before. Done when the row was deleted.
+    ModelResult<DeleteEnd> DeleteMeter();
+    // Deletes the selected reading (only one the panel may change), after the question; the selection moves to the
+    // row before. True when a row was deleted.
     bool DeleteReading(bool archiveChecked);
     // Swaps the numbers of the selected meter and its neighbour above (-1) or below (+1), which must be of the same
     // service; the selection stays on the moved meter. True when swapped.
@@ -144,7 +152,6 @@ private:
     // it; on failure rolls back and says so in a plain message.
     bool WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
                   const std::function<void()>& journal = {}) const;
-    void ReportWriteError(const QString& key, const QString& table, const QString& message, bool plain) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
     // only changed volumes are written. Runs inside the caller's transaction.
     void RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const;

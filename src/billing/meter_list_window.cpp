@@ -472,7 +472,13 @@ void TFormCount::EditMeter() {
 
 void TFormCount::DeleteMeter() {
     if (!ActDelete->isEnabled()) return;
-    if (model_.DeleteMeter()) ShowMeters(0);
+    const auto deleted = model_.DeleteMeter();
+    // A refused count is an error; a refused delete is told in a plain box.
+    if (deleted.Refused()) {
+        if (deleted.Value() == TMeterListModel::DeleteEnd::NotCounted) ShowError(nullptr, deleted.Message());
+        else ShowMessage(deleted.Message());
+    }
+    if (deleted.Ok()) ShowMeters(0);
 }
 
 void TFormCount::OpenReport() {
@@ -567,14 +573,10 @@ bool TFormCount::SaveReading() {
     e.Value = EditValue->text();
     e.Volume = EditVolume->text();
     e.Note = EditNote->text();
-    switch (model_.Save(e)) {
-    case TMeterListModel::SaveResult::Declined:
-        ModeField()->setFocus();
+    const auto saved = model_.Save(e);
+    if (!ShowResult(nullptr, saved)) {
+        if (saved.Value() == TMeterListModel::SaveEnd::Declined) ModeField()->setFocus();
         return false;
-    case TMeterListModel::SaveResult::Failed:
-        return false;
-    case TMeterListModel::SaveResult::Saved:
-        break;
     }
     ShowReadings();
     ReadingGrid->setFocus();

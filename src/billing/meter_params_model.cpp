@@ -261,16 +261,12 @@ QString MeterTextRefusal(const TMeterPassport& p, MeterText& which) {
     return {};
 }
 
-bool TMeterParamsModel::Save() {
-    if (!dm_.ServerAlive()) return false;
-    if (Passport.Service <= 0 || !ServiceOf(Passport.Service)) {
-        if (New()) {
-            ShowError(nullptr, QStringLiteral("Не выбрана услуга"));
-            return false;
-        }
-    }
+ModelResult<> TMeterParamsModel::Save() {
+    if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
+    if (New() && (Passport.Service <= 0 || !ServiceOf(Passport.Service)))
+        return WriteResult::Refusal(QStringLiteral("Не выбрана услуга"));
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     const double now = tdt::Now();
     const QString owner = QString::number(ownerId_);
     qint64 id = meterId_;
@@ -318,12 +314,10 @@ bool TMeterParamsModel::Save() {
         if (const auto* s = dynamic_cast<const sql::Error*>(&e)) message = s->Message();
         else if (const auto* v = dynamic_cast<const EConvertError*>(&e)) message = v->Message();
         else message = QString::fromLocal8Bit(e.what());
-        ShowError(nullptr, MeterCaption(New() ? "ErrAddTableEntries" : "ErrCorTableEntries") +
-                               QStringLiteral(" \"") + tables_.Meters + QStringLiteral("\". ") + CapError +
-                               QStringLiteral(" ") + message);
-        return false;
+        return WriteResult::Refusal(
+            MeterWriteRefusal(New() ? "ErrAddTableEntries" : "ErrCorTableEntries", tables_.Meters, message));
     }
     meterId_ = id;
     dm_.MarkChanged(tables_.Meters, static_cast<int>(id));
-    return true;
+    return ModelResult<>::Done();
 }

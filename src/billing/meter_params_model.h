@@ -5,6 +5,7 @@
 #pragma once
 
 #include "billing/meter_list_model.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QString>
@@ -97,8 +98,9 @@ public:
     static QString fDay(int n);
 
     // Writes the meter (one transaction with the account's changes of a first flat meter) and sets the
-    // data-changed mark with its id. False after the message; nothing is written then.
-    bool Save();
+    // data-changed mark with its id. A new meter without a service is refused with "Не выбрана услуга", a refused
+    // write with "<caption> "<table>". <error> <message>"; nothing is written then.
+    ModelResult<> Save();
 
 private:
     TDbSession& dm_;

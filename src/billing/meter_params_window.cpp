@@ -4,6 +4,7 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/messages.h"
+#include "database/model_result.h"
 #include "shell/field_access.h"
 
 #include <QCheckBox>
@@ -318,7 +319,7 @@ bool TFormCountParm::Accept() {
         field->setFocus();
         return false;
     }
-    if (!model_.Save()) return false;
+    if (!ShowResult(nullptr, model_.Save())) return false;
     CloseWindow();
     return true;
 }

@@ -294,7 +294,7 @@ MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
     return info;
 }
 
-bool TMeterEntryModel::Store() {
+ModelResult<> TMeterEntryModel::Store() {
     FailedRow = -1;
     // The rows are judged before anything is written: a typo never reaches the base.
     for (size_t i = 0; i < Rows.size(); ++i) {
@@ -302,12 +302,11 @@ bool TMeterEntryModel::Store() {
         const TReadingCheck check = row.Check();
         if (check.Refused()) {
             FailedRow = static_cast<int>(i);
-            ShowError(nullptr, MeterReadingRefusal(check, row.Scale));
-            return false;
+            return WriteResult::Refusal(MeterReadingRefusal(check, row.Scale));
         }
         if (check.Kind == TReadingCheck::RollOver && !ConfirmRollOver(nullptr, check.Volume, row.Decimals)) {
             FailedRow = static_cast<int>(i);
-            return false;
+            return WriteResult::AlreadyShown();
         }
         if (check.Value <= 0 && row.CurrentValue > 0 && row.ReadingId > 0 &&
             !AskYesNoDefaultNo(nullptr, QStringLiteral("Удалить показание за %1 %2?")
@@ -317,9 +316,9 @@ bool TMeterEntryModel::Store() {
             Recalc(row);
         }
     }
-    if (!dm_.ServerAlive()) return false;
+    if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     const QString now = tdt::ToSqlDateTime(tdt::Now());
     std::vector<qint64> ids(Rows.size(), 0);
     QString failing = QStringLiteral("ErrCorTableEntries");
@@ -369,16 +368,14 @@ bool TMeterEntryModel::Store() {
             }
         });
     } catch (const TClosedMonth& e) {
-        ShowError(nullptr, e.Refusal);
-        return false;
+        return WriteResult::Refusal(e.Refusal);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") + CapError +
-                               QStringLiteral(" ") + DbErrorText(e));
-        return false;
+        return WriteResult::Refusal(MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") +
+                                    CapError + QStringLiteral(" ") + DbErrorText(e));
     }
     for (size_t i = 0; i < Rows.size(); ++i) {
         Rows[i].ReadingId = ids[i];
         Rows[i].CurrentValue = ids[i] > 0 ? Rows[i].TypedValue() : 0;
     }
-    return true;
+    return ModelResult<>::Done();
 }

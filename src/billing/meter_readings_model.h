@@ -5,6 +5,7 @@
 #pragma once
 
 #include "billing/meter_volume.h"
+#include "database/model_result.h"
 
 #include <QString>
 #include <QStringList>
@@ -128,9 +129,10 @@ public:
     // rule: a refused value stops the store with its reason; a cleared stored reading is deleted only after
     // "Удалить показание за <месяц>?" (No keeps it: its value comes back); a roll-over is written only after
     // "Счетчик перешел через ноль? Расход составит N" (No stops the store). Both questions default to No.
-    // False after the message or a No that stops it; nothing is written then, and FailedRow names the row
-    // (-1 when no row is to blame).
-    bool Store();
+    // Not done after a refusal (the reading rule's reason, a closed month, the server's refusal of the write) or a
+    // No that stops it (shown already); nothing is written then, and FailedRow names the row (-1 when no row is to
+    // blame).
+    ModelResult<> Store();
     int FailedRow = -1;
 
 private:

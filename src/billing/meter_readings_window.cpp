@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
+#include "database/model_result.h"
 #include "platform/tdatetime.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
@@ -385,7 +386,7 @@ bool TFormEnterCount::Store() {
     for (int i = 0; i < static_cast<int>(model_.Rows.size()); ++i)
         if (QLineEdit* v = ValueField(i + 1)) model_.SetValue(i, v->text());
     asking_ = true;
-    const bool stored = model_.Store();
+    const bool stored = ShowResult(nullptr, model_.Store());
     asking_ = false;
     // A reading kept by a No to its deletion shows its value again.
     for (int i = 0; i < static_cast<int>(model_.Rows.size()); ++i) ShowRow(i);

@@ -1,6 +1,7 @@
 // The quick reading entry: rows of the reading month, the store as update, insert or delete in one transaction,
 // volumes that agree with the meter list's (forward, backward, roll-over), decimals, the reading date rules, the
-// panel's problems, the neighbouring accounts, a bound account code, and accounts with many meters.
+// panel's problems, the neighbouring accounts, a bound account code, accounts with many meters, and the refused
+// writes of the entry and of the meter list.
 #include "billing/meter_list_window.h"
 #include "billing/meter_readings_window.h"
 #include "meter_fixture.h"
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
+
+#include <functional>
 
 class MeterEntryTest : public MeterTest {
 protected:
@@ -299,5 +302,64 @@ TEST_F(MeterEntryTest, TypingMistakesNeverChangeTheStoredReading) {
             EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("17873.000"));
         w->close();
         Settle();
+    }
+}
+
+// A write the server refuses is told once, in the box the window has always used for it, and leaves the meters,
+// the readings and the journal as they were.
+TEST_F(MeterEntryTest, ARefusedWriteIsToldOnceAndChangesNothing) {
+    const qint64 meter = AddMeter(1, 5, 1);
+    AddReading(meter, QStringLiteral("202602"), 100, 0);
+    const qint64 spare = AddMeter(2, 5, 1);  // no readings: its delete is asked and written
+    const QString state = QStringLiteral(
+        "select concat((select group_concat(`id`) from `counters`), ':', (select group_concat(concat(`id`,'=',"
+        "`value`+0)) from `countersval`), ':', (select count(*) from `jurop`))");
+    const struct {
+        const char* name;
+        const char* table;
+        int questions;  // the boxes before the refusal
+        MsgDlgType kind;
+        const char* quoted;
+        std::function<void()> write;
+    } cases[] = {
+        {"a meter's delete in the list", "counters", 1, MsgDlgType::Custom, "\"Counters\". ",
+         [&] {
+             ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"),
+                                        {{QStringLiteral("Execute"), QVariant::fromValue(AllRights())},
+                                         {QStringLiteral("OwnerId"), 2}}));
+             TFormCount* list = OpenWindow<TFormCount>();
+             ASSERT_NE(list, nullptr);
+             rec.Clear();
+             rec.answers = {mrYes};
+             list->DeleteMeter();
+             EXPECT_EQ(list->Model().MeterId(), spare);
+             list->close();
+             Settle();
+         }},
+        {"the entry's store", "countersval", 0, MsgDlgType::Error, "\"CountersVal\" . ",
+         [&] {
+             TFormEnterCount* w = Open();
+             ASSERT_NE(w, nullptr);
+             Type(w, 1, QStringLiteral("105"));
+             rec.Clear();
+             EXPECT_FALSE(w->Store());
+             EXPECT_EQ(w->ValueField(1)->text(), QStringLiteral("105"));
+             w->close();
+             Settle();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("create trigger `refuse_write` before %1 on `%2` for each row "
+                           "signal sqlstate '45000' set message_text='write refused'")
+                .arg(QLatin1String(c.questions ? "delete" : "insert"), QLatin1String(c.table)));
+        const QString before = Value(state);
+        c.write();
+        ASSERT_EQ(rec.boxes.size(), static_cast<size_t>(c.questions + 1)) << rec.Texts().join('|').toStdString();
+        EXPECT_EQ(rec.boxes.back().kind, c.kind);
+        EXPECT_TRUE(rec.boxes.back().text.contains(QString::fromUtf8(c.quoted))) << rec.boxes.back().text.toStdString();
+        EXPECT_TRUE(rec.boxes.back().text.endsWith(QStringLiteral("write refused")));
+        EXPECT_EQ(Value(state), before);
+        Sql(QStringLiteral("drop trigger `refuse_write`"));
     }
 }
