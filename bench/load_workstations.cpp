@@ -170,8 +170,9 @@ void EnterReadings(const TLoadPlan& plan, int k, TLoadResult& r) {
                 typed.emplace_back(row.MeterId, value);
             }
             if (model.Rows.empty()) continue;
-            if (!model.Store()) {
-                Fail(r, k, QStringLiteral("readings of ") + code + QStringLiteral(" not stored"));
+            if (const ModelResult<> store = model.Store(); !store.Ok()) {
+                Fail(r, k, QStringLiteral("readings of ") + code + QStringLiteral(" not stored") +
+                               (store.Refused() ? QStringLiteral(": ") + store.Message() : QString()));
                 continue;
             }
             ++stores;
