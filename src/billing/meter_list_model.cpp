@@ -266,19 +266,18 @@ double TMeterListModel::DateForMonth(int year, int month) {
 
 // ---- writes
 
-bool TMeterListModel::WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
-                               const std::function<void()>& journal) const {
+WriteResult TMeterListModel::WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey,
+                                      const QString& table, const std::function<void()>& journal) const {
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             for (const sql::Statement& s : statements) sql::Execute(conn, s);
             if (journal) journal();
         });
-        return true;
+        return WriteResult::Written();
     } catch (const sql::Error& e) {
-        ShowMessage(MeterWriteRefusal(errorKey.toUtf8().constData(), table, e.Message()));
-        return false;
+        return WriteResult::Refusal(MeterWriteRefusal(errorKey.toUtf8().constData(), table, e.Message()));
     }
 }
 
@@ -416,36 +415,37 @@ ModelResult<TMeterListModel::DeleteEnd> TMeterListModel::DeleteMeter() {
     return DeleteEnd::Deleted;
 }
 
-bool TMeterListModel::DeleteReading(bool archiveChecked) {
-    if (ReadingCount() == 0 || readingRow_ < 0) return false;
-    if (!dm_.ServerAlive()) return false;
+ModelResult<> TMeterListModel::DeleteReading(bool archiveChecked) {
+    if (ReadingCount() == 0 || readingRow_ < 0) return WriteResult::AlreadyShown();
+    if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
     if (!PanelEditable(archiveChecked)) {
         ShowWarning(nullptr, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
-        return false;
+        return WriteResult::AlreadyShown();
     }
     if (!AskYesNo(nullptr, QStringLiteral(" Пожалуйста, подтвердите удаление показания счетчика № %1\r по услуге "
                                           "\"%2\" от %3 !")
                                .arg(MeterNumber())
                                .arg(ServiceName(), DateToStr(ReadingDate()))))
-        return false;
+        return WriteResult::AlreadyShown();
     const int row = readingRow_;
     const qint64 id = ReadingId(), meterId = MeterId();
     const double value = ReadingValue();
-    if (!WriteAll({DeleteRowSql(tables_.Readings, id)}, QStringLiteral("ErrDeleteTableRecord"), tables_.Readings,
-                  [&] { JournalReading(dm_, 6, tables_.Readings, id, meterId, value); }))
-        return false;
+    const WriteResult written = WriteAll({DeleteRowSql(tables_.Readings, id)}, QStringLiteral("ErrDeleteTableRecord"),
+                                         tables_.Readings,
+                                         [&] { JournalReading(dm_, 6, tables_.Readings, id, meterId, value); });
+    if (!written.Ok()) return written;
     LoadReadings();
     if (ReadingCount() > 0) readingRow_ = std::max(0, std::min(row - 1, ReadingCount() - 1));
-    return true;
+    return {};
 }
 
-bool TMeterListModel::MoveMeter(int step) {
+ModelResult<> TMeterListModel::MoveMeter(int step) {
     const int other = meterRow_ + step;
-    if (!access_.Edit || meterRow_ < 0 || other < 0 || other >= MeterCount()) return false;
-    if (!dm_.ServerAlive()) return false;
+    if (!access_.Edit || meterRow_ < 0 || other < 0 || other >= MeterCount()) return WriteResult::AlreadyShown();
+    if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
     if (IntAt(meters_.get(), other, "service") != MeterService()) {
         ShowWarning(nullptr, QStringLiteral("Можно изменить порядок ПУ в пределах одной услуги!"));
-        return false;
+        return WriteResult::AlreadyShown();
     }
     const qint64 id = MeterId(), otherId = IntAt(meters_.get(), other, "id");
     const int number = MeterNumber(), otherNumber = static_cast<int>(IntAt(meters_.get(), other, "number"));
@@ -453,11 +453,12 @@ bool TMeterListModel::MoveMeter(int step) {
                                .arg(number)
                                .arg(otherNumber)
                                .arg(ServiceName())))
-        return false;
-    if (!WriteAll({MeterNumberSql(tables_.Meters, id, otherNumber), MeterNumberSql(tables_.Meters, otherId, number)},
-                  QStringLiteral("ErrCorTableEntries"), tables_.Meters))
-        return false;
+        return WriteResult::AlreadyShown();
+    const WriteResult written =
+        WriteAll({MeterNumberSql(tables_.Meters, id, otherNumber), MeterNumberSql(tables_.Meters, otherId, number)},
+                 QStringLiteral("ErrCorTableEntries"), tables_.Meters);
+    if (!written.Ok()) return written;
     LoadMeters();
     SelectMeterById(id);
-    return true;
+    return {};
 }

@@ -142,15 +142,15 @@ public:
     ModelResult<DeleteEnd> DeleteMeter();
     // Deletes the selected reading (only one the panel may change), after the question; the selection moves to the
     // row before. True when a row was deleted.
-    bool DeleteReading(bool archiveChecked);
+    ModelResult<> DeleteReading(bool archiveChecked);
     // Swaps the numbers of the selected meter and its neighbour above (-1) or below (+1), which must be of the same
     // service; the selection stays on the moved meter. True when swapped.
-    bool MoveMeter(int step);
+    ModelResult<> MoveMeter(int step);
 
 private:
     // Runs the statements in one transaction, with the change's journal row written by journal (when given) inside
     // it; on failure rolls back and says so in a plain message.
-    bool WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
+    WriteResult WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
                   const std::function<void()>& journal = {}) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
     // only changed volumes are written. Runs inside the caller's transaction.

@@ -489,11 +489,17 @@ void TFormCount::OpenReport() {
 }
 
 void TFormCount::MoveUp() {
-    if (ActUp->isEnabled() && model_.MoveMeter(-1)) ShowMeters(0);
+    if (ActUp->isEnabled()) ShowWritten(model_.MoveMeter(-1), [this] { ShowMeters(0); });
 }
 
 void TFormCount::MoveDown() {
-    if (ActDown->isEnabled() && model_.MoveMeter(1)) ShowMeters(0);
+    if (ActDown->isEnabled()) ShowWritten(model_.MoveMeter(1), [this] { ShowMeters(0); });
+}
+
+// A refused change of the lists is told in a plain box; a done one shows the lists again.
+void TFormCount::ShowWritten(const ModelResult<>& written, const std::function<void()>& shown) {
+    if (written.Refused()) ShowMessage(written.Message());
+    if (written.Ok()) shown();
 }
 
 void TFormCount::AddReading() {
@@ -517,7 +523,7 @@ void TFormCount::EditReading() {
 
 void TFormCount::DeleteReading() {
     if (!ActDeleteReading->isEnabled() || model_.ReadingCount() == 0) return;
-    if (model_.DeleteReading(CheckArchive->isChecked())) ShowReadings();
+    ShowWritten(model_.DeleteReading(CheckArchive->isChecked()), [this] { ShowReadings(); });
 }
 
 void TFormCount::CancelEntry() {

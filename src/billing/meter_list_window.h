@@ -79,6 +79,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A refused change of the lists in a plain box; Shown runs when it was written.
+    void ShowWritten(const ModelResult<>& written, const std::function<void()>& shown);
     // ---- controls
     QToolBar* MeterBar = nullptr;
     QAction* ActNew = nullptr;

@@ -187,7 +187,7 @@ TEST_F(MeterListTest, ArchiveReadingsChangeOnlyAfterTheArchiveBoxAndRecalculateL
     EXPECT_FALSE(w->CommandEnabled("deletereading"));
     EXPECT_TRUE(w->ArchiveEnabled());
     // Delete is refused while the box is unchecked.
-    EXPECT_FALSE(w->Model().DeleteReading(false));
+    EXPECT_FALSE(w->Model().DeleteReading(false).Ok());
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
 

@@ -336,6 +336,23 @@ TEST_F(MeterEntryTest, ARefusedWriteIsToldOnceAndChangesNothing) {
              list->close();
              Settle();
          }},
+        {"a reading's delete in the list", "countersval", 1, MsgDlgType::Custom, "\"CountersVal\". ",
+         [&] {
+             ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"),
+                                        {{QStringLiteral("Execute"), QVariant::fromValue(AllRights())},
+                                         {QStringLiteral("OwnerId"), 1}}));
+             TFormCount* list = OpenWindow<TFormCount>();
+             ASSERT_NE(list, nullptr);
+             ASSERT_EQ(list->Model().MeterId(), meter);
+             ASSERT_EQ(list->Model().ReadingCount(), 1);
+             list->ShowArchive(true);  // the reading is of a month before the working one
+             rec.Clear();
+             rec.answers = {mrYes};
+             list->DeleteReading();
+             EXPECT_EQ(list->Model().ReadingCount(), 1);
+             list->close();
+             Settle();
+         }},
         {"the entry's store", "countersval", 0, MsgDlgType::Error, "\"CountersVal\" . ",
          [&] {
              TFormEnterCount* w = Open();
