@@ -130,9 +130,9 @@ void KkmEndDayModel::SetForce(bool on) {
     Notify();
 }
 
-bool KkmEndDayModel::RunZReport() {
+ModelResult<QString> KkmEndDayModel::RunZReport() {
     // 1.
-    if (AskYesNoCancel(nullptr, kZQuestion) != mrYes) return false;
+    if (AskYesNoCancel(nullptr, kZQuestion) != mrYes) return WriteResult::AlreadyShown();
 
     // The figures of this moment: a payment or refund made meanwhile in another window changes them, and the
     // shift row must not record what the window showed before.
@@ -142,8 +142,7 @@ bool KkmEndDayModel::RunZReport() {
     if (!ReadSums()) {
         view_.ZEnabled = false;
         Notify();
-        ShowError(nullptr, kSumsUnreadable);
-        return false;
+        return WriteResult::Refusal(kSumsUnreadable);
     }
     if (!(registry_ == shownRegistry) || kkmNet_ != shownNet || kkmReturns_ != shownReturns) {
         if (Differ()) {
@@ -152,8 +151,7 @@ bool KkmEndDayModel::RunZReport() {
             view_.ZEnabled = false;
             view_.ForceVisible = true;
             Notify();
-            ShowError(nullptr, MismatchText());
-            return false;
+            return WriteResult::Refusal(MismatchText());
         }
         Notify();
     }
@@ -163,7 +161,7 @@ bool KkmEndDayModel::RunZReport() {
     IFiscalDriver* driver = GetDriver(kkm_, driver_);
     if (KkmZReport(kkm_, driver) != 0) {
         ShowDriverResult(kkm_, driver, kZDetail);
-        return false;
+        return WriteResult::AlreadyShown();
     }
 
     // 4. The register has closed the shift: the settings record it whatever happens to the row.
@@ -172,14 +170,13 @@ bool KkmEndDayModel::RunZReport() {
     kkm_.SaveSettings();
 
     // 5.-6.
-    CloseShiftRow(zTime);
-
-    // 7.
-    ShowInfo(nullptr, kZDetail + QStringLiteral(". ") + CapDone);
-    return true;
+    const WriteResult row = CloseShiftRow(zTime);
+    return row.Ok() ? QString() : row.Message;
 }
 
-void KkmEndDayModel::CloseShiftRow(double zTime) {
+QString KkmEndDayModel::ZDoneText() { return kZDetail + QStringLiteral(". ") + CapDone; }
+
+WriteResult KkmEndDayModel::CloseShiftRow(double zTime) {
     const KkmState& s = kkm_.State;
     const double work = kkm_.SettingDate(kkmkeys::DtWork);
     const int number = kkm_.SettingInt(kkmkeys::ShWork);
@@ -207,7 +204,7 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
                              {QStringLiteral("author"), kkm_.UserId()},
                              {QStringLiteral("id"), id}});
     }
-    if (written.Ok()) return;
+    if (written.Ok()) return written;
     // The register has closed the shift but its row lacks the totals: the message names them so they can be
     // entered by hand.
     QString text = kkm_.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"kkm_inkass\".");
@@ -215,5 +212,5 @@ void KkmEndDayModel::CloseShiftRow(double zTime) {
     text += QStringLiteral("\nИтоги смены № %1 за %2 (ККМ %3) не записаны: прием %4, возврат %5.")
                 .arg(number)
                 .arg(DateToStr(work), s.Serial, Money(kkmNet_).FixedText(), Money(kkmReturns_).FixedText());
-    ShowError(nullptr, text);
+    return WriteResult::Refusal(text);
 }

@@ -7,6 +7,7 @@
 // shift row records the figures of that moment.
 #pragma once
 
+#include "database/model_result.h"
 #include "fiscal/kkm_driver.h"
 #include "fiscal/kkm_shift_sums.h"
 
@@ -51,9 +52,13 @@ public:
     Outcome Reconcile();
     // The check box: the Z-report is allowed exactly when it is ticked.
     void SetForce(bool on);
-    // The Z-report after the cashier's confirmation. True when the shift was closed (the window then closes);
-    // false when it was not asked for, the figures changed and no longer agree, or the register refused it.
-    bool RunZReport();
+    // The Z-report after the cashier's confirmation. Done when the register closed the shift (the window then
+    // closes), with the text of the shift row that could not be written (empty when it was). Refused with its
+    // message when the registry could not be read or the figures changed and no longer agree; Shown when it was
+    // not asked for or the register refused it (the register's own message said why).
+    ModelResult<QString> RunZReport();
+    // What the window says after a done Z-report.
+    static QString ZDoneText();
 
     // The texts of the window.
     static const QString kCaption;
@@ -65,7 +70,9 @@ private:
     // Reads both sides into the figures and the view; false when the register's sums could not be read.
     bool ReadSums();
     bool Differ() const;
-    void CloseShiftRow(double zTime);
+    // Writes the register's totals and end into the shift's row; Refused with the text that names the totals
+    // to enter by hand when the row could not be found, added or written.
+    WriteResult CloseShiftRow(double zTime);
     void Notify();
 
     Tk_DMform& kkm_;

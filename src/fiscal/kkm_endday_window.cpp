@@ -2,6 +2,7 @@
 
 #include "common/captions.h"
 #include "common/lang.h"
+#include "common/messages.h"
 #include "common/shell_services.h"
 #include "fiscal/fiscal_abort.h"
 #include "fiscal/kkm_dmform.h"
@@ -124,7 +125,12 @@ void Tkkm_EndODForm::ShowView() {
 }
 
 void Tkkm_EndODForm::EndODButtonClick() {
-    if (model_.RunZReport()) CloseWindow();
+    const ModelResult<QString> z = model_.RunZReport();
+    if (!ShowResult(nullptr, z)) return;
+    // The shift is closed: an unwritten shift row is told before the closing is confirmed.
+    if (!z.Value().isEmpty()) ShowError(nullptr, z.Value());
+    ShowInfo(nullptr, KkmEndDayModel::ZDoneText());
+    CloseWindow();
 }
 
 // ---- the test interface

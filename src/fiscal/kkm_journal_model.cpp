@@ -19,6 +19,8 @@
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 
+#include <utility>
+
 namespace {
 
 const QString kWaitSums = QStringLiteral("Пожалуйста подождите! Идет подсчет итога реестра платежей...");
@@ -33,6 +35,7 @@ struct RefundStopped {};
 const QString KkmJournalModel::kNotAnswering = QStringLiteral("Ошибка: ККМ не отвечает на запросы программы");
 const QString KkmJournalModel::kNotRefundable =
     QStringLiteral("ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
+const QString KkmJournalModel::kRefunded = QStringLiteral("Возврат оформлен");
 
 // ---------------------------------------------------------------- the grid
 
@@ -161,18 +164,16 @@ void KkmJournalModel::SetCurrentRow(int row) {
     Notify();
 }
 
-bool KkmJournalModel::Refund() {
+ModelResult<> KkmJournalModel::Refund() {
     KkmState& s = kkm_.State;
-    if (!rows_ || row_ < 0 || row_ >= rows_->RecordCount()) return false;
+    after_ = AfterRefund::Nothing;
+    if (!rows_ || row_ < 0 || row_ >= rows_->RecordCount()) return WriteResult::AlreadyShown();
     const sql::Dataset& ds = *rows_;
     auto text = [&](const char* name) { return ds.AsStringAt(row_, ds.FieldIndex(QLatin1String(name))); };
     auto number = [&](const char* name) { return ds.AsIntegerAt(row_, ds.FieldIndex(QLatin1String(name))); };
 
     // 1.
-    if (number("status") >= 50 || text("cod_o") != u"1") {
-        ShowError(nullptr, kNotRefundable);
-        return false;
-    }
+    if (number("status") >= 50 || text("cod_o") != u"1") return WriteResult::Refusal(kNotRefundable);
 
     // 2.-3. The register and the shift first, as the window checks them when it opens: a Z-report taken since
     // starts the new shift, into which the refund goes; a shift of an earlier day still open takes no refund.
@@ -180,22 +181,21 @@ bool KkmJournalModel::Refund() {
         stateText_ = kNotAnswering;
         registerReady_ = false;
         Notify();
-        return false;
+        return WriteResult::AlreadyShown();
     }
     stateText_ = s.DeviceText;
     if (s.NeedCloseShift) {
         registerReady_ = false;
         Notify();
-        return false;
+        return WriteResult::AlreadyShown();
     }
     // A receipt left printed but unrecorded is settled before another is printed.
-    if (KkmSettlePendingReceipt(kkm_, GetDriver(kkm_, driver_)) == KkmSettled::Pending) return false;
+    if (KkmSettlePendingReceipt(kkm_, GetDriver(kkm_, driver_)) == KkmSettled::Pending)
+        return WriteResult::AlreadyShown();
 
     // 4.-5. The shift's sums against the register's: a difference is a warning only.
-    if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0) {
-        ShowError(nullptr, QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
-        return false;
-    }
+    if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0)
+        return WriteResult::Refusal(QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
     const qint64 kkmReturns = s.DayReturns.Kopecks();
     if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales.Kopecks() - kkmReturns, kkmReturns))
         ShowError(nullptr, KkmMismatchText());
@@ -207,16 +207,14 @@ bool KkmJournalModel::Refund() {
     if (AskYesNoCancel(nullptr, QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?") + QStringLiteral("\n\r") +
                                     QStringLiteral(" (платеж № ") + QString::number(slip) + QStringLiteral(", сумма ") +
                                     FormatMoneyText(sumText, 2, 1) + QStringLiteral(") ")) != mrYes)
-        return false;
+        return WriteResult::AlreadyShown();
 
     // 7.
     s.SaleTime = tdt::Now();
     IFiscalDriver* driver = GetDriver(kkm_, driver_);
     s.ReceiptNumber = KkmReceiptNumber(kkm_, driver);
-    if (s.ReceiptNumber == kNoKkmReceiptNumber) {
-        ShowError(nullptr, QStringLiteral("Ошибка при определении номера чека!!!"), true, 50, -10);
-        return false;
-    }
+    if (s.ReceiptNumber == kNoKkmReceiptNumber)
+        return WriteResult::Refusal(QStringLiteral("Ошибка при определении номера чека!!!"));
 
     // 8. The one line of the refund receipt.
     Tk_Plat line;
@@ -282,6 +280,7 @@ bool KkmJournalModel::Refund() {
     bool claimed = true;
     bool printed = false;
     bool registerFailed = false;
+    QString stopped;  // why the refund was stopped inside its transaction
     WriteResult written = WriteResult::AlreadyShown();
     try {
         written = ExecTransaction(kkm_.Session(), [&](sql::Connection& c) {
@@ -305,12 +304,9 @@ bool KkmJournalModel::Refund() {
         });
     } catch (const RefundStopped&) {
         registerFailed = claimed;
-        if (!claimed) {
-            ShowError(nullptr, kNotRefundable);
-            ListDay(day_);
-        } else {
-            ShowError(nullptr, QStringLiteral("Возврат не оформлен"));
-        }
+        stopped = claimed ? QStringLiteral("Возврат не оформлен") : kNotRefundable;
+        // Refunded meanwhile at another desk: the list shows it so after the message.
+        if (!claimed) after_ = AfterRefund::List;
     } catch (const FiscalAbort&) {
         registerFailed = true;
     }
@@ -320,27 +316,27 @@ bool KkmJournalModel::Refund() {
     // commit, so no message waits inside the open transaction.
     if (printed) kkm_.WriteOperLog(KkmReceiptLogLines(record));
     if (registerFailed) {
-        // Whether the register printed after all its receipt number tells.
-        KkmSettlePendingReceipt(kkm_, driver);
-        return false;
+        // Whether the register printed after all its receipt number tells, after the message.
+        after_ = AfterRefund::Settle;
+        return stopped.isEmpty() ? WriteResult::AlreadyShown() : WriteResult::Refusal(stopped);
     }
+    if (!stopped.isEmpty()) return WriteResult::Refusal(stopped);
     if (!committed) {
         if (printed) {
-            ShowError(nullptr, QStringLiteral("Чек возврата № %1 на сумму %2 напечатан, но не записан: ")
-                                       .arg(s.ReceiptNumber)
-                                       .arg(line.Sum.FixedText()) +
-                                   written.Message);
-            KkmSettlePendingReceipt(kkm_, driver);
-            ListDay(day_);
-        } else if (written.Refused()) {
-            KkmClearPendingReceipt();
-            ShowMessage(kkm_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) + QStringLiteral(" \"kkm_pay\".") +
-                        CapError + u' ' + written.Message);
+            after_ = AfterRefund::SettleAndList;
+            return WriteResult::Refusal(QStringLiteral("Чек возврата № %1 на сумму %2 напечатан, но не записан: ")
+                                            .arg(s.ReceiptNumber)
+                                            .arg(line.Sum.FixedText()) +
+                                        written.Message);
         }
-        return false;
+        if (written.Refused()) {
+            KkmClearPendingReceipt();
+            return WriteResult::Refusal(kkm_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) +
+                                        QStringLiteral(" \"kkm_pay\".") + CapError + u' ' + written.Message);
+        }
+        return written;
     }
 
-    ShowInfo(nullptr, QStringLiteral("Возврат оформлен"));
     // The list is read again with the payment marked; the cursor stays on it (the refund row comes last: its
     // receipt number is the day's largest).
     const int refundedRow = row_;
@@ -348,5 +344,12 @@ bool KkmJournalModel::Refund() {
     if (refundedRow < rows_->RecordCount()) row_ = refundedRow;
     SetCaption(day_);
     Notify();
-    return true;
+    return ModelResult<>::Done();
+}
+
+void KkmJournalModel::FinishRefund() {
+    const AfterRefund after = std::exchange(after_, AfterRefund::Nothing);
+    if (after == AfterRefund::Settle || after == AfterRefund::SettleAndList)
+        KkmSettlePendingReceipt(kkm_, GetDriver(kkm_, driver_));
+    if (after == AfterRefund::List || after == AfterRefund::SettleAndList) ListDay(day_);
 }

@@ -9,6 +9,7 @@
 // journal row.
 #pragma once
 
+#include "database/model_result.h"
 #include "fiscal/kkm_driver.h"
 #include "shell/dataset_model.h"
 
@@ -57,22 +58,34 @@ public:
     // The grid's current row (-1 for none).
     void SetCurrentRow(int row);
     int CurrentRow() const { return row_; }
-    // Refunds the current row after the cashier's confirmation; true when the refund was recorded. The register
-    // and the shift are checked again as at the opening, and a receipt left printed but unrecorded is settled
-    // first; the refund receipt is recorded on disk before it is printed (KkmWritePendingReceipt).
-    bool Refund();
+    // Refunds the current row after the cashier's confirmation; done when the refund was recorded (the window then
+    // says kRefunded). The register and the shift are checked again as at the opening, and a receipt left printed
+    // but unrecorded is settled first; the refund receipt is recorded on disk before it is printed
+    // (KkmWritePendingReceipt). Refused with the message the window shows (a row that takes no refund, a failed
+    // reconciliation or receipt number, a refund stopped or not written); Shown when the cashier said no or the
+    // register's, the shift's or a settlement's own message said why.
+    ModelResult<> Refund();
+    // What follows a refund's result once the window has shown it: a refund receipt that may have been printed is
+    // settled with the cashier, and the list is read again where the payment was refunded elsewhere meanwhile or
+    // the refund was printed but not written. Nothing after any other result.
+    void FinishRefund();
 
     static const QString kNotAnswering;
     static const QString kNotRefundable;
+    static const QString kRefunded;
 
 private:
     void OpenList(double day);
     void SetCaption(double day);
     void Notify();
 
+    // What FinishRefund does after the last refund's result.
+    enum class AfterRefund { Nothing, Settle, List, SettleAndList };
+
     Tk_DMform& kkm_;
     std::unique_ptr<IFiscalDriver> driver_;
     KkmJournalGrid grid_;
+    AfterRefund after_ = AfterRefund::Nothing;
     std::unique_ptr<sql::Dataset> rows_;
     double day_ = 0;
     int row_ = -1;

@@ -1,5 +1,6 @@
 #include "fiscal/kkm_journal_window.h"
 
+#include "common/messages.h"
 #include "fiscal/fiscal_abort.h"
 #include "platform/tdatetime.h"
 #include "shell/dataset_view.h"
@@ -79,7 +80,7 @@ Tkkm_RifbForm::Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent)
 
     model_.Changed = [this] { ShowState(); };
     connect(closeButton_, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(refundButton_, &QPushButton::clicked, this, GuardedSlot([this] { model_.Refund(); }));
+    connect(refundButton_, &QPushButton::clicked, this, GuardedSlot([this] { Refund(); }));
     connect(setDateButton_, &QPushButton::clicked, this,
             GuardedSlot([this] { model_.ListDay(ValueOfDate(dateEdit_->date())); }));
     connect(receiptsGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -88,6 +89,11 @@ Tkkm_RifbForm::Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent)
 }
 
 Tkkm_RifbForm::~Tkkm_RifbForm() = default;
+
+void Tkkm_RifbForm::Refund() {
+    if (ShowResult(nullptr, model_.Refund())) ShowInfo(nullptr, KkmJournalModel::kRefunded);
+    model_.FinishRefund();
+}
 
 bool Tkkm_RifbForm::Execute() {
     FiscalGuard([&] { model_.Prepare(); });

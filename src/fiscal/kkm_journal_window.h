@@ -33,6 +33,8 @@ public:
     void ClickRefund();
 
 private:
+    // Refunds the current row and shows what the refund came to.
+    void Refund();
     void ShowState();
 
     KkmJournalModel model_;

@@ -276,13 +276,13 @@ QString TEnumData::CurrentInfo() const {
            QStringLiteral(", ") + Lang(QStringLiteral("Name")) + QLatin1Char('=') + CurrentValue(QStringLiteral("name"));
 }
 
-bool TEnumData::DeleteCurrent(const QString& info) {
-    if (current_ < 0) return false;
+ModelResult<> TEnumData::DeleteCurrent(const QString& info) {
+    if (current_ < 0) return WriteResult::AlreadyShown();
     const qint64 id = CurrentId();
     const qint64 prior = TLookups::GetPriorId(*data_);
     const QString table = QStringLiteral("listings.") + CurrentValue(QStringLiteral("alias"));
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     // The value and its journal row go together: a failure of either leaves both as they were.
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
@@ -296,11 +296,10 @@ bool TEnumData::DeleteCurrent(const QString& info) {
             }
         });
     } catch (const sql::Error& e) {
-        ShowError(nullptr, Lang(QStringLiteral("ErrDeleteTableEntries")) + QStringLiteral(" \"Listings\"+. ") +
-                               Lang(QStringLiteral("Error")) + QLatin1Char(' ') + e.Message());
-        return false;
+        return WriteResult::Refusal(Lang(QStringLiteral("ErrDeleteTableEntries")) + QStringLiteral(" \"Listings\"+. ") +
+                                    Lang(QStringLiteral("Error")) + QLatin1Char(' ') + e.Message());
     }
     Reopen(prior);
     ComputeNextCode();
-    return true;
+    return ModelResult<>::Done();
 }

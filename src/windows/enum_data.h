@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/interface_items.h"
+#include "database/model_result.h"
 #include "shell/dataset_model.h"
 #include "windows/record_mode.h"
 
@@ -84,8 +85,9 @@ public:
     // The journal text of the current row: "<Code>=<code>, <Name>=<name>".
     QString CurrentInfo() const;
     // Deletes the current row with its journal row (code 6, table "listings.<alias>") in one transaction; the
-    // cursor goes to the row that preceded it. False (after the message, nothing changed) on a failure.
-    bool DeleteCurrent(const QString& info);
+    // cursor goes to the row that preceded it. On a failure nothing changed: Refused with the message the window
+    // shows (the server's error after "ErrDeleteTableEntries"), or Shown (no row, no connection).
+    ModelResult<> DeleteCurrent(const QString& info);
 
 private:
     QString Lang(const QString& key) const;

@@ -292,7 +292,7 @@ void TFormSprOne::DeleteClick() {
                              Lang(QStringLiteral("WillBeRemoved")) + QStringLiteral("!!!");
     if (!AskYesNo(RxDBGrid1, question, 50, y)) return;
     const QString info = data_.CurrentInfo();
-    if (data_.DeleteCurrent(info)) {
+    if (ShowResult(nullptr, data_.DeleteCurrent(info))) {
         dm_.Shell().ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QLatin1Char('"') + windowTitle() + QLatin1Char('"'),
                               100);
     }

@@ -309,7 +309,7 @@ QString NewLauncherAlias(TDbSession& dm) {
     return alias;
 }
 
-bool SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew) {
+WriteResult SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew) {
     WriteResult written;
     if (isNew) {
         try {
@@ -323,13 +323,11 @@ bool SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew) {
     } else {
         written = ExecWrite(dm, UpdateLauncherSql(), UpdateLauncherParams(s));
     }
-    if (written.Ok()) return true;
-    if (written.Refused()) {
-        ShellServices& shell = dm.Shell();
-        ShowError(nullptr, shell.GetLangItem(isNew ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries")) +
-                               QStringLiteral(" \"Formi\"!!!\n\r") + CapError + QLatin1Char(' ') + written.Message);
-    }
-    return false;
+    if (!written.Refused()) return written;
+    ShellServices& shell = dm.Shell();
+    return WriteResult::Refusal(
+        shell.GetLangItem(isNew ? QStringLiteral("ErrAddTableEntries") : QStringLiteral("ErrCorTableEntries")) +
+        QStringLiteral(" \"Formi\"!!!\n\r") + CapError + QLatin1Char(' ') + written.Message);
 }
 
 bool UserMayDesign(TDbSession& dm, int user) {

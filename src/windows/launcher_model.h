@@ -134,6 +134,7 @@ QVariantMap InsertLauncherParams(const TLauncherSave& s);
 // The alias of a new window: "formi_<m>" for m = the next free id plus 0, 1 ... 100, the first not in use (else
 // the last tried).
 QString NewLauncherAlias(TDbSession& dm);
-// Updates the row (isNew false) or inserts it with a new alias (isNew true, Id and Alias then set). On failure
-// shows "ErrCorTableEntries" or "ErrAddTableEntries" with "Formi" and the server's message and returns false.
-bool SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew);
+// Updates the row (isNew false) or inserts it with a new alias (isNew true, Id and Alias then set). Refused with
+// "ErrCorTableEntries" or "ErrAddTableEntries", "Formi" and the server's message for the window to show; Shown
+// when there was no connection.
+WriteResult SaveLauncherRow(TDbSession& dm, TLauncherSave& s, bool isNew);

@@ -393,7 +393,7 @@ bool TFormInterfaceWindow::SaveWindow() {
     s.Author = dm_.AuthorId();
     s.Now = tdt::ToSqlDateTime(tdt::Now());
     const bool isNew = mode_ == u'n';
-    if (!SaveLauncherRow(dm_, s, isNew)) return false;
+    if (!ShowResult(nullptr, SaveLauncherRow(dm_, s, isNew))) return false;
     row_.Id = s.Id;
     if (isNew) row_.Alias = s.Alias;
     row_.Caption = s.Caption;

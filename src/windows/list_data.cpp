@@ -629,13 +629,13 @@ QString TListData::CurrentRecordInfo() const {
     return DeletedRecordInfo(cells, [this](const QString& key) { return Lang(key); });
 }
 
-bool TListData::DeleteCurrent(const QString& info) {
+ModelResult<> TListData::DeleteCurrent(const QString& info) {
     const int row = CurrentRow();
-    if (row < 0) return false;
+    if (row < 0) return WriteResult::AlreadyShown();
     const qint64 id = CurrentId();
     const qint64 prior = row > 0 ? model_.KeyOfRow(row - 1) : 0;
     sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return false;
+    if (!c) return WriteResult::AlreadyShown();
     // The row and its journal entry go together: the entry is written only after the row is gone, and a
     // failure of either leaves both as they were. The rows that forbid the delete (rows of other tables that
     // refer to a reference row, the rows of a folder) are counted again inside the transaction with their range
@@ -664,19 +664,16 @@ bool TListData::DeleteCurrent(const QString& info) {
             }
         }, {.lockRanges = true});
     } catch (const sql::Error& e) {
-        ShowError(nullptr, Lang(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + Table +
-                               QStringLiteral("\"!!!\n\r") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') +
-                               e.Message());
-        return false;
+        return WriteResult::Refusal(Lang(QStringLiteral("ErrDeleteTableRecord")) + QStringLiteral(" \"") + Table +
+                                    QStringLiteral("\"!!!\n\r") + Lang(QStringLiteral("Error")) + QLatin1Char(' ') +
+                                    e.Message());
     }
-    if (refusal != TDeleteVerdict::Allowed) {
-        ShowError(nullptr, refusal == TDeleteVerdict::FiscalReceipt ? kFiscalRowText : Lang(DeleteRefusalKey(refusal)),
-                  true);
-        return false;
-    }
+    if (refusal != TDeleteVerdict::Allowed)
+        return WriteResult::Refusal(refusal == TDeleteVerdict::FiscalReceipt ? kFiscalRowText
+                                                                             : Lang(DeleteRefusalKey(refusal)));
     model_.RefreshRow(id);
     if (prior == 0 || !LocateId(prior)) SetCurrentRow(0);
-    return true;
+    return ModelResult<>::Done();
 }
 
 // ---- edit

@@ -8,6 +8,7 @@
 #include "common/folder_tree_model.h"
 #include "common/interface_items.h"
 #include "common/listview_desc.h"
+#include "database/model_result.h"
 #include "shell/dataset_model.h"
 #include "windows/list_query.h"
 
@@ -157,8 +158,9 @@ public:
     // The journal text of the current row, from the grid's columns.
     QString CurrentRecordInfo() const;
     // Deletes the current row and writes its journal row in one transaction; the row goes from the list and the
-    // cursor stands on the row before it. False (after a message, nothing changed) when the delete fails.
-    bool DeleteCurrent(const QString& info);
+    // cursor stands on the row before it. When the delete fails nothing changed: Refused with the message the
+    // window shows (a row that may not go, or the server's error), or Shown (no row, no connection).
+    ModelResult<> DeleteCurrent(const QString& info);
 
     // Where a New, Copy or Edit goes.
     TEditRoute EditRoute(editor::TRecordMode mode) const;

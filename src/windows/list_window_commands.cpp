@@ -115,7 +115,7 @@ void TFormListOne::DeleteClick() {
     }
     if (AskYesNo(button, message + QLatin1Char(' ') + Lang(QStringLiteral("ConfirmDelete!")), BalloonX(), BalloonY())) {
         const QString info = data_.CurrentRecordInfo();
-        if (data_.DeleteCurrent(info)) {
+        if (ShowResult(nullptr, data_.DeleteCurrent(info))) {
             dm_.Shell().ShowAlert(info, Lang(QStringLiteral("DeletedRecord")) + QStringLiteral(" \"") + data_.BaseCaption +
                                             QLatin1Char('"'), 100);
         }

@@ -155,7 +155,7 @@ TEST_P(EndDay, TheZReportClosesTheShiftAndRecordsItsTotals) {
 
     // Anything but Yes asks and does nothing.
     rec.answers = {mrNo};
-    EXPECT_FALSE(model.RunZReport());
+    EXPECT_TRUE(model.RunZReport().Shown());
     EXPECT_EQ(rec.boxes.back().text, " Вы  действительно хотите выполнить суточный отчет с гашением (Z-отчет) ?");
     EXPECT_EQ(rec.boxes.back().kind, MsgDlgType::Confirmation);
 
@@ -163,9 +163,10 @@ TEST_P(EndDay, TheZReportClosesTheShiftAndRecordsItsTotals) {
     const int savesBefore = saves;
     now += tdt::EncodeTime(8, 0, 0);  // 18:15:30
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.RunZReport());
-    EXPECT_EQ(rec.Texts().last(), "Суточный отчет с гашением. Выполнено");
-    EXPECT_EQ(rec.boxes.back().kind, MsgDlgType::Information);
+    const ModelResult<QString> z = model.RunZReport();
+    ASSERT_TRUE(z.Ok()) << rec.Texts().join('\n').toStdString();
+    EXPECT_TRUE(z.Value().isEmpty()) << "the shift row is written";
+    EXPECT_EQ(KkmEndDayModel::ZDoneText(), "Суточный отчет с гашением. Выполнено");
     EXPECT_EQ(kkm.SettingDate(kkmkeys::DtEnd), kkm.SettingDate(kkmkeys::DtWork));
     EXPECT_EQ(kkm.SettingInt(kkmkeys::LastN), 0);
     EXPECT_EQ(kkm.SettingInt(kkmkeys::ShEnd), shEnd) << "the program's shift end keeps its value";
@@ -214,7 +215,7 @@ TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
     KkmEndDayModel model(kkm);
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.RunZReport());
+    ASSERT_TRUE(model.RunZReport().Ok());
     saved.clear();
     ReadSetup(saved, dm.AuthorId(), dir.path());
     EXPECT_EQ(tdt::DateOf(SetupDate(saved, "kkm.dtend")), tdt::DateOf(FixedNow()));
@@ -233,7 +234,7 @@ TEST_P(EndDay, ARefusedZReportChangesNothing) {
     const int savesBefore = saves;
     hooks::FailNext(ProgId(), FailMember(), Atol() ? -3822 : 78);
     rec.answers = {mrYes};
-    EXPECT_FALSE(model.RunZReport());
+    EXPECT_TRUE(model.RunZReport().Shown()) << "the register's own message says why";
     EXPECT_EQ(rec.Texts().last(), Atol() ? "(-3822) Смена превысила 24 часа. Суточный отчет с гашением"
                                          : "(78) Смена превысила 24 часа. Суточный отчет с гашением");
     EXPECT_EQ(shell.AllSettings(), settings);
@@ -252,7 +253,7 @@ TEST_P(EndDay, AShiftWithoutAStartRowGetsOneWithItsEndInOneZReport) {
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
     Sql({"delete from `kkm_inkass`"});  // written on another day, say
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.RunZReport());
+    ASSERT_TRUE(model.RunZReport().Ok());
     auto row = Inkass();
     ASSERT_EQ(row->RecordCount(), 1);
     EXPECT_EQ(row->AsString("date"), "2024-03-05");
@@ -271,7 +272,7 @@ TEST_P(EndDay, ASecondShiftOfOneDayIsClosedWithItsOwnTotals) {
         KkmEndDayModel first(kkm);
         ASSERT_EQ(first.Reconcile(), Outcome::Equal);
         rec.answers = {mrYes};
-        ASSERT_TRUE(first.RunZReport());
+        ASSERT_TRUE(first.RunZReport().Ok());
     }
     now += tdt::EncodeTime(1, 0, 0);
     StartShift();
@@ -282,7 +283,7 @@ TEST_P(EndDay, ASecondShiftOfOneDayIsClosedWithItsOwnTotals) {
     ASSERT_EQ(second.Reconcile(), Outcome::Equal) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(second.View().RegistryNet, "300.00");
     rec.answers = {mrYes};
-    ASSERT_TRUE(second.RunZReport());
+    ASSERT_TRUE(second.RunZReport().Ok());
     auto rows = Inkass();
     ASSERT_EQ(rows->RecordCount(), 2);
     EXPECT_EQ(rows->AsString("money"), "1000.00");
@@ -302,8 +303,9 @@ TEST_P(EndDay, TheZReportReadsTheFiguresAgainBeforeItRuns) {
 
     SellOnRegister(40);  // sold, its row not written (yet)
     rec.answers = {mrYes};
-    EXPECT_FALSE(model.RunZReport());
-    EXPECT_EQ(rec.Texts().last(), KkmMismatchText());
+    const ModelResult<QString> stopped = model.RunZReport();
+    EXPECT_TRUE(stopped.Refused());
+    EXPECT_EQ(stopped.Message(), KkmMismatchText());
     EXPECT_EQ(model.View().KkmNet, "140.00");
     EXPECT_FALSE(model.View().ZEnabled);
     EXPECT_TRUE(model.View().ForceVisible);
@@ -316,7 +318,7 @@ TEST_P(EndDay, TheZReportReadsTheFiguresAgainBeforeItRuns) {
              .arg(kkm.State.Serial)});
     rec.Clear();
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.RunZReport()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(model.RunZReport().Ok()) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(Inkass()->AsString("money"), "200.00");
 }
 
@@ -327,11 +329,12 @@ TEST_P(EndDay, AShiftRowThatCannotBeClosedIsNamedAndTheSettingsKeepTheClosedShif
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
     Sql({"create trigger `no_close` before update on `kkm_inkass` for each row "
          "signal sqlstate '45000' set message_text = 'closed for repairs'"});
+    rec.Clear();
     rec.answers = {mrYes};
-    EXPECT_TRUE(model.RunZReport()) << "the register has closed the shift";
-    const QStringList texts = rec.Texts();
-    ASSERT_GE(texts.size(), 3);
-    const QString error = texts[texts.size() - 2];
+    const ModelResult<QString> z = model.RunZReport();
+    EXPECT_TRUE(z.Ok()) << "the register has closed the shift";
+    EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the window tells the rest";
+    const QString error = z.Value();
     EXPECT_TRUE(error.contains("\"kkm_inkass\".") && error.contains("closed for repairs")) << error;
     EXPECT_TRUE(error.endsWith(QStringLiteral("Итоги смены № 1 за 05.03.2024 (ККМ %1) не записаны: прием 75.25, "
                                               "возврат 0.00.")

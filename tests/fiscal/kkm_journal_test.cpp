@@ -98,8 +98,10 @@ TEST_P(Journal, TheDayListShowsEveryDeskInReceiptOrder) {
     model.SetCurrentRow(2);
     EXPECT_TRUE(model.RefundEnabled()) << "a payment with a status: refused by the handler with its message";
     rec.Clear();
-    EXPECT_FALSE(model.Refund());
-    EXPECT_EQ(rec.Texts(), QStringList({"ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа"}));
+    const ModelResult<> refused = model.Refund();
+    EXPECT_TRUE(refused.Refused());
+    EXPECT_EQ(refused.Message(), "ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
+    EXPECT_TRUE(rec.boxes.empty()) << "the window shows the refusal";
 
     model.ListDay(tdt::EncodeDate(2024, 3, 4));
     EXPECT_EQ(model.Caption(), "Список платежей за 04.03.2024 (компьютер №1) Смена открыта");
@@ -121,14 +123,13 @@ TEST_P(Journal, ARefundMarksThePaymentWritesItsRowAndPrintsTheRefundReceipt) {
     if (!Test()) hooks::ClearCallLog(ProgId());
     now += tdt::EncodeTime(0, 30, 0);  // 10:45:30
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.Refund()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(model.Refund().Ok()) << rec.Texts().join('\n').toStdString();
 
-    ASSERT_EQ(rec.boxes.size(), 2u) << rec.Texts().join('\n').toStdString();
+    ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Confirmation);
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?\n\r (платеж № %1, сумма "
                                                 "1  234 руб 50 коп ) ")
                                      .arg(slip));
-    EXPECT_EQ(rec.boxes[1].text, "Возврат оформлен");
 
     auto paid = PayRow(id);
     EXPECT_EQ(paid->AsString("cod_o"), "2");
@@ -212,7 +213,7 @@ TEST_P(Journal, TheCursorStaysOnTheRefundedPayment) {
     ASSERT_EQ(model.Grid().rowCount(), 2);
     model.SetCurrentRow(1);
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.Refund()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(model.Refund().Ok()) << rec.Texts().join('\n').toStdString();
     ASSERT_EQ(model.Grid().rowCount(), 3);
     EXPECT_EQ(model.CurrentRow(), 1);
     EXPECT_EQ(RowTexts(model, 1)[2], "Оф.возврат");
@@ -232,7 +233,7 @@ TEST_P(Journal, ARefundOfAClosedMonthsPaymentKeepsItsPayRow) {
     model.ListDay(tdt::EncodeDate(2024, 2, 29));
     ASSERT_EQ(model.Grid().rowCount(), 1);
     rec.answers = {mrYes};
-    ASSERT_TRUE(model.Refund()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(model.Refund().Ok()) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "2");
     EXPECT_EQ(PayRows(id), 1) << "a closed month keeps its payment";
     EXPECT_EQ(Count("select count(*) from `kkm_pay` where `cod_o`='3' and `date` like '2024-03-05%'"), 1);
@@ -251,7 +252,8 @@ TEST_P(Journal, ARegisterFailureInTheRefundReceiptLeavesAllAsBefore) {
     hooks::FailNext(ProgId(), "CloseCheck", Atol() ? -3801 : 79);
     rec.Clear();
     rec.answers = {mrYes};
-    EXPECT_FALSE(model.Refund());
+    EXPECT_FALSE(model.Refund().Ok());
+    model.FinishRefund();
     EXPECT_EQ(rec.Texts().last(), Atol() ? "(-3801) Неверный пароль" : "(79) Неверный пароль");
     EXPECT_EQ(hooks::State(ProgId()).ReceiptType, -1) << "the refused receipt is cancelled at once";
     EXPECT_FALSE(QFile::exists(KkmPendingReceiptFile())) << "the register printed nothing: nothing to settle";
@@ -273,8 +275,12 @@ TEST_P(Journal, ADatabaseFailureBeforeThePrintRollsTheMarkBack) {
          "signal sqlstate '45000' set message_text = 'no refunds today'"});
     rec.Clear();
     rec.answers = {mrYes};
-    EXPECT_FALSE(model.Refund());
-    EXPECT_TRUE(rec.Texts().last().contains("no refunds today")) << rec.Texts().join('\n').toStdString();
+    const ModelResult<> refused = model.Refund();
+    EXPECT_TRUE(refused.Refused());
+    EXPECT_TRUE(refused.Message().startsWith("ErrAddTableEntries \"kkm_pay\".")) << refused.Message().toStdString();
+    EXPECT_TRUE(refused.Message().contains("no refunds today")) << refused.Message().toStdString();
+    EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the window shows the refusal once";
+    model.FinishRefund();
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "1") << "the mark is rolled back with the refund row";
     EXPECT_EQ(Tape().size(), tapeBefore) << "nothing printed";
@@ -291,13 +297,16 @@ TEST_P(Journal, AConflictAtCommitPrintsOneRefundAndRecordsItOnce) {
     const int tapeBefore = int(Tape().size());
     rec.Clear();
     dm.Conn().FailNextCommit(1205);
-    rec.answers = {mrYes, mrOk, mrYes};  // the refund, the message of the refund not recorded, record it now
-    EXPECT_FALSE(model.Refund());
+    rec.answers = {mrYes, mrYes};  // the refund; after its message, record it now
+    const ModelResult<> unwritten = model.Refund();
+    EXPECT_TRUE(unwritten.Refused());
+    EXPECT_TRUE(unwritten.Message().startsWith("Чек возврата № ")) << unwritten.Message().toStdString();
+    EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the settlement follows the window's message";
+    model.FinishRefund();
     const QStringList texts = rec.Texts();
-    ASSERT_EQ(texts.size(), 4) << texts.join('\n').toStdString();
-    EXPECT_TRUE(texts[1].startsWith("Чек возврата № ")) << texts[1].toStdString();
-    EXPECT_TRUE(texts[2].contains("(лицевой счет 12, сумма 500.00) напечатан, но не записан")) << texts[2].toStdString();
-    EXPECT_TRUE(texts[3].endsWith(" записан.")) << texts[3].toStdString();
+    ASSERT_EQ(texts.size(), 3) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[1].contains("(лицевой счет 12, сумма 500.00) напечатан, но не записан")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].endsWith(" записан.")) << texts[2].toStdString();
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "2");
     EXPECT_EQ(PayRows(id), 0);
     EXPECT_EQ(Count("select count(*) from `kkm_pay` where `cod_o`='3'"), 1);
@@ -328,13 +337,14 @@ TEST_P(Journal, TwoDesksRefundingOnePaymentRefundItOnce) {
     ASSERT_TRUE(second.RefundEnabled());
     rec.Clear();
     rec.answers = {mrYes, mrOk, mrYes};
-    ASSERT_TRUE(first.Refund()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(first.Refund().Ok()) << rec.Texts().join('\n').toStdString();
     const int tapeBefore = int(Tape().size());
     const size_t documentsBefore = documents.shown.size();
     rec.Clear();
     rec.answers = {mrYes};
-    EXPECT_FALSE(second.Refund());
-    EXPECT_EQ(rec.Texts().last(), "ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
+    const ModelResult<> refunded = second.Refund();
+    EXPECT_EQ(refunded.Message(), "ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
+    second.FinishRefund();
     EXPECT_EQ(Tape().size(), tapeBefore);
     EXPECT_EQ(documents.shown.size(), documentsBefore);
     EXPECT_EQ(Count("select count(*) from `kkm_pay` where `cod_o`='3'"), 1);
@@ -361,7 +371,7 @@ TEST_P(Journal, NoRefundWhileTheRegisterDoesNotAnswer) {
     hooks::SetNotResponding(ProgId(), true);
     const QString before = Snapshot();
     rec.Clear();
-    EXPECT_FALSE(later.Refund());
+    EXPECT_TRUE(later.Refund().Shown());
     EXPECT_EQ(later.StateText(), "Ошибка: ККМ не отвечает на запросы программы");
     EXPECT_FALSE(later.RefundEnabled());
     EXPECT_EQ(Snapshot(), before);
@@ -385,7 +395,7 @@ TEST_F(ShiftDayTest, NoRefundWhileAShiftOfAnEarlierDayIsOpen) {
     EXPECT_FALSE(model.RefundEnabled());
     rec.Clear();
     rec.answers = {mrYes};
-    EXPECT_FALSE(model.Refund());
+    EXPECT_TRUE(model.Refund().Shown());
     EXPECT_EQ(rec.Texts(), QStringList({"Сегодня уже 05.03.2024. Необходимо закрыть смену за 04.03.2024"}))
         << "the check says why; no question is asked";
     EXPECT_EQ(Rows(QStringLiteral("select `cod_o` from `kkm_pay` where `id`=%1").arg(id))->AsString(0), "1");

@@ -936,7 +936,7 @@ TEST_P(KkmPaymentKind, APaymentAfterTheZInAWindowOpenedBeforeItGoesIntoTheNewShi
         KkmEndDayModel endDay(kkm);
         ASSERT_EQ(endDay.Reconcile(), KkmEndDayModel::Outcome::Equal) << rec.Texts().join('\n').toStdString();
         rec.answers = {mrYes};
-        ASSERT_TRUE(endDay.RunZReport()) << rec.Texts().join('\n').toStdString();
+        ASSERT_TRUE(endDay.RunZReport().Ok()) << rec.Texts().join('\n').toStdString();
     }
     rec.Clear();
     Type(w, "40", "", "");

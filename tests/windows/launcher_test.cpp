@@ -283,7 +283,7 @@ TEST_F(LauncherDbTest, SavesBindEveryValueAndNewWindowsGetAFreeAlias) {
     s.Width = 610;
     s.Height = 420;
     s.Author = 1;
-    ASSERT_TRUE(SaveLauncherRow(dm, s, false));
+    ASSERT_TRUE(SaveLauncherRow(dm, s, false).Ok());
     auto ds = dm.OpenRead({"select * from `formi` where `id`=3"});
     EXPECT_EQ(ds->AsString("name"), "Окно \"3\"");
     EXPECT_EQ(ds->AsString("fontname"), "Font\", `ico`=\"5");
@@ -298,7 +298,7 @@ TEST_F(LauncherDbTest, SavesBindEveryValueAndNewWindowsGetAFreeAlias) {
     n.Caption = "Новое";
     n.Now = "2024-03-05 10:11:12";
     n.Author = 1;
-    ASSERT_TRUE(SaveLauncherRow(dm, n, true));
+    ASSERT_TRUE(SaveLauncherRow(dm, n, true).Ok());
     EXPECT_EQ(n.Alias, "formi_16");
     auto row = dm.OpenRead({"select * from `formi` where `alias`='formi_16'"});
     EXPECT_EQ(row->AsString("id"), n.Id);
@@ -309,9 +309,10 @@ TEST_F(LauncherDbTest, SavesBindEveryValueAndNewWindowsGetAFreeAlias) {
     rec.Clear();
     s.Width = -5;  // out of range for the unsigned column in a strict session
     dm.Conn().Execute("set session sql_mode='STRICT_ALL_TABLES'");
-    EXPECT_FALSE(SaveLauncherRow(dm, s, false));
-    ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_TRUE(rec.boxes[0].text.startsWith("ErrCorTableEntries \"Formi\"!!!\n\r")) << rec.boxes[0].text.toStdString();
+    const WriteResult failed = SaveLauncherRow(dm, s, false);
+    ASSERT_TRUE(failed.Refused());
+    EXPECT_TRUE(failed.Message.startsWith("ErrCorTableEntries \"Formi\"!!!\n\r")) << failed.Message.toStdString();
+    EXPECT_TRUE(rec.boxes.empty()) << "the window shows the refusal";
 }
 
 // ---- selection handles
