@@ -314,6 +314,13 @@ TEST_F(MeterEntryTest, ARefusedWriteIsToldOnceAndChangesNothing) {
     const QString state = QStringLiteral(
         "select concat((select group_concat(`id`) from `counters`), ':', (select group_concat(concat(`id`,'=',"
         "`value`+0)) from `countersval`), ':', (select count(*) from `jurop`))");
+    // The meter list of an account, or null when it does not open.
+    const auto openList = [&](int owner) -> TFormCount* {
+        if (!Windows().Open(QStringLiteral("listcount"), {{QStringLiteral("Execute"), QVariant::fromValue(AllRights())},
+                                                         {QStringLiteral("OwnerId"), owner}}))
+            return nullptr;
+        return OpenWindow<TFormCount>();
+    };
     const struct {
         const char* name;
         const char* table;
@@ -324,10 +331,7 @@ TEST_F(MeterEntryTest, ARefusedWriteIsToldOnceAndChangesNothing) {
     } cases[] = {
         {"a meter's delete in the list", "counters", 1, MsgDlgType::Custom, "\"Counters\". ",
          [&] {
-             ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"),
-                                        {{QStringLiteral("Execute"), QVariant::fromValue(AllRights())},
-                                         {QStringLiteral("OwnerId"), 2}}));
-             TFormCount* list = OpenWindow<TFormCount>();
+             TFormCount* list = openList(2);
              ASSERT_NE(list, nullptr);
              rec.Clear();
              rec.answers = {mrYes};
@@ -338,10 +342,7 @@ TEST_F(MeterEntryTest, ARefusedWriteIsToldOnceAndChangesNothing) {
          }},
         {"a reading's delete in the list", "countersval", 1, MsgDlgType::Custom, "\"CountersVal\". ",
          [&] {
-             ASSERT_TRUE(Windows().Open(QStringLiteral("listcount"),
-                                        {{QStringLiteral("Execute"), QVariant::fromValue(AllRights())},
-                                         {QStringLiteral("OwnerId"), 1}}));
-             TFormCount* list = OpenWindow<TFormCount>();
+             TFormCount* list = openList(1);
              ASSERT_NE(list, nullptr);
              ASSERT_EQ(list->Model().MeterId(), meter);
              ASSERT_EQ(list->Model().ReadingCount(), 1);
