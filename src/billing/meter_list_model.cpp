@@ -7,6 +7,7 @@
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
+#include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
 #include <algorithm>
@@ -268,17 +269,12 @@ double TMeterListModel::DateForMonth(int year, int month) {
 
 WriteResult TMeterListModel::WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey,
                                       const QString& table, const std::function<void()>& journal) const {
-    sql::Connection* c = dm_.ConnectionOk();
-    if (!c) return WriteResult::AlreadyShown();
-    try {
-        sql::RunTransaction(*c, [&](sql::Connection& conn) {
-            for (const sql::Statement& s : statements) sql::Execute(conn, s);
-            if (journal) journal();
-        });
-        return WriteResult::Written();
-    } catch (const sql::Error& e) {
-        return WriteResult::Refusal(MeterWriteRefusal(errorKey.toUtf8().constData(), table, e.Message()));
-    }
+    const WriteResult written = ExecTransaction(dm_, [&](sql::Connection& conn) {
+        for (const sql::Statement& s : statements) sql::Execute(conn, s);
+        if (journal) journal();
+    });
+    if (!written.Refused()) return written;
+    return WriteResult::Refusal(MeterWriteRefusal(errorKey.toUtf8().constData(), table, written.Message));
 }
 
 void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint64 readingId) const {

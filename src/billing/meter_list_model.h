@@ -141,15 +141,15 @@ public:
     // question is shown already too); the selection moves to the row before. Done when the row was deleted.
     ModelResult<DeleteEnd> DeleteMeter();
     // Deletes the selected reading (only one the panel may change), after the question; the selection moves to the
-    // row before. True when a row was deleted.
+    // row before. Done when a row was deleted; a refused delete carries its message.
     ModelResult<> DeleteReading(bool archiveChecked);
     // Swaps the numbers of the selected meter and its neighbour above (-1) or below (+1), which must be of the same
-    // service; the selection stays on the moved meter. True when swapped.
+    // service; the selection stays on the moved meter. Done when swapped; a refused swap carries its message.
     ModelResult<> MoveMeter(int step);
 
 private:
-    // Runs the statements in one transaction, with the change's journal row written by journal (when given) inside
-    // it; on failure rolls back and says so in a plain message.
+    // Runs the statements as one ExecTransaction, with the change's journal row written by journal (when given)
+    // inside it; a refusal's message names the table (MeterWriteRefusal).
     WriteResult WriteAll(const std::vector<sql::Statement>& statements, const QString& errorKey, const QString& table,
                   const std::function<void()>& journal = {}) const;
     // The volumes of the meter's readings from the reading of that id on, as consumptions of their values;
