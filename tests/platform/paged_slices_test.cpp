@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -196,6 +197,7 @@ TEST(PagedSlices, PaintingEndedPartWayLeavesNothingBehind) {
         if (page == 5) throw std::runtime_error("stop");
     };
     EXPECT_THROW(WritePdf(doc, dir.filePath(QStringLiteral("stopped.pdf")), nullptr, options), std::runtime_error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());  // no part of it is left
     QString error;
     PaintOptions quiet;
     quiet.sliceUnits = 8;

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QThread>
@@ -660,11 +661,18 @@ bool PaintPages(const Document& doc, QPagedPaintDevice& device, const PaintOptio
 }
 
 bool WritePdf(const Document& doc, const QString& path, QString* error, const PaintOptions& options) {
-    QPdfWriter writer(path);
-    writer.setResolution(kPdfResolution);
-    writer.setCreator(QStringLiteral("Billing"));
-    writer.setPageLayout(PageLayoutOf(doc.page));
-    if (!PaintPages(doc, writer, options, error)) {
+    // Written beside the file and put in its place once whole, as the other writers do: a write that fails, is
+    // stopped or is killed part-way leaves the file that was there (or none), never a truncated one.
+    QSaveFile file(path);
+    bool painted = file.open(QIODevice::WriteOnly);
+    if (painted) {
+        QPdfWriter writer(&file);
+        writer.setResolution(kPdfResolution);
+        writer.setCreator(QStringLiteral("Billing"));
+        writer.setPageLayout(PageLayoutOf(doc.page));
+        painted = PaintPages(doc, writer, options, error);
+    }
+    if (!painted || !file.commit()) {
         if (error) *error = QStringLiteral("Cannot save PDF");
         return false;
     }
