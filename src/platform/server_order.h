@@ -8,4 +8,8 @@ namespace sql {
 // a connection of the process is tried first. ForgetServers drops what the process learnt (a test starting afresh).
 void ForgetServers();
 
+// How many times so far a connection of the process failed to reach its server or lost it (also a node found out of
+// the cluster): a long read that failed while this grew met a lost server, and may run again on the next.
+unsigned long long ServersLost();
+
 }  // namespace sql

@@ -4,9 +4,14 @@
 
 #include <mysql.h>
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <cstdlib>
 #include <condition_variable>
@@ -24,7 +29,10 @@ struct WatchedCall::Entry {
     int fd = -1;
     unsigned long session = 0;  // the connection's id on the server
     std::shared_ptr<const WatchTarget> target;
-    Clock::time_point started;
+    // When the program's present wait inside the library began (steady clock, ns); 0 while it does not wait. Set by
+    // the calling thread, read by the watch: the same nonzero value on two looks is the same wait.
+    std::atomic<qint64> waitingSince{0};
+    qint64 heardNs = 0;                         // the watch last found bytes waiting for the program (watch's own)
     WatchVerdict verdict = WatchVerdict::None;  // written by the watch under its mutex
     QString detail;                             // the node's cluster status, for OutOfCluster
 };
@@ -34,6 +42,37 @@ namespace {
 std::atomic<int> silentLimit{kSilentSeconds};
 std::atomic<int> probeLimit{kProbeSeconds};
 
+qint64 NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// Since when the line has been silent under the entry's present wait (ns), or 0 when the program waits for
+// nothing. A wait is silent from its start or from the last byte the socket received, whichever is later; bytes
+// in the receive buffer mean the program has its answer to read (it is not waiting), and while the program's own
+// bytes are not all acknowledged, an acknowledgement is news of the line too (the kernel sends no keep-alive
+// then, so only the server's reading brings one). TCP_INFO's times are milliseconds before now.
+qint64 SilentSince(WatchedCall::Entry& e, qint64 now) {
+    const qint64 since = e.waitingSince.load(std::memory_order_relaxed);
+    if (since == 0) return 0;
+    int pending = 0;
+    if (::ioctl(e.fd, FIONREAD, &pending) == 0 && pending > 0) e.heardNs = now;
+    qint64 silent = std::max(since, e.heardNs);
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(e.fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+        size >= offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv) {
+        silent = std::max(silent, now - static_cast<qint64>(info.tcpi_last_data_recv) * 1000000);
+        int unsent = 0;
+        if (::ioctl(e.fd, SIOCOUTQ, &unsent) == 0 && unsent > 0)
+            silent = std::max(silent, now - static_cast<qint64>(info.tcpi_last_ack_recv) * 1000000);
+    }
+    return std::min(silent, now);
+}
+
+// The entry waits and its line has been silent for the span.
+bool SilentFor(WatchedCall::Entry& e, qint64 now, qint64 spanNs) {
+    const qint64 since = SilentSince(e, now);
+    return since != 0 && now - since >= spanNs;
+}
+
 struct ProbeResult {
     WatchVerdict verdict = WatchVerdict::None;
     QString detail;
@@ -41,9 +80,12 @@ struct ProbeResult {
 };
 
 // A call's session that the server lists idle (nothing running for it: no statement, lock wait or commit), or not
-// at all, while the call has waited the silent span, will never be answered: its request or its answer was lost on
-// the way (a line that dropped this connection alone, while new ones pass). Reads the account's own sessions,
-// which it sees without any global right. The watch asks twice, a second apart, before it gives such a call up.
+// at all, while the program waits inside the call and its line has brought nothing for the silent span, will never
+// be answered: its request or its answer was lost on the way (a line that dropped this connection alone, while new
+// ones pass). So will a session the server lists writing to the line ("Writing to net": its rows do not get
+// through) while the program's socket, waiting for them, has brought nothing for the span. An idle session alone
+// proves nothing: a streamed read's server sleeps once it has sent every row, while the program still reads them. Reads the account's own sessions, which it sees without any global right.
+// The watch asks twice, a second apart, the same wait still silent, before it gives such a call up.
 void FindLostSessions(MYSQL* m, const WatchTarget& t, const std::map<unsigned long, qint64>& waitedMs, ProbeResult& r) {
     if (t.identity.isEmpty()) return;
     static const QByteArray who("select concat(@@hostname, ':', @@port)");
@@ -54,7 +96,7 @@ void FindLostSessions(MYSQL* m, const WatchTarget& t, const std::map<unsigned lo
     const bool same = at && at[0] && t.identity == at[0];
     mysql_free_result(server);
     if (!same) return;
-    QByteArray ask = "select `id`, `command` from information_schema.processlist where `id` in (";
+    QByteArray ask = "select `id`, `command`, `state` from information_schema.processlist where `id` in (";
     bool first = true;
     for (const auto& [id, waited] : waitedMs) {
         ask += (first ? "" : ",") + QByteArray::number(static_cast<qulonglong>(id));
@@ -66,7 +108,9 @@ void FindLostSessions(MYSQL* m, const WatchTarget& t, const std::map<unsigned lo
     if (!res) return;
     std::map<unsigned long, bool> idle;
     while (MYSQL_ROW row = mysql_fetch_row(res))
-        if (row[0] && row[1]) idle[std::strtoul(row[0], nullptr, 10)] = std::strcmp(row[1], "Sleep") == 0;
+        if (row[0] && row[1])
+            idle[std::strtoul(row[0], nullptr, 10)] =
+                std::strcmp(row[1], "Sleep") == 0 || (row[2] && std::strcmp(row[2], "Writing to net") == 0);
     mysql_free_result(res);
     for (const auto& [id, waited] : waitedMs) {
         const auto it = idle.find(id);
@@ -164,10 +208,12 @@ private:
                 idle_ = false;
             }
             const auto silent = std::chrono::seconds(silentLimit.load());
+            const qint64 silentNs = std::chrono::duration_cast<std::chrono::nanoseconds>(silent).count();
             const Clock::time_point now = Clock::now();
+            const qint64 nowNs = NowNs();
             std::shared_ptr<const WatchTarget> due;
-            for (const WatchedCall::Entry* e : entries_) {
-                if (e->verdict != WatchVerdict::None || now - e->started < silent) continue;
+            for (WatchedCall::Entry* e : entries_) {
+                if (e->verdict != WatchVerdict::None || !SilentFor(*e, nowNs, silentNs)) continue;
                 const auto heard = heard_.find(KeyOf(*e->target));
                 if (heard != heard_.end() && now - heard->second < silent) continue;
                 due = e->target;
@@ -178,21 +224,35 @@ private:
                 continue;
             }
             const QString key = KeyOf(*due);
-            // The sessions of the calls on that server that have waited past the silent span, and how long.
+            // The sessions of the calls on that server whose line has been silent the span while they wait, how
+            // long they have waited, and which wait it is.
             std::map<unsigned long, qint64> waitedMs;
-            for (const WatchedCall::Entry* e : entries_)
-                if (e->verdict == WatchVerdict::None && e->session != 0 && now - e->started >= silent &&
-                    KeyOf(*e->target) == key)
-                    waitedMs[e->session] =
-                        std::chrono::duration_cast<std::chrono::milliseconds>(now - e->started).count();
+            std::map<unsigned long, qint64> waits;
+            for (WatchedCall::Entry* e : entries_) {
+                if (e->verdict != WatchVerdict::None || e->session == 0 || KeyOf(*e->target) != key) continue;
+                const qint64 since = e->waitingSince.load(std::memory_order_relaxed);
+                if (!SilentFor(*e, nowNs, silentNs)) continue;
+                waitedMs[e->session] = (nowNs - since) / 1000000;
+                waits[e->session] = since;
+            }
             lock.unlock();
             // Given up only when it fails twice, a second apart: a node passing through a change of the cluster's
-            // members, or one slow answer, costs no call. So is a session found lost.
+            // members, or one slow answer, costs no call. So is a session found lost, and only while the program
+            // still waits in the same call and its line is still silent: a stream whose consumer has fetched on,
+            // or bytes that came meanwhile, keep it.
             const int seconds = probeLimit.load();
             ProbeResult r = Probe(*due, seconds, waitedMs);
             if (r.verdict != WatchVerdict::None || !r.lost.empty()) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-                const std::vector<unsigned long> before = r.lost;
+                std::vector<unsigned long> before;
+                lock.lock();
+                const qint64 againNs = NowNs();
+                for (WatchedCall::Entry* e : entries_)
+                    if (std::find(r.lost.begin(), r.lost.end(), e->session) != r.lost.end() &&
+                        e->waitingSince.load(std::memory_order_relaxed) == waits[e->session] &&
+                        SilentFor(*e, againNs, silentNs))
+                        before.push_back(e->session);
+                lock.unlock();
                 r = Probe(*due, seconds, waitedMs, &before);
             }
             lock.lock();
@@ -209,9 +269,10 @@ private:
                 }
                 continue;
             }
-            // Every call on that server ends now as a lost connection, also one that began while the probes ran:
-            // it waits on a server that has just failed to answer twice, and would otherwise wait through a
-            // silent span and probes of its own (past kGiveUpSeconds).
+            // Every connection on that server ends now as a lost connection: the calls that wait, also one that
+            // began while the probes ran, and the connections between calls, whose next call would otherwise wait
+            // through a silent span and probes of its own (past kGiveUpSeconds) on a server that has just failed
+            // to answer twice.
             for (WatchedCall::Entry* e : entries_) {
                 if (e->verdict != WatchVerdict::None || KeyOf(*e->target) != key) continue;
                 e->verdict = r.verdict;
@@ -231,7 +292,7 @@ private:
 
 }  // namespace
 
-WatchedCall::WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target) {
+WatchedCall::WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target, From from) {
     if (!mysql || !target) return;
     const int fd = static_cast<int>(mysql_get_socket(mysql));
     if (fd < 0) return;
@@ -239,8 +300,16 @@ WatchedCall::WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarge
     entry_->fd = fd;
     entry_->session = mysql_thread_id(mysql);
     entry_->target = target;
-    entry_->started = Clock::now();
+    if (from == From::Now) entry_->waitingSince = NowNs();
     Watch::Instance().Add(entry_.get());
+}
+
+WatchedCall::Wait::Wait(WatchedCall& call) : entry_(call.entry_.get()) {
+    if (entry_) entry_->waitingSince.store(NowNs(), std::memory_order_relaxed);
+}
+
+WatchedCall::Wait::~Wait() {
+    if (entry_) entry_->waitingSince.store(0, std::memory_order_relaxed);
 }
 
 WatchedCall::~WatchedCall() {

@@ -1,14 +1,22 @@
-// Finds a server that went silent under a call waiting for it, in bounded time, without cutting a long statement.
+// Finds a server that went silent under a call waiting for it, in bounded time, without cutting work that goes on.
 //
 // A server that stops (a stopped process, a hung machine, a line that drops every packet) keeps the program's
 // socket open: its kernel may still answer, so neither the connection nor TCP keep-alive ever fails, and a call
 // would wait for ever. A read timeout on the socket would find it, but would also cut the archive's and the
-// closing's statements, which rightly run for minutes. So the call is not timed: the server is asked. A call that
-// has waited kSilentSeconds has its server probed over a connection of its own (connect, handshake and one
-// status read each bounded by kProbeSeconds), every kSilentSeconds while it waits. A server that answers keeps
-// its call, however long it runs; a server that does not answer (or a node of a cluster that answers it is not
-// in the cluster's primary component) twice in a row, a second apart, is given up: the waiting call's socket is
-// shut down, so it ends at once as a lost connection, and Connection moves on to the next server.
+// closing's statements, which rightly run for minutes. So the call is not timed: the server is asked.
+//
+// A call counts as waiting only while the program is inside the library waiting for the server, and only from the
+// last byte the line brought: a streamed read whose consumer computes between rows does not wait, nor does a call
+// with bytes in the system's receive buffer, nor one whose socket received data (or, while the program still
+// sends, an acknowledgement) less than kSilentSeconds ago. A call that has so waited kSilentSeconds in silence has
+// its server probed over a connection of its own (connect, handshake and one status read each bounded by
+// kProbeSeconds), every kSilentSeconds while it waits. A server that answers keeps its call, however long it runs;
+// a server that does not answer (or a node of a cluster that answers it is not in the cluster's primary component)
+// twice in a row, a second apart, is given up: the socket of every connection of the process on it is shut down,
+// the waiting calls' and the idle ones' alike, so each ends at once as a lost connection (now, or at its next
+// call) and Connection moves on to the next server. A server that answers but lists the waiting call's session
+// idle or not at all, twice, with the same wait still silent, lost that session's request or answer: that call
+// alone ends, and the server ends the session.
 // The longest a silent server holds a call is so about kSilentSeconds + 2 * kProbeSeconds + 2 seconds
 // (kGiveUpSeconds bounds it).
 #pragma once
@@ -51,10 +59,13 @@ struct WatchTarget {
 // Why a call was given up.
 enum class WatchVerdict { None, Silent, OutOfCluster };
 
-// One call that waits for the server, watched while it lives (on the thread that makes the call).
+// One call that waits for the server, watched while it lives (on the thread that makes the call). Made with
+// From::Scopes it waits only inside its Wait scopes: a stream waits in its fetches, not while its rows are used; a
+// connection's line never waits itself, and is cut only with its server (or its lost session).
 class WatchedCall {
 public:
-    WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target);
+    enum class From { Now, Scopes };
+    WatchedCall(st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target, From from = From::Now);
     ~WatchedCall();
     WatchedCall(const WatchedCall&) = delete;
     WatchedCall& operator=(const WatchedCall&) = delete;
@@ -66,6 +77,18 @@ public:
     QString Reason() const;
 
     struct Entry;
+
+    // The program waits for the server in the library while it lives (a fetch of a stream's row).
+    class Wait {
+    public:
+        explicit Wait(WatchedCall& call);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        Entry* entry_;
+    };
 
 private:
     std::unique_ptr<Entry> entry_;

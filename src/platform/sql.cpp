@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -224,14 +225,54 @@ Connection::Connection() = default;
 
 Connection::~Connection() { Disconnect(); }
 
+namespace {
+
+// The open connections as the watch sees them between their calls (WatchedCall::From::Scopes, never waiting):
+// when the watch gives a connection's server up, it shuts the connection's socket too, so its next call ends at
+// once and goes to the next server. Each connection's line is made and dropped on its own thread.
+std::mutex linesMutex;
+std::map<const Connection*, std::unique_ptr<WatchedCall>>& Lines() {
+    static auto* lines = new std::map<const Connection*, std::unique_ptr<WatchedCall>>;
+    return *lines;
+}
+
+void WatchLine(const Connection* c, st_mysql* mysql, const std::shared_ptr<const WatchTarget>& target) {
+    auto line = std::make_unique<WatchedCall>(mysql, target, WatchedCall::From::Scopes);
+    std::lock_guard<std::mutex> lock(linesMutex);
+    Lines()[c] = std::move(line);
+}
+
+// Before the connection's socket closes: the watch never shuts a descriptor reused since.
+void DropLine(const Connection* c) {
+    std::unique_ptr<WatchedCall> line;
+    std::lock_guard<std::mutex> lock(linesMutex);
+    if (const auto it = Lines().find(c); it != Lines().end()) {
+        line = std::move(it->second);
+        Lines().erase(it);
+    }
+}
+
+// The connection's line, when it was cut (its server given up); null otherwise.
+const WatchedCall* CutLine(const Connection* c) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    const auto it = Lines().find(c);
+    return it != Lines().end() && it->second->Verdict() != WatchVerdict::None ? it->second.get() : nullptr;
+}
+
+}  // namespace
+
 template <class Call>
 auto Connection::Watched(Call call) {
     givenUp_.reset();
     WatchedCall watch(mysql_, watchTarget_);
     auto result = call();
-    switch (watch.Verdict()) {
-    case WatchVerdict::Silent: givenUp_ = Error(mysql_errno(mysql_), watch.Reason()); break;
-    case WatchVerdict::OutOfCluster: givenUp_ = Error(kNodeNotReady, watch.Reason()); break;
+    // A call made after the watch gave the connection's server up between calls fails at once on its shut
+    // socket: the line's verdict says why.
+    const WatchedCall* line = watch.Verdict() == WatchVerdict::None ? CutLine(this) : nullptr;
+    const WatchedCall& cut = line ? *line : watch;
+    switch (cut.Verdict()) {
+    case WatchVerdict::Silent: givenUp_ = Error(mysql_errno(mysql_), cut.Reason()); break;
+    case WatchVerdict::OutOfCluster: givenUp_ = Error(kNodeNotReady, cut.Reason()); break;
     case WatchVerdict::None: break;
     }
     return result;
@@ -254,7 +295,10 @@ std::map<QString, ServerNews>& News() {
 }
 QString NewsKey(const ServerAddress& s) { return s.host + u':' + QString::number(s.port); }
 
+std::atomic<unsigned long long> serversLost{0};
+
 void NoteServer(const ServerAddress& s, bool answered) {
+    if (!answered) ++serversLost;
     std::lock_guard<std::mutex> lock(newsMutex);
     ServerNews& n = News()[NewsKey(s)];
     (answered ? n.answered : n.failed) = std::chrono::steady_clock::now();
@@ -290,6 +334,8 @@ std::vector<std::size_t> TryOrder(const std::vector<ServerAddress>& servers, std
 }
 
 }  // namespace
+
+unsigned long long ServersLost() { return serversLost.load(); }
 
 void ForgetServers() {
     std::lock_guard<std::mutex> lock(newsMutex);
@@ -465,6 +511,9 @@ void Connection::ConnectTo(const ServerAddress& server) {
             watchTarget_ = node;
         }
         clustered_ = clustered;
+        // The connection is watched while it is open: when the watch gives its server up, its socket is shut
+        // too, so its next call ends at once and goes to the next server.
+        WatchLine(this, mysql_, watchTarget_);
         settingUp_ = false;
     } catch (const Error& e) {
         settingUp_ = false;
@@ -536,6 +585,7 @@ bool Connection::MayReconnect() const { return everConnected_ && !inTransaction_
 
 void Connection::Disconnect() {
     pendingWrites_ = false;
+    DropLine(this);
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
     connected_ = false;
@@ -1158,18 +1208,25 @@ void Dataset::ResetRows(std::vector<std::vector<std::optional<QByteArray>>> rows
 
 // ---------------------------------------------------------------- RowStream
 
-// The stream is watched for its whole life, not row by row: a row costs no more, and a server that dies while the
-// reader works on its rows has the stream's socket shut, so the next fetch fails at once.
+// The stream is watched for its whole life, and waits only in its fetches: a server given up while the reader works
+// on its rows has the stream's socket shut, so the next fetch fails at once.
 RowStream::RowStream(st_mysql* mysql, st_mysql_res* res, QString statement, const std::shared_ptr<const WatchTarget>& target)
-    : mysql_(mysql), res_(res), statement_(std::move(statement)), watch_(std::make_unique<WatchedCall>(mysql, target)),
-      fields_(FieldsOf(res)) {}
+    : mysql_(mysql), res_(res), statement_(std::move(statement)),
+      watch_(std::make_unique<WatchedCall>(mysql, target, WatchedCall::From::Scopes)), fields_(FieldsOf(res)) {}
 
 RowStream::~RowStream() {
-    if (res_) mysql_free_result(res_);  // reads and drops any rows still pending
+    if (!res_) return;
+    const WatchedCall::Wait wait(*watch_);
+    mysql_free_result(res_);  // reads and drops any rows still pending
 }
 
 bool RowStream::Next() {
-    row_ = mysql_fetch_row(res_);
+    {
+        // Only the fetch waits for the server: while the reader works on a row, the stream is not waiting, even
+        // when the server, all sent, lists its session idle.
+        const WatchedCall::Wait wait(*watch_);
+        row_ = mysql_fetch_row(res_);
+    }
     if (!row_) {
         if (const unsigned code = mysql_errno(mysql_)) {
             const WatchVerdict verdict = watch_->Verdict();

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 using testing_support::FreezingRelay;
 using testing_support::ScratchDatabase;
@@ -32,6 +33,21 @@ protected:
     }
     double SecondsSince(std::chrono::steady_clock::time_point t) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    }
+    // A table of ROWS rows of 200 bytes, `id` 1 to ROWS.
+    void MakeRows(int rows) {
+        db.Conn().Execute(QStringLiteral("create table `r` (`id` int primary key, `t` varchar(200)) engine=InnoDB"));
+        db.Conn().Execute(QStringLiteral("insert into `r` select `seq`, repeat('x', 200) from `seq_1_to_%1`").arg(rows));
+        db.Conn().Commit();
+    }
+    // What the server lists the session doing: its command, or its state while it writes to the line; asked on a
+    // connection of the session's account (the sessions of another are not listed).
+    QString SessionDoes(unsigned long session) { return SessionDoes(db.Conn(), session); }
+    QString SessionDoes(sql::Connection& asker, unsigned long session) {
+        auto row = asker.Open(
+            QStringLiteral("select `command`, `state` from information_schema.processlist where `id`=%1").arg(session));
+        if (row->IsEmpty()) return QStringLiteral("gone");
+        return row->AsString(1) == QLatin1String("Writing to net") ? row->AsString(1) : row->AsString(0);
     }
     ScratchDatabase db{ScratchDatabase::Empty};
     FreezingRelay relay{db.Params().port};
@@ -110,6 +126,79 @@ TEST_F(SilentServer, AReadOnASilentServerIsSentToTheNextServer) {
     EXPECT_EQ(c.Open(QStringLiteral("select database()"))->AsString(0), db.Name());
     EXPECT_LT(SecondsSince(frozen), sql::kGiveUpSeconds);
     EXPECT_EQ(c.ServerName(), direct);
+}
+
+// A streamed read whose reader works on its rows longer than the watch needs to probe and give a server up, several
+// times, while the server, everything sent, lists the session asleep: the reader waits for nothing then, and every
+// row comes. Through a line (the socket's state read) and through the local socket alike.
+TEST_F(SilentServer, AStreamWhoseReaderPausesWhileItsServerSleepsReadsEveryRow) {
+    constexpr int kRows = 600;  // about 120 KB: the buffers of a line and of the local socket hold it all
+    MakeRows(kRows);
+    sql::ConnectParams local = db.Params();
+    local.host = QStringLiteral("localhost");
+    for (const bool line : {true, false}) {
+        SCOPED_TRACE(line ? "through a line" : "through the local socket");
+        sql::Connection c, asker;
+        c.Connect(line ? Through(relayed) : local);
+        asker.Connect(line ? db.Params() : local);
+        const unsigned long session = c.ThreadId();
+        auto rows = c.Stream(QStringLiteral("select `id`, `t` from `r` order by `id`"));
+        qint64 count = 0, sum = 0;
+        try {
+            while (rows->Next()) {
+                ++count;
+                sum += rows->AsInteger(0);
+                if (count % 200 == 1) {
+                    ASSERT_TRUE(WaitUntil([&] { return SessionDoes(asker, session) == QLatin1String("Sleep"); }))
+                        << SessionDoes(asker, session).toStdString();
+                    // The reader's own work on a row: longer than a silent span, two probes and the second between.
+                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                }
+            }
+        } catch (const sql::Error& e) {
+            FAIL() << "the read was cut at row " << count << ": " << e.Message().toStdString();
+        }
+        EXPECT_EQ(count, kRows);
+        EXPECT_EQ(sum, qint64{kRows} * (kRows + 1) / 2);
+    }
+}
+
+// The same read, its line frozen (the open connection alone) or its server silent while the reader waits for rows
+// that do not come, is given up within the bound with the message of each; the server ends the session of a frozen
+// line. The rows are more than the line's buffers hold, so the server may still be writing them when they stop.
+TEST_F(SilentServer, AStreamWhoseLineFreezesOrServerGoesSilentIsGivenUpWithinTheBound) {
+    MakeRows(30000);
+    for (const bool wholeServer : {false, true}) {
+        SCOPED_TRACE(wholeServer ? "a silent server" : "a frozen line");
+        FreezingRelay own(db.Params().port);
+        const QString at = QStringLiteral("127.0.0.1:%1").arg(own.Port());
+        sql::Connection c;
+        c.Connect(Through(at));
+        const unsigned long session = c.ThreadId();
+        auto rows = c.Stream(QStringLiteral("select `id`, `t` from `r` order by `id`"));
+        ASSERT_TRUE(rows->Next());
+        if (wholeServer) own.Freeze();
+        else own.FreezeOpen();
+        const auto frozen = std::chrono::steady_clock::now();
+        qint64 count = 1;
+        try {
+            while (rows->Next()) ++count;
+            FAIL() << "the read went through a frozen line";
+        } catch (const sql::Error& e) {
+            const double took = SecondsSince(frozen);
+            std::printf("a stream %s ended after %.1f s, at row %lld\n", wholeServer ? "on a silent server" : "on a frozen line",
+                        took, static_cast<long long>(count));
+            EXPECT_TRUE(sql::IsConnectionLoss(e.Code())) << e.Code();
+            EXPECT_TRUE(e.Message().startsWith(wholeServer ? QStringLiteral("сервер %1 не отвечает").arg(at)
+                                                           : QStringLiteral("связь с сервером %1 прервана").arg(at)))
+                << e.Message().toStdString();
+            EXPECT_LT(took, sql::kGiveUpSeconds);
+        }
+        EXPECT_LT(count, 30000);
+        if (!wholeServer)
+            EXPECT_TRUE(WaitUntil([&] { return SessionDoes(session) == QLatin1String("gone"); }));
+        rows.reset();
+    }
 }
 
 }  // namespace
