@@ -16,6 +16,7 @@
 #include "database/tariffs.h"
 #include "database/write_exec.h"
 #include "platform/codepage.h"
+#include "platform/server_order.h"
 #include "platform/sql_local_data.h"
 #include "platform/tdatetime.h"
 #include "script/charge_run.h"
@@ -579,14 +580,27 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
 }  // namespace
 
 ModelResult<TMonthClosing::Result> TMonthClosing::RunControlStage() {
-    try {
-        return ComputeControlFigures();
-    } catch (const sql::Error& e) {
-        return {WriteResult::Refusal(DbErrorText(e)), Result::Failed};
-    } catch (const std::exception& e) {
-        return {WriteResult::Refusal(QString::fromUtf8(e.what())), Result::Failed};
+    // A server lost under the run (the watch gives every connection on a silent node up at once) fails it; as the
+    // stage only reads the base and writes its files anew, it runs again from the start, its connections now made
+    // to the servers that answer.
+    const std::size_t servers = std::max<std::size_t>(1, sql::ServerList(dm_.ConnectSettings()).size());
+    for (ControlRuns = 1;; ++ControlRuns) {
+        lostMark_ = sql::ServersLost();
+        mayRunAgain_ = static_cast<std::size_t>(ControlRuns) < servers;
+        ModelResult<Result> run = Result::Failed;
+        try {
+            run = ComputeControlFigures();
+        } catch (const sql::Error& e) {
+            run = {WriteResult::Refusal(DbErrorText(e)), Result::Failed};
+        } catch (const std::exception& e) {
+            run = {WriteResult::Refusal(QString::fromUtf8(e.what())), Result::Failed};
+        }
+        if (run.Value() != Result::Failed || !LostServerRunsAgain()) return run;
+        dm_.SetLastError(QString());
     }
 }
+
+bool TMonthClosing::LostServerRunsAgain() const { return mayRunAgain_ && sql::ServersLost() != lostMark_; }
 
 TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
     // What the journal holds before the month is read: stage 3 refuses to write over anything that comes after.
@@ -821,6 +835,16 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
 
     TServiceCharges charges(dm_);
     charges.InitServices();
+    // The run's messages are held to its end: a run that a lost server failed runs again without them.
+    struct THeldMessages {
+        TServiceCharges& charges;
+        const TMonthClosing& closing;
+        ~THeldMessages() {
+            if (closing.LostServerRunsAgain()) charges.Errors().Clear();
+            charges.EndRun();
+        }
+    } held{charges, *this};
+    charges.BeginRun();
     TChargeRun run(charges);
     bool ok = false;
     try {

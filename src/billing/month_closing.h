@@ -115,7 +115,10 @@ public:
     // Stage 1: every account's control figures, the work file and the error file. Failed when the run stopped
     // on an error (its messages shown by the charge run); the errors of the checks are counted in ErrorCount.
     // A statement or calculation that fails on its way refuses the stage with its message (DbErrorText of a
-    // server's error), Failed as its detail.
+    // server's error), Failed as its detail. The stage writes nothing to the base: a run that fails while a server
+    // of the list is lost (a node stopped or left the cluster) runs again from the start, its messages dropped,
+    // once for each other server of the list; ControlRuns counts the runs of the last stage 1.
+    int ControlRuns = 0;
     ModelResult<Result> RunControlStage();
     int ErrorCount = 0;
     qint64 OpeningDebit = 0;   // kopecks: the negative opening balances
@@ -210,6 +213,10 @@ private:
     std::unordered_map<qint64, qint64> accountHouses_;      // stage 3: each account's house
     std::map<qint64, std::vector<qint64>> houseSums_;       // stage 3: each house's sums, in kopecks
     QString errorText_;             // error-file lines of the stage running
+    // Stage 1's run: the count of lost servers when it began, and whether a run that meets one may run again.
+    unsigned long long lostMark_ = 0;
+    bool mayRunAgain_ = false;
+    bool LostServerRunsAgain() const;
     qint64 journalCount_ = -1;      // the journal's rows and top id when stage 1 began (-1: no stage 1 yet)
     qint64 journalTop_ = 0;
 };

@@ -462,12 +462,12 @@ TEST_F(Cluster, ANodeThatStopsAnsweringIsLeftForTheNextWithinTheBound) {
     PostingOutlivesNode1(t.poster, [&] { StopNode(t.pid); });
 }
 
-// Node 1 stops answering (SIGSTOP) while the wizard's stage 1 of the month closing computes on it: within the bound
-// the stage either goes on (a read that met the stopped node, nothing of a change pending, is sent to another node)
-// or, where a read cannot be sent again, ends with the message of a lost connection, not shown done, and Ok runs it
-// again on another node. Either way it ends with the figures and the work file of a run that met no fault, and the
-// base is as it was on every node.
-TEST_F(Cluster, StageOneOfTheClosingWhoseNodeStopsAnsweringEndsOnAnotherNodeWithinTheBound) {
+// Node 1 stops answering (SIGSTOP) while the wizard's stage 1 of the month closing starts on it, its main connection
+// inside a statement: the watch gives every connection on node 1 up in one cycle, the main connection's read goes
+// to another node, and a run that a reader lost fails and runs again by itself there (stage 1 writes nothing to the
+// base). Within the bound, with no message, the stage ends with the figures and the work file of a run that met no
+// fault; the base is as it was on every node.
+TEST_F(Cluster, StageOneOfTheClosingWhoseNodeStopsAnsweringGoesOnOnAnotherNodeWithinTheBound) {
     ScopedMessageRecorder rec;
     TForm1 form;
     SetShell(&form);
@@ -503,39 +503,30 @@ TEST_F(Cluster, StageOneOfTheClosingWhoseNodeStopsAnsweringEndsOnAnotherNodeWith
         ASSERT_TRUE(w->OkEnabled()) << rec.Texts().join('\n').toStdString();
         w->ChooseArchive(false);
         std::chrono::steady_clock::time_point stoppedAt;
-        bool stopped = false;
-        const auto progress = w->Closing().Progress;
-        // At the first accounts' figures, while the stage reads on node 1.
-        w->Closing().Progress = [&](qint64 done, qint64 total, const QString& pane) {
-            if (!stopped) {
-                stopped = true;
-                StopNode(node1.pid);
-                stoppedAt = std::chrono::steady_clock::now();
+        bool counted = false, stopped = false;
+        // The stage counts the accounts on its main connection, then starts its readers on connections of their
+        // own; the main connection's next statement (the charge run's first) is sent to the stopped node.
+        dm.Conn().SetStatementCheck([&](const QString& statement) {
+            if (stopped) return;
+            if (!counted) {
+                counted = statement.startsWith(QLatin1String("select count(*) from `accounts`"));
+                return;
             }
-            progress(done, total, pane);
-        };
+            stopped = true;
+            StopNode(node1.pid);
+            stoppedAt = std::chrono::steady_clock::now();
+        });
         rec.Clear();
         w->BitBtnOkClick();
+        dm.Conn().SetStatementCheck(nullptr);
         const double took = SecondsSince(stoppedAt);
         ASSERT_TRUE(stopped);
-        std::printf("stage 1 on a node stopped under it ended after %.1f s\n", took);
+        std::printf("stage 1 on a node stopped under it ended on another node after %.1f s, in %d runs\n", took,
+                    w->Closing().ControlRuns);
         EXPECT_LT(took, sql::kGiveUpSeconds);
-        EXPECT_EQ(node2.Open(state)->AsString(0), before);
-        if (w->Stage() == 1) {
-            std::printf("stage 1 said: %s\n", qUtf8Printable(rec.Texts().join('\n')));
-            EXPECT_TRUE(w->OkEnabled());
-            EXPECT_TRUE(rec.Texts().join('\n').contains(kNoServerText)) << rec.Texts().join('\n').toStdString();
-            // Again, node 1 still stopped.
-            w->Closing().Progress = progress;
-            rec.Clear();
-            const auto again = std::chrono::steady_clock::now();
-            w->BitBtnOkClick();
-            std::printf("stage 1 run again on another node ended after %.1f s\n", SecondsSince(again));
-        } else {
-            std::printf("stage 1 went on\n");
-        }
         EXPECT_EQ(w->Stage(), 2) << rec.Texts().join('\n').toStdString();
         EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('\n').toStdString();
+        EXPECT_NE(dm.Conn().ServerName(), Node(1).host + u':' + QString::number(Node(1).port));
         EXPECT_EQ(figures(w->Closing()), figures(reference));
         EXPECT_EQ(fileOf(w->Closing().WorkFile), referenceWork);
         EXPECT_EQ(node2.Open(state)->AsString(0), before);
