@@ -3,7 +3,9 @@
 // the median, 95th and 99th percentile of one posting, with the cores the run kept busy (the workstations' CPU time
 // and, when BENCH_SERVER_PID names the server's process, the server's, over the run's wall time) and the statements
 // the server answered per payment (the workstations' setting up included). Target: the 95th
-// percentile at 16 workstations under 50 ms. bench/load_timing.sh drives it on a generated base.
+// percentile at 16 workstations under 50 ms. bench/load_timing.sh drives it on a generated base. HOST may list
+// the nodes of a cluster ("host:port,host:port,..."): the workstations are spread over them in turn, and the
+// server's cores and statements are those of the first node.
 //   load_bench HOST PORT USER DATABASE [PAYMENTS]      (the password comes from MYSQL_PWD; PAYMENTS per run)
 #include "load_workstations.h"
 
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,10 +66,22 @@ int main(int argc, char** argv) {
     const int payments = args.size() == 6 ? args.takeLast().toInt() : 1600;
     sql::ConnectParams params;
     if (!BenchServerArgs(args, 5, "load_bench HOST PORT USER DATABASE [PAYMENTS]", params)) return 2;
+    // HOST as "host:port,host:port,...": the nodes of a cluster, the workstations spread over them in turn.
+    std::vector<sql::ConnectParams> nodes;
+    if (params.host.contains(u',')) {
+        for (const QString& node : params.host.split(u',', Qt::SkipEmptyParts)) {
+            sql::ConnectParams p = params;
+            p.host = node.section(u':', 0, 0).trimmed();
+            p.port = node.section(u':', 1, 1).toInt();
+            nodes.push_back(p);
+        }
+        params = nodes.front();
+    }
 
     // A warm-up run, so that every run finds the server's caches as warm as the next.
     load::TLoadPlan warm;
     warm.Server = params;
+    warm.Servers = nodes;
     warm.Workstations = 4;
     warm.PaymentsEach = 50;
     load::RunLoad(warm);
@@ -78,6 +93,7 @@ int main(int argc, char** argv) {
     for (int k : {1, 4, 16, 32}) {
         load::TLoadPlan plan;
         plan.Server = params;
+        plan.Servers = nodes;
         plan.Workstations = k;
         plan.PaymentsEach = std::max(20, payments / k);
         plan.Seed = 1000u + static_cast<quint32>(k);

@@ -265,7 +265,7 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
             written = 0;  // a run again after a deadlock counts afresh
             writeFailures.clear();
             // The accounts' services of a month the base has closed stay as that month was closed with.
-            CheckMonthOpen(dm_, conn, dm_.Month().WorkDate, ClosedMonthText(dm_.Month().WorkDate));
+            CheckMonthOpen(conn, dm_.Month().WorkDate, ClosedMonthText(dm_.Month().WorkDate));
             // The new lists go into a temporary table of this session, many rows a statement; one UPDATE then
             // joins it to the accounts.
             conn.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS `tmp_bulk_services`"));
@@ -334,6 +334,7 @@ TBulkResult TBulkServicesRun::Run(const TBulkChange& change, const TAccountSelec
         result.Cancelled = true;
         return result;
     } catch (const TClosedMonth& e) {
+        TakeBaseMonth(dm_, e);
         result.Error = e.Refusal;
         return result;
     }

@@ -36,7 +36,8 @@ const char* const kItemStyle = "font-style:italic; color:#800000;";
 const char* const kCurrentStyle = "font-style:italic; font-weight:bold; color:#800000;";
 const char* const kHeading = "font-weight:bold; color:#0000ff;";
 
-// The marker pictures of the stage items: reached (a green disc with a tick) and pending (a grey ring).
+// The marker pictures of the stage items: reached (a stage ended well: a green disc with a tick) and pending (a
+// stage running or to come: a grey ring).
 QImage MarkerImage(bool reached) {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -88,10 +89,12 @@ QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& tota
         return QStringLiteral("<p style=\"font-size:60pt\">&nbsp;</p><p align=\"center\" style=\"color:#ff0000; "
                               "font-size:18pt\">") +
                Esc(QStringLiteral("Завершение месяца отменено оператором! ")) + QStringLiteral("</p>");
-    // Which item is current: none before stage 1, item 1 while stage 1 runs and when its figures are shown.
+    // Which item is current: none before stage 1, item 1 while stage 1 runs and when its figures are shown. An
+    // item carries the tick once its stage has ended well (the mark past it): a running stage, or one whose
+    // failure is being said, has none.
     const int current = mark == 0 ? 0 : mark < 2 ? 1 : static_cast<int>(mark);
     auto item = [&](int no, const QString& text) {
-        const bool reached = current >= no && current != 0;
+        const bool reached = no < mark;
         return QStringLiteral("<p style=\"margin-left:20px\"><img src=\"mark:%1\" width=\"16\" height=\"16\" style=\"vertical-align:middle\"> "
                               "<span style=\"%2\">%3%4</span></p>")
             .arg(reached ? QStringLiteral("reached") : QStringLiteral("pending"),
@@ -203,6 +206,7 @@ TFormEndMonth::TFormEndMonth(ShellServices& shell, TDMform& dm, QWidget* parent)
 TFormEndMonth::~TFormEndMonth() = default;
 
 QString TFormEndMonth::StageText() const { return RichView->toPlainText(); }
+QString TFormEndMonth::StageHtml() const { return RichView->toHtml(); }
 
 void TFormEndMonth::Execute() {
     PrepareClosing();

@@ -28,6 +28,7 @@ class WindowFactory;
 
 // The stage text as HTML: mark 0 (before stage 1), 1 (stage 1 running), 1.5 (control figures shown), 2, 3 (those
 // stages running), 5 (done) and 6 (cancelled). Totals in kopecks; shown with marks 1.5 and later when ShowTotals.
+// Only the stages before the mark carry a tick.
 struct TStageTotals {
     qint64 OpeningDebit = 0, OpeningCredit = 0, Charged = 0, Paid = 0;
     int Errors = 0;
@@ -58,6 +59,7 @@ public:
     TMonthClosing& Closing() { return *closing_; }
     // The stage text shown (plain).
     QString StageText() const;
+    QString StageHtml() const;  // the same with its markup (the stage items' markers)
 
     // ---- for tests: the buttons' states, a click on Cancel, the box "Создать архив".
     bool OkEnabled() const;

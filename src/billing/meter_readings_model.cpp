@@ -325,7 +325,7 @@ ModelResult<> TMeterEntryModel::Store() {
     try {
         sql::RunTransaction(*c, [&](sql::Connection& conn) {
             // The readings' month must still be open in the base, whatever month this workstation shows.
-            CheckMonthOpen(dm_, conn, PeriodToDate(month_, QStringLiteral("min")), kReadingMonthText);
+            CheckMonthOpen(conn, PeriodToDate(month_, QStringLiteral("min")), kReadingMonthText);
             for (size_t i = 0; i < Rows.size(); ++i) {
                 const MeterEntryRow& row = Rows[i];
                 const double value = row.TypedValue();
@@ -368,6 +368,7 @@ ModelResult<> TMeterEntryModel::Store() {
             }
         });
     } catch (const TClosedMonth& e) {
+        TakeBaseMonth(dm_, e);
         return WriteResult::Refusal(e.Refusal);
     } catch (const sql::Error& e) {
         return WriteResult::Refusal(MeterCaption(failing.toUtf8().constData()) + QStringLiteral(" \"CountersVal\" . ") +

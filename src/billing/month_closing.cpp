@@ -12,6 +12,7 @@
 #include "database/connection_guard.h"
 #include "database/db_session.h"
 #include "database/dmform.h"
+#include "database/open_month.h"
 #include "database/penalty_bulk.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
@@ -355,6 +356,9 @@ ModelResult<void> TMonthClosing::PrepareRegisters() {
 }
 
 QString TMonthClosing::CheckRegisters() {
+    // The open month's tables, for a base made before them: made now, before any archive of the closing starts
+    // (a definition beside a dump under way would end it), stage 3 writes their rows.
+    if (sql::Connection* c = dm_.ConnectionOk()) EnsureMonthTables(*c);
     dm_.InitListNacService();
     services_ = dm_.Registers().NacServices();
     auto hasColumns = [&](const QString& table, const TArrStrucDb& wanted) {
@@ -906,6 +910,8 @@ ModelResult<TMonthClosing::Result> TMonthClosing::RunWriteStage() {
             count = others();
         }
         if (count >= 2) return failed(TooManyConnectionsText(count));
+        // The open month's tables, where stage 1 did not make them (a definition: before the transaction).
+        if (!DryRunStatements) EnsureMonthTables(*c);
     } catch (const sql::Error& e) {
         return failed(e.Message());
     }
@@ -952,6 +958,10 @@ ModelResult<TMonthClosing::Result> TMonthClosing::RunWriteStage() {
                                        QStringLiteral(" where id=1 and `date_calc`>=") + sql::QuoteText(MonthFirstDay) +
                                        QStringLiteral(" and `date_calc`<") + sql::QuoteText(NextMonthStart));
             if (!DryRunStatements && moved != 1) throw std::runtime_error(MonthMovedText().toStdString());
+            // The closed month's row goes in this transaction: on a cluster every change of the month holds it, so
+            // of this closing and such a change on another node the later to commit fails certification.
+            if (!DryRunStatements) MoveMonthRow(conn, MonthFirstDay, NextMonthStart);
+            ++Statements;
             if (BeforeStatement) BeforeStatement(QStringLiteral("commit"));
             if (DryRunStatements) throw TDryRunEnd();
             if (BeforeCommit) BeforeCommit();

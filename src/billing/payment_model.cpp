@@ -395,7 +395,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
         written = ExecTransaction(dm, [&](sql::Connection& conn) {
             r = TPosting();  // a run again after a deadlock starts afresh
             rowsWritten = false;
-            CheckMonthOpen(dm, conn, request.Date, lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
+            CheckMonthOpen(conn, request.Date, lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             const QString now = tdt::ToSqlDateTime(tdt::Now());
             const int author = dm.AuthorId();
             // The services' flags and the account's rows are read at the first line and serve the others; the
@@ -420,6 +420,7 @@ TPostResult PostPayment(TDMform& dm, const TPaymentRequest& request, const std::
             rowsWritten = true;
         }, options);
     } catch (const TClosedMonth& e) {
+        TakeBaseMonth(dm, e);
         return TPostResult::Refusal(e.Refusal);
     } catch (const std::exception& e) {
         return refusal(QString::fromUtf8(e.what()));

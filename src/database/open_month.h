@@ -11,12 +11,20 @@ namespace sql {
 class Connection;
 }
 
-// A change refused because its date lies in a month the base has closed; Refusal is the text to show.
+// A change refused because its date lies in a month the base has closed; Refusal is the text to show, BaseMonth
+// the first day of the base's working month that refused it.
 class TClosedMonth : public std::runtime_error {
 public:
-    explicit TClosedMonth(const QString& refusal) : std::runtime_error(refusal.toStdString()), Refusal(refusal) {}
+    TClosedMonth(const QString& refusal, double baseMonth)
+        : std::runtime_error(refusal.toStdString()), Refusal(refusal), BaseMonth(baseMonth) {}
     QString Refusal;
+    double BaseMonth;
 };
+
+// After a change refused by the base's month (its transaction ended): the session takes that month as its working
+// month (title and status bar show it, ViewDateRas), as a workstation that slept through a closing must. True when
+// the session's month changed.
+bool TakeBaseMonth(TDbSession& db, const TClosedMonth& refused);
 
 // The first day of the base's working month (`setup`.`date_calc`), read inside the change under way and locked in
 // share mode: on one server a closing under way is waited for, and a closing to come waits for this change; on a
@@ -24,11 +32,23 @@ public:
 double BaseWorkMonth(sql::Connection& c);
 
 // Inside a change's transaction: throws TClosedMonth(refusal) when DATE lies before the base's working month (an
-// empty date is not judged). On a node of a cluster the change first writes its data module's row of
-// `workstations` (TDMform::BindChangeToSession), which every closing deletes in its own transaction, so a closing
-// committed on another node meanwhile fails one of the two at certification, and the change's run again reads the
-// closed month.
-void CheckMonthOpen(TDbSession& db, sql::Connection& c, double date, const QString& refusal);
+// empty date is not judged). On a node of a cluster the change then holds the working month's row of `work_month`
+// as a foreign-key parent (a row of `work_month_holds` written and removed again), which puts the month into the
+// change's write-set as a reference; every closing deletes that row in its own transaction, so of a closing and a
+// change of its month on two nodes the later to commit fails certification, whatever the timing, and its run
+// again reads the other's result. A row missing (a closing applied on this node meanwhile, or a base whose row was
+// never written) sends the change to the base's month once more: refused when that month is past DATE, else its
+// row written where missing and held.
+void CheckMonthOpen(sql::Connection& c, double date, const QString& refusal);
+
+// The tables of the open month (`work_month`, its rows' holds `work_month_holds`), made where a base lacks them.
+// A definition statement: never inside a transaction.
+void EnsureMonthTables(sql::Connection& c);
+
+// For the closing, inside its transaction after the base's month moved from CLOSED to NEXT (first days of the
+// months, 'YYYY-MM-DD'): the closed month's row written where missing and deleted (so the closing's write-set
+// always holds it exclusively), every other row but the next month's deleted, the next month's row written.
+void MoveMonthRow(sql::Connection& c, const QString& closed, const QString& next);
 
 // "Месяц MM.YYYY закрыт: изменение не записано." for a change of the month of DATE.
 QString ClosedMonthText(double date);

@@ -270,7 +270,7 @@ WriteResult TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& i
         sql::RunWrite(*c, [&](sql::Connection& conn) {
             // A recalculation counted in a month the base has closed would change that month's balances.
             const double month = PeriodToDate(info.Date, QStringLiteral("min"));
-            CheckMonthOpen(db_, conn, month, ClosedMonthText(month));
+            CheckMonthOpen(conn, month, ClosedMonthText(month));
             sql::Query q(conn);
             q.Add(QStringLiteral("insert into `recalc` ("))
                 .Add(QStringLiteral("`idowner`, `date`, `sum`, `nds`, `Service`, `Reason`, "))
@@ -295,6 +295,7 @@ WriteResult TRegisters::AddRecalc(const QString& accountId, const TInfoRecalc& i
             q.Exec();
         });
     } catch (const TClosedMonth& e) {
+        TakeBaseMonth(db_, e);
         return WriteResult::Refusal(e.Refusal);
     } catch (const sql::Error& e) {
         return WriteResult::Refusal(db_.Shell().GetLangItem(QStringLiteral("ErrAddTableEntries")) +

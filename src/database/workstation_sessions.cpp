@@ -3,6 +3,7 @@
 #include "database/dmform.h"
 
 #include "common/dates.h"
+#include "database/open_month.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
@@ -61,8 +62,12 @@ void TDMform::BeatSession() {
             c.Execute(CreateSessionsTable());
             sql::RunWrite(c, [&](sql::Connection& conn) { WriteSessionRow(conn); });
         }
+        const bool firstBeat = sessionDatabase_ != Params().database;
         sessionDatabase_ = Params().database;
         lastBeat_ = tdt::Now();
+        // The open month's tables, which every change on a cluster holds (database/open_month.h), for a base made
+        // before them.
+        if (firstBeat) EnsureMonthTables(c);
         if (beatWarned_ && ServerLinkChanged) ServerLinkChanged(QString());
         beatWarned_ = false;
     } catch (const sql::Error& e) {

@@ -360,7 +360,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
     try {
         written = ExecTransaction(db_, [&](sql::Connection& c) {
             // Before anything is printed: a month the base has closed takes no receipt.
-            CheckMonthOpen(db_, c, payDate, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
+            CheckMonthOpen(c, payDate, Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")));
             KkmWriteReceiptRows(kkm_, c, record, kkmIds, payIds, &failedTable);
             for (int i = 0; i < s.LineCount; ++i) s.Lines[i].IdKkm = kkmIds.value(i);
 
@@ -391,6 +391,7 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
         KkmSettlePendingReceipt(kkm_, driver);
         return TReceiptResult(WriteResult::AlreadyShown(), r);
     } catch (const TClosedMonth& e) {
+        TakeBaseMonth(db_, e);
         r.Outcome = TOutcome::DatabaseFailed;
         r.Focus = TFocus::Date;
         return TReceiptResult(WriteResult::Refusal(e.Refusal), r);

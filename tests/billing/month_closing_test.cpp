@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -762,21 +763,54 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     EXPECT_EQ(files, QStringList());
 }
 
+// The stage items carry the tick only once their stage has ended well: none while stage 1 runs (and while its
+// failure is said), item 1 with its figures shown, items 1 and 2 while stage 3 runs.
+TEST(EndMonthStages, OnlyStagesEndedWellCarryTheTick) {
+    const auto ticks = [](double mark) {
+        return EndMonthStageHtml(mark, mark >= 1.5, TStageTotals{}, "Done", "Ok").count("mark:reached");
+    };
+    EXPECT_EQ(ticks(0), 0);
+    EXPECT_EQ(ticks(1), 0);
+    EXPECT_EQ(ticks(1.5), 1);
+    EXPECT_EQ(ticks(2), 1);
+    EXPECT_EQ(ticks(3), 2);
+}
+
 // A stage 1 that fails on its way is said once, in the wizard's words before the failure's own, and leaves the
-// wizard at stage 1 with OK to run it again.
+// wizard at stage 1 with OK to run it again; while the failure is said the wizard shows no stage done.
 TEST_F(MonthClosingTest, AFailedStageOneIsSaidOnceAndMayRunAgain) {
     SetAuthorId(dm, 7);
     LeaveDatabase();
     auto* w = new TFormEndMonth(form, dm);
     w->DumpFolder = dir.path();
     w->Execute();
+    w->resize(700, 560);
     w->ChooseArchive(false);
     // The accounts cannot be counted: the stage fails after it has read the journal.
     const QString base = sql::QuoteName(db.Name());
     db.Conn().Execute("rename table " + base + ".`accounts` to " + base + ".`accounts_away`");
     rec.Clear();
+    // The wizard as the failure's box finds it.
+    struct AtTheBox : RecordingMessageService {
+        std::function<void()> seen;
+        int MessageDlg(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int x, int y) override {
+            if (seen) seen();
+            return RecordingMessageService::MessageDlg(text, kind, buttons, control, x, y);
+        }
+    } box;
+    QString htmlAtTheBox;
+    box.seen = [&] {
+        htmlAtTheBox = w->StageHtml();
+        Grab(w, "end_month_stage1_failed.png");
+    };
+    SetMessageService(&box);
     w->BitBtnOkClick();
+    SetMessageService(&rec);
+    for (const auto& b : box.boxes) rec.boxes.push_back(b);
     db.Conn().Execute("rename table " + base + ".`accounts_away` to " + base + ".`accounts`");
+    EXPECT_FALSE(htmlAtTheBox.isEmpty());
+    EXPECT_FALSE(htmlAtTheBox.contains("mark:reached")) << htmlAtTheBox.toStdString();
+    EXPECT_FALSE(w->StageHtml().contains("mark:reached"));
     ASSERT_EQ(rec.Texts().size(), 1) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(rec.Texts()[0].startsWith(CapError + "!!!\n\r")) << rec.Texts()[0].toStdString();
     EXPECT_TRUE(rec.Texts()[0].contains("accounts")) << rec.Texts()[0].toStdString();

@@ -467,7 +467,8 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
 }
 
 // Another workstation closed March while this one still shows it: the posting reads the base's month in its own
-// transaction and is refused with the date's message, nothing written; a date in the base's month goes through.
+// transaction and is refused with the date's message, nothing written, and the workstation takes the base's month
+// (its title and status bar show April); a date in the base's month goes through.
 TEST_F(PaymentTest, APaymentDatedInAMonthTheBaseHasClosedIsRefused) {
     Sql({"update `setup` set `date_calc`='2024-04-01' where `id`=1"});
     TFormEnterPlat* w = Open();
@@ -479,6 +480,7 @@ TEST_F(PaymentTest, APaymentDatedInAMonthTheBaseHasClosedIsRefused) {
     EXPECT_EQ(Count("select count(*) from `pay`"), 3);
     EXPECT_EQ(Count("select count(*) from `jurop`"), journal);
     EXPECT_EQ(w->AmountEdit(10)->text(), "100");
+    EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2024, 4, 1));
     rec.Clear();
     w->TypeDate("01.04.2024");
     rec.answers = {mrYes};

@@ -15,6 +15,7 @@
 #include "platform/tdatetime.h"
 #include "database/connection_guard.h"
 #include "database/dmform.h"
+#include "database/open_month.h"
 #include "database/write_exec.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -379,7 +380,8 @@ TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCa
     }
     // The stale workstation: node 3, the month before.
     ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
-    poster.s.dm.SetWorkDate(tdt::IncMonth(poster.s.dm.Month().WorkDate, -1));
+    const double baseMonth = poster.s.dm.Month().WorkDate;
+    poster.s.dm.SetWorkDate(tdt::IncMonth(baseMonth, -1));
     const qint64 rowsBefore = poster.Rows();
     const payment::TPostResult refused = poster.Post(55555);
     EXPECT_FALSE(refused.Ok());
@@ -390,27 +392,44 @@ TEST_F(Cluster, AClosingWhoseCommitAnswerIsLostIsFoundDoneAndAStaleWorkstationCa
         EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=555.55")), 0) << k;
     }
     EXPECT_EQ(poster.Rows(), rowsBefore);
+    // The workstation now shows the base's month, which refused it.
+    EXPECT_EQ(poster.s.dm.Month().WorkDate, baseMonth);
     SetShell(nullptr);
 }
 
-// A closing committed on node 1 while a posting on node 3 is under way, after the posting read the month open: the
-// two changed the posting workstation's row (the closing removes the other workstations' rows), so the posting
-// fails certification, runs again, reads the closed month and is refused; no node holds it.
+// The closing's own statements on a connection of node 1, committed: the other workstations' rows gone (when
+// asked), the base's month moved on by one and the month's rows of `work_month` with it.
+void CloseMonthOn(const sql::ConnectParams& node, bool dropSessions) {
+    sql::Connection closing;
+    closing.Connect(node);
+    const auto months = closing.Open(QStringLiteral("select date_format(`date_calc`, '%Y-%m-01'), date_format("
+                                                    "`date_calc` + interval 1 month, '%Y-%m-01') from `setup` "
+                                                    "where `id`=1 for update"));
+    const QString month = months->AsString(0), next = months->AsString(1);
+    if (dropSessions) closing.Execute(QStringLiteral("delete from `workstations`"));
+    closing.Execute(QStringLiteral("update `setup` set `date_calc`=`date_calc` + interval 1 month where `id`=1"));
+    MoveMonthRow(closing, month, next);
+    closing.Commit();
+}
+
+// A closing committed on node 1 while a posting on node 3 is under way, after the posting read the month open and
+// held its row: the closing deleted that row, so the posting is ended on node 3 (its locks met the closing's
+// applying, or its commit failed certification), runs again, reads the closed month and is refused; no node
+// holds it, and the workstation takes the base's month.
 TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
     ScopedMessageRecorder rec;
     Poster poster;
     ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
     SetShell(&poster.s.shell);
+    const double month = poster.s.dm.Month().WorkDate;
+    // A first posting finds the month's row missing (a new base) and writes it; the next holds it as it stands.
+    const payment::TPostResult first = poster.Post(12345);
+    ASSERT_TRUE(first.Ok()) << first.Message().toStdString();
     bool closed = false;
     poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
         if (closed || !statement.trimmed().startsWith(QLatin1String("insert into `pay`"), Qt::CaseInsensitive)) return;
         closed = true;
-        sql::Connection closing;
-        closing.Connect(Node(1));
-        closing.Open(QStringLiteral("select count(*) from `workstations`"));  // waits until node 1 has the rows
-        closing.Execute(QStringLiteral("delete from `workstations`"));
-        closing.Execute(QStringLiteral("update `setup` set `date_calc`=`date_calc` + interval 1 month where `id`=1"));
-        closing.Commit();
+        CloseMonthOn(Node(1), true);
     });
     const payment::TPostResult r = poster.Post(66666);
     poster.s.dm.Conn().SetStatementCheck({});
@@ -421,6 +440,49 @@ TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
         sql::Connection c;
         c.Connect(Node(k));
         EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=666.66")), 0) << k;
+    }
+    EXPECT_EQ(poster.s.dm.Month().WorkDate, tdt::IncMonth(month, 1));
+    SetShell(nullptr);
+}
+
+// The same with the posting workstation's row nowhere (never written by the posting, removed from every node), a
+// closing that touches no workstation's row, and the month's row not yet written (a base made before it, which the
+// posting writes): only the month's row meets the two, and the posting is refused.
+TEST_F(Cluster, APostingWhoseWorkstationRowTheClosingsNodeLacksIsRefusedToo) {
+    ScopedMessageRecorder rec;
+    Poster poster;
+    ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
+    SetShell(&poster.s.shell);
+    {
+        sql::Connection c;
+        c.Connect(Node(2));
+        Count(c, QStringLiteral("select count(*) from `workstations`"));  // a causal read: node 2 has the table
+        c.Execute(QStringLiteral("delete from `workstations`"));
+        c.Commit();
+        sql::Connection one;
+        one.Connect(Node(1));
+        EXPECT_EQ(Count(one, QStringLiteral("select count(*) from `workstations`")), 0);  // a causal read
+    }
+    bool closed = false;
+    poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
+        if (poster.s.dm.Conn().InTransaction() && statement.contains(QLatin1String("`workstations`")))
+            ADD_FAILURE() << "the posting wrote its workstation's row: " << statement.toStdString();
+        if (closed || !statement.trimmed().startsWith(QLatin1String("insert into `pay`"), Qt::CaseInsensitive)) return;
+        closed = true;
+        CloseMonthOn(Node(1), false);
+    });
+    const payment::TPostResult r = poster.Post(77777);
+    poster.s.dm.Conn().SetStatementCheck({});
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message(), QStringLiteral("PayDateNoLessCurrentDate!!!"));
+    for (int k = 1; k <= 3; ++k) {
+        sql::Connection c;
+        c.Connect(Node(k));
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=777.77")), 0) << k;
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month` where `month`=(select `date_calc` from "
+                                          "`setup` where `id`=1)")), 1) << k;
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month_holds`")), 0) << k;
     }
     SetShell(nullptr);
 }
