@@ -4,7 +4,11 @@
 #include "platform/codepage.h"
 #include "platform/sql.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace typedsql {
 
@@ -155,6 +159,7 @@ TRights ReadRights(TDbSession& dm) {
     r.Tables = names(QStringLiteral("show tables"));
     r.Databases = names(QStringLiteral("show databases"));
     r.Database = names(QStringLiteral("select database()")).value(0);
+    if (const quint64 largest = names(QStringLiteral("select @@max_allowed_packet")).value(0).toULongLong()) r.LargestValue = largest;
     return r;
 }
 
@@ -170,6 +175,8 @@ QString OtherBase(const QString& what, const QString& base) {
     return QStringLiteral("%1 не может обращаться к другой базе «%2»").arg(what, base);
 }
 
+}  // namespace
+
 // Why a table of the information base may not be read; empty when it may. A table the base does not list (a
 // temporary one) is judged by the closed table only. For a user above level 1 `access` is closed whole and
 // `users` is open in its name columns alone (UsersColumnRefusal): the program shows the names of the users who
@@ -181,6 +188,17 @@ QString TableRefusal(const QString& table, const TRights& r, const QString& what
         return QStringLiteral("%1 обращается к таблице «%2», читать которую вам нельзя").arg(what, table);
     return {};
 }
+
+QString FieldsRefusal(const TDbSession& dm, const QString& table) {
+    if (!dm.TypedTextReadOnly()) return {};
+    TRights r;
+    r.Restricted = true;
+    r.Rights = dm.AuthorRights();
+    r.Tables = {table.toLower()};
+    return TableRefusal(table.toLower(), r, QStringLiteral("Запрос"));
+}
+
+namespace {
 
 // The columns of `users` a user above level 1 may read: the key and the names.
 bool IsUsersNameColumn(const QString& column) {
@@ -243,6 +261,222 @@ QString UsersStarRefusal(const std::vector<TToken>& t, const TRights& r, const Q
 }
 
 }  // namespace
+
+// ---- What string functions build
+
+namespace {
+
+// The most a call builds, and the most its value may be as an argument of a multiplying function: Known counts
+// only what the text writes (literals and what calls make of them), Worst also a column or anything else not
+// written in the text, at the server's largest value.
+struct TBound {
+    quint64 Known = 0;
+    quint64 Worst = 0;
+};
+
+constexpr quint64 kNoBound = std::numeric_limits<quint64>::max() / 4;
+
+quint64 Add(quint64 a, quint64 b) { return std::min(kNoBound, a + b); }
+quint64 Times(quint64 a, quint64 b) { return a == 0 || b == 0 ? 0 : (a > kNoBound / b ? kNoBound : a * b); }
+
+// How a function's result grows past its arguments.
+enum class Growth {
+    Sum,      // no longer than its arguments together (CONCAT, INSERT, LOWER...): counted as they are
+    Count,    // REPEAT(s, n): n times s
+    Length,   // SPACE(n), LPAD(s, n, p), RPAD(s, n, p), a cast to BINARY(n): n
+    Replace,  // REPLACE(s, from, to), REGEXP_REPLACE: s times the growth of one replaced piece
+    Double,   // HEX, TO_BASE64, QUOTE: twice its argument
+    Escape,   // JSON_QUOTE: a character may become six
+    Sets,     // EXPORT_SET: 64 bits of texts
+    Largest,  // UNCOMPRESS, SFORMAT, WEIGHT_STRING: anything up to the server's largest value
+    Group,    // GROUP_CONCAT and the JSON aggregates: the server's group_concat_max_len (1 MB by default)
+};
+
+Growth GrowthOf(const QString& f) {
+    static const QHash<QString, Growth> table = {
+        {QStringLiteral("repeat"), Growth::Count},        {QStringLiteral("space"), Growth::Length},
+        {QStringLiteral("lpad"), Growth::Length},          {QStringLiteral("rpad"), Growth::Length},
+        {QStringLiteral("binary"), Growth::Length},        {QStringLiteral("replace"), Growth::Replace},
+        {QStringLiteral("regexp_replace"), Growth::Replace}, {QStringLiteral("hex"), Growth::Double},
+        {QStringLiteral("to_base64"), Growth::Double},     {QStringLiteral("quote"), Growth::Double},
+        {QStringLiteral("json_quote"), Growth::Escape},    {QStringLiteral("export_set"), Growth::Sets},
+        {QStringLiteral("uncompress"), Growth::Largest},   {QStringLiteral("sformat"), Growth::Largest},
+        {QStringLiteral("weight_string"), Growth::Largest}, {QStringLiteral("group_concat"), Growth::Group},
+        {QStringLiteral("json_arrayagg"), Growth::Group},   {QStringLiteral("json_objectagg"), Growth::Group},
+    };
+    return table.value(f, Growth::Sum);
+}
+
+// The functions that copy their arguments into a string of their own (no longer than the arguments together): a
+// copy of a long value built in the text counts again. Any other call hands a value on without copying it.
+bool Copies(const QString& f) {
+    static const QStringList names = {
+        QStringLiteral("concat"),  QStringLiteral("concat_ws"), QStringLiteral("insert"),    QStringLiteral("lower"),
+        QStringLiteral("upper"),   QStringLiteral("lcase"),     QStringLiteral("ucase"),     QStringLiteral("reverse"),
+        QStringLiteral("trim"),    QStringLiteral("ltrim"),     QStringLiteral("rtrim"),     QStringLiteral("cast"),
+        QStringLiteral("convert"), QStringLiteral("substring"), QStringLiteral("substr"),    QStringLiteral("mid"),
+        QStringLiteral("left"),    QStringLiteral("right"),     QStringLiteral("replace"),   QStringLiteral("regexp_replace"),
+        QStringLiteral("binary"),  QStringLiteral("char"),      QStringLiteral("json_array"), QStringLiteral("json_object")};
+    return names.contains(f);
+}
+
+// The argument that gives a length or a count: SPACE's first, LPAD's, RPAD's and REPEAT's second.
+int CountArgument(const QString& f) { return f == QLatin1String("space") || f == QLatin1String("binary") ? 0 : 1; }
+
+constexpr quint64 kGroupConcatBytes = 1024 * 1024;
+
+class BuildReader {
+public:
+    BuildReader(const std::vector<TToken>& t, const TRights& r, const QString& what) : t_(t), r_(r), what_(what) {}
+
+    QString Refusal() {
+        Range(0, t_.size());
+        if (!refusal_.isEmpty() || r_.RowBytes == 0 || total_ <= r_.RowBytes) return refusal_;
+        constexpr quint64 kMb = 1024 * 1024;
+        return QStringLiteral("%1 может построить на сервере строки до %2 МБ, а база разрешает не больше %3 МБ")
+            .arg(what_)
+            .arg(total_ >= kNoBound ? QStringLiteral("∞") : QString::number((total_ + kMb - 1) / kMb))
+            .arg(r_.RowBytes / kMb);
+    }
+
+private:
+    bool Symbol(std::size_t k, char c) const { return IsSymbol(t_, k, c); }
+    bool Named(std::size_t k) const {
+        return k < t_.size() && (t_[k].Kind == TokenKind::Word || t_[k].Kind == TokenKind::Name);
+    }
+    // The ")" that closes the "(" at open, or the end.
+    std::size_t Close(std::size_t open, std::size_t end) const {
+        int depth = 0;
+        for (std::size_t k = open; k < end; ++k) {
+            if (Symbol(k, '(')) ++depth;
+            else if (Symbol(k, ')') && --depth == 0) return k;
+        }
+        return end;
+    }
+    quint64 Largest() const { return std::max<quint64>(r_.LargestValue, 1); }
+
+    // The elements of [begin, end) one after another: their bounds added.
+    TBound Range(std::size_t begin, std::size_t end) {
+        TBound sum;
+        for (std::size_t k = begin; k < end && refusal_.isEmpty();) {
+            const TToken& token = t_[k];
+            TBound b;
+            std::size_t next = k + 1;
+            if (token.Kind == TokenKind::Text) {
+                b.Known = b.Worst = quint64(std::max<qsizetype>(0, token.End - token.Begin - 2));
+            } else if (Named(k) && Symbol(k + 1, '(') && k + 1 < end) {
+                const std::size_t close = Close(k + 1, end);
+                b = Call(k, close);
+                next = close + 1;
+            } else if (Symbol(k, '(')) {
+                const std::size_t close = Close(k, end);
+                b = Range(k + 1, close);
+                next = close + 1;
+            } else if (token.Kind == TokenKind::Word && token.Word.front().isDigit()) {
+                b.Known = b.Worst = quint64(token.Word.size());
+            } else if (Named(k)) {
+                b.Worst = Largest();  // a column, or a word the text does not write the value of
+            }
+            sum.Known = Add(sum.Known, b.Known);
+            sum.Worst = Add(sum.Worst, b.Worst);
+            k = next;
+        }
+        return sum;
+    }
+
+    // The count an argument writes: a number, nothing else.
+    std::optional<quint64> Count(std::size_t begin, std::size_t end) const {
+        if (end != begin + 1 || t_[begin].Kind != TokenKind::Word) return std::nullopt;
+        bool ok = false;
+        const quint64 n = t_[begin].Word.toULongLong(&ok);
+        if (ok) return n;
+        for (const QChar c : t_[begin].Word)
+            if (!c.isDigit()) return std::nullopt;
+        return kNoBound;  // digits past any integer
+    }
+
+    // The call whose name stands at name, its arguments up to close: what it builds counted.
+    TBound Call(std::size_t name, std::size_t close) {
+        std::vector<std::pair<std::size_t, std::size_t>> args;
+        std::size_t from = name + 2;
+        int depth = 0;
+        for (std::size_t k = from; k < close; ++k) {
+            if (Symbol(k, '(')) ++depth;
+            else if (Symbol(k, ')')) --depth;
+            else if (depth == 0 && Symbol(k, ',')) {
+                args.emplace_back(from, k);
+                from = k + 1;
+            }
+        }
+        if (from < close || !args.empty()) args.emplace_back(from, close);
+        std::vector<TBound> bounds;
+        for (const auto& [b, e] : args) bounds.push_back(Range(b, e));
+        if (!refusal_.isEmpty()) return {};
+        const QString& f = t_[name].Word;
+        const Growth growth = GrowthOf(f);
+        auto arg = [&](std::size_t i) { return i < bounds.size() ? bounds[i] : TBound(); };
+        TBound sum;
+        for (const TBound& b : bounds) {
+            sum.Known = Add(sum.Known, b.Known);
+            sum.Worst = Add(sum.Worst, b.Worst);
+        }
+        quint64 built = 0;  // what a growing call builds
+        switch (growth) {
+        case Growth::Sum: break;
+        case Growth::Count:
+        case Growth::Length: {
+            const std::size_t i = std::size_t(CountArgument(f));
+            const std::optional<quint64> n = i < args.size() ? Count(args[i].first, args[i].second) : std::nullopt;
+            if (!n) {
+                // BINARY(expression) is the operator on a value, not a length.
+                if (f == QLatin1String("binary")) break;
+                refusal_ = QStringLiteral("%1 вызывает %2 с длиной, которая не записана числом").arg(what_, f.toUpper());
+                return {};
+            }
+            // REPEAT once or never is its argument as it is.
+            built = growth == Growth::Length ? *n : (*n > 1 ? Times(arg(0).Worst, *n) : 0);
+            break;
+        }
+        case Growth::Replace: {
+            // The replaced piece: its written length, or one character.
+            const std::size_t piece = args.size() > 1 && args[1].second == args[1].first + 1 &&
+                                              t_[args[1].first].Kind == TokenKind::Text
+                                          ? std::max<quint64>(1, arg(1).Known)
+                                          : 1;
+            const quint64 by = f == QLatin1String("regexp_replace") ? arg(2).Worst + 1 : (arg(2).Worst + piece - 1) / piece;
+            if (by > 1) built = Times(arg(0).Worst, by);
+            break;
+        }
+        case Growth::Double: built = Times(sum.Worst, 2); break;
+        case Growth::Escape: built = Times(sum.Worst, 6); break;
+        case Growth::Sets: built = Times(Add(Add(arg(1).Worst, arg(2).Worst), Add(arg(3).Worst, 1)), 64); break;
+        case Growth::Largest: built = Largest(); break;
+        case Growth::Group: built = kGroupConcatBytes; break;
+        }
+        TBound out = sum;
+        if (built > 0) {
+            // The server gives NULL rather than build a value past its largest.
+            built = std::min(built, Largest());
+            out.Known = out.Worst = built;
+        } else {
+            out.Worst = std::min(out.Worst, Largest());
+        }
+        if (built > 0 || Copies(f)) total_ = Add(total_, out.Known);
+        return out;
+    }
+
+    const std::vector<TToken>& t_;
+    const TRights& r_;
+    const QString& what_;
+    quint64 total_ = 0;
+    QString refusal_;
+};
+
+}  // namespace
+
+QString BuildRefusal(const std::vector<TToken>& code, const TRights& rights, const QString& what) {
+    return BuildReader(code, rights, what).Refusal();
+}
 
 QString Refusal(const QString& text, const TRights& r, const QString& what) {
     // Functions that stall the server, read its files or run programs: refused as a word anywhere.
@@ -312,7 +546,7 @@ QString Refusal(const QString& text, const TRights& r, const QString& what) {
     }
     if (r.Restricted)
         if (QString refused = UsersStarRefusal(t, r, what); !refused.isEmpty()) return refused;
-    return QString();
+    return BuildRefusal(t, r, what);
 }
 
 namespace {
@@ -532,12 +766,14 @@ namespace {
 
 // The declared lengths of a read's computed columns, as the server describes them when it prepares the statement
 // (nothing runs): a row that could pass the cap is refused before one is computed.
-QString WidthRefusal(sql::Connection& c, const QString& statement, const TRights& r, const QString& what) {
+QString WidthRefusal(sql::Connection& c, const QString& statement, const TRights& r, const QString& what,
+                     QString* serverError) {
     std::vector<sql::FieldInfo> columns;
     try {
         columns = c.ResultColumns(statement);
     } catch (const sql::Error& e) {
         if (sql::IsConnectionLoss(e.Code()) || e.Code() == sql::kStatementTimeout) throw;
+        if (serverError) *serverError = ShownServerError(e);
         return QStringLiteral("%1 не принят сервером: %2").arg(what, ShownServerError(e));
     }
     quint64 declared = 0;
@@ -554,7 +790,7 @@ QString WidthRefusal(sql::Connection& c, const QString& statement, const TRights
 }  // namespace
 
 QString StatementRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
-                         const QString& what) {
+                         const QString& what, QString* serverError) {
     if (askingServer) return QString();
     if (QString refused = Refusal(statement, rights, what); !refused.isEmpty()) return refused;
     const std::vector<TToken> t = Code(statement);
@@ -574,14 +810,16 @@ QString StatementRefusal(sql::Connection& connection, const QString& statement, 
                                            t[1].Word != QLatin1String("partitions") && t[1].Word != QLatin1String("format")))
         return ShowRefusal(t, rights, what);
     if (!kReads.contains(first)) return what + QStringLiteral(" может только читать данные (SELECT)");
-    if (QString refused = ServerRefusal(connection, statement, rights, what); !refused.isEmpty()) return refused;
-    return rights.RowBytes ? WidthRefusal(connection, statement, rights, what) : QString();
+    if (QString refused = ServerRefusal(connection, statement, rights, what, serverError); !refused.isEmpty())
+        return refused;
+    return rights.RowBytes ? WidthRefusal(connection, statement, rights, what, serverError) : QString();
 }
 
 QString TLimits::StatementLimits() const {
     const QString bytes = QString::number(TempTableMegabytes * 1024 * 1024);
     return QStringLiteral("SET STATEMENT max_statement_time=") + QString::number(Seconds, 'f', 3) +
            QStringLiteral(", tmp_disk_table_size=") + bytes + QStringLiteral(", max_heap_table_size=") + bytes +
+           QStringLiteral(", max_session_mem_used=") + QString::number(SessionMegabytes * 1024 * 1024) +
            QStringLiteral(" FOR ");
 }
 
@@ -605,8 +843,41 @@ TLimits Limits(TDbSession& dm) {
         else if (name == QLatin1String("result_mb")) limits.Megabytes = static_cast<qint64>(value);
         else if (name == QLatin1String("temp_table_mb")) limits.TempTableMegabytes = static_cast<qint64>(value);
         else if (name == QLatin1String("temp_tables")) limits.TempTables = static_cast<int>(value);
+        else if (name == QLatin1String("session_mb")) limits.SessionMegabytes = static_cast<qint64>(value);
     }
     return limits;
+}
+
+TUserLimits UserLimits(TDbSession& dm) {
+    TUserLimits u;
+    u.Rights = ReadRights(dm);
+    u.Limits = Limits(dm);
+    u.Rights.TempTables = u.Limits.TempTables;
+    u.Rights.RowBytes = u.Limits.Cap().bytes;
+    return u;
+}
+
+QString StoppedMessage(unsigned code, const TLimits& limits) {
+    // The server's errors of a statement stopped by its time limit, its temporary-table limit (tmp_disk_table_size,
+    // max_heap_table_size: "The table ... is full"), the session's memory (max_session_mem_used: "... is running
+    // with the --max-session-mem-used option") or for want of memory (ER_OUTOFMEMORY, ER_OUT_OF_SORTMEMORY,
+    // ER_OUT_OF_RESOURCES).
+    constexpr unsigned kTableFull = 1114, kOptionPrevents = 1290, kOutOfMemory = 1037, kOutOfSortMemory = 1038,
+                       kOutOfResources = 1041;
+    switch (code) {
+    case sql::kStatementTimeout:
+        return QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limits.Seconds);
+    case kTableFull:
+        return QStringLiteral("Запрос остановлен: его временная таблица превысила предел базы — %1 МБ")
+            .arg(limits.TempTableMegabytes);
+    case kOptionPrevents:
+        return QStringLiteral("Запрос остановлен: он занял больше памяти сервера, чем разрешает база — %1 МБ")
+            .arg(limits.SessionMegabytes);
+    case kOutOfMemory:
+    case kOutOfSortMemory:
+    case kOutOfResources: return QStringLiteral("Запрос остановлен: серверу не хватило памяти для него");
+    default: return {};
+    }
 }
 
 }  // namespace typedsql

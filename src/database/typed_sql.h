@@ -72,14 +72,36 @@ struct TRights {
     QString Database;
     int TempTables = 0;  // the most temporary tables the server's plan of a statement may build; 0: any number
     // The most bytes the computed columns of one row may declare (the server sends their declared lengths
-    // before the first row; StatementRefusal asks for them with no row); 0: no bound.
+    // before the first row; StatementRefusal asks for them with no row), and the most the string functions of one
+    // statement may build on the server, wherever they stand (BuildRefusal); 0: no bound.
     quint64 RowBytes = 0;
+    // The server's largest value (max_allowed_packet): a string function gives NULL rather than build a longer one.
+    quint64 LargestValue = 16 * 1024 * 1024;
 };
 // Reads the rights of the logged-in user and the names from the server.
 TRights ReadRights(TDbSession& dm);
 
-// Why the typed SQL text may not run; empty when it may. What names the text: "Фильтр" or "Запрос".
+// Why the typed SQL text may not run; empty when it may. What names the text: "Фильтр" or "Запрос". The words'
+// wall: its checks and BuildRefusal.
 QString Refusal(const QString& text, const TRights& rights, const QString& what);
+
+// What the string functions of a statement may build on the server, wherever they stand (select list, WHERE,
+// HAVING, ORDER BY, GROUP BY, derived tables, subqueries, CTEs): the server's own accounting of a session's memory
+// (max_session_mem_used) never counts a function's result, so the words decide. A function that makes a string
+// longer than its arguments by a count (REPEAT, SPACE, LPAD, RPAD, a cast to BINARY(n)) must have that count
+// written as a number; every call is counted at the most it may build (a column or anything else not written in
+// the text at the server's largest value, LargestValue, under a multiplying function; a call's result never past
+// it), and their sum may not pass RowBytes. Empty when the statement may run.
+QString BuildRefusal(const std::vector<TToken>& code, const TRights& rights, const QString& what);
+
+// Why the user may not read a table of the information base (for a user above level 1 `access` is closed whole
+// and `users` is judged by its columns); empty when it may. The refusal a statement on it gets, and a formula's
+// read of its fields too.
+QString TableRefusal(const QString& table, const TRights& rights, const QString& what);
+// The same for a typed run's read of a table's fields (a formula's alias.field, a table the program loads for
+// the run), under the logged-in user's rights set and with NAMEITEM's words; no statement is sent. Only a user
+// above level 1 is refused: levels 0 and 1 read their tables as before.
+QString FieldsRefusal(const TDbSession& dm, const QString& table);
 
 // The server's own reading of a statement the guard let through: the statement is explained (EXPLAIN EXTENDED)
 // and every `base`.`table` of the server's expanded statement (its note 1003) must be a table of the
@@ -97,8 +119,9 @@ QString ServerRefusal(sql::Connection& connection, const QString& statement, con
 // refused. For a user above level 1 `users` is readable in its key and name columns only (the server's reading
 // finds its columns under any alias) and the word `password` is refused. The statements ServerRefusal itself
 // sends pass unjudged (AskingServer). Throws only the server's loss or time limit; empty when it may run.
+// ServerError as ServerRefusal's: set when the server could not take the statement at all.
 QString StatementRefusal(sql::Connection& connection, const QString& statement, const TRights& rights,
-                         const QString& what);
+                         const QString& what, QString* serverError = nullptr);
 // True while ServerRefusal asks the server about a statement.
 bool AskingServer();
 // The statement changes rows (INSERT, UPDATE, DELETE, REPLACE).
@@ -110,20 +133,37 @@ bool ChangesData(const QString& statement);
 // limit ("statement_seconds", 60), and the rows ("result_rows", 1,000,000) and megabytes ("result_mb", 64)
 // one read may bring into the program, the megabytes of one temporary table the server builds for a statement
 // ("temp_table_mb", 256, in memory and on disk) and the most temporary tables a statement's plan may build
-// ("temp_tables", 4), so that a statement's temporary space stays about within their product. A missing table,
-// row or a value that is no positive number leaves the default; the workstation's own settings play no part.
+// ("temp_tables", 4), so that a statement's temporary space stays about within their product, and the memory
+// the server counts to the statement's session ("session_mb", 256: its temporary tables in memory, its buffers;
+// not what string functions build, which BuildRefusal bounds). A missing table, row or a value that is no positive
+// number leaves the default; the workstation's own settings play no part.
 struct TLimits {
     double Seconds = 60.0;
     qint64 Rows = 1000000;
     qint64 Megabytes = 64;
     qint64 TempTableMegabytes = 256;
     int TempTables = 4;
+    qint64 SessionMegabytes = 256;
     sql::ReadCap Cap() const { return {quint64(Rows), quint64(Megabytes) * 1024 * 1024}; }
-    // "SET STATEMENT ... FOR " that puts the server's own limits on one statement: its time and the size of each
-    // temporary table it builds in memory and on disk.
+    // "SET STATEMENT ... FOR " that puts the server's own limits on one statement: its time, the size of each
+    // temporary table it builds in memory and on disk, and the session's memory.
     QString StatementLimits() const;
 };
 TLimits Limits(TDbSession& dm);
+
+// The user's whole limits for typed text: the rights (ReadRights) with the base's temporary tables and row width
+// of Limits, and the limits themselves. Every statement built from typed text is judged under them
+// (StatementRefusal) and sent with Limits().StatementLimits(), on whichever connection it runs
+// (typedsql::TGate, database/typed_run.h).
+struct TUserLimits {
+    TRights Rights;
+    TLimits Limits;
+};
+TUserLimits UserLimits(TDbSession& dm);
+
+// The Russian message for a statement the server stopped at one of the limits (time, temporary table, the
+// session's memory, want of memory); empty for any other error.
+QString StoppedMessage(unsigned code, const TLimits& limits);
 
 // The run itself is sql::ReadOnlyTransaction (platform/sql.h) under the time limit, with StatementRefusal as its
 // check, and sql::ScopedReadCap (platform/sql_read_cap.h) under the cap.

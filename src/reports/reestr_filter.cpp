@@ -125,22 +125,28 @@ const QString kUserNames = QStringLiteral(
 QStringList Selection(const TSelectionInput& in, bool keysOnly) {
     const QString t = sql::QuoteName(in.Table);  // back-quoted
     const QString keys = QStringLiteral("select ") + t + QStringLiteral(".`id`");
+    const bool houses = !in.Closed.contains(QStringLiteral("houses"));
     QStringList q;
     if (in.Table != QLatin1String("accounts")) {
         q << (keysOnly ? keys : QStringLiteral("select *")) + QStringLiteral(" from ") + t;
-        if (in.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0) {
+        if (in.Ref.compare(QLatin1String("accounts"), Qt::CaseInsensitive) == 0 &&
+            !in.Closed.contains(QStringLiteral("accounts"))) {
             q << QStringLiteral("left join `accounts` on (`accounts`.`id` = ") + t + QStringLiteral(".`idowner`) ");
-            q << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
+            if (houses) q << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
         }
-    } else {
+    } else if (houses) {
         q << (keysOnly ? keys : QStringLiteral("select *, `houses`.`flras` as `sdm_flras`, `houses`.`id` as `sdm_id`"))
           << QStringLiteral("from `accounts`") << QStringLiteral("left join `houses` on (`accounts`.`addres` = `houses`.`id`) ");
+    } else {
+        q << (keysOnly ? keys : QStringLiteral("select *, null as `sdm_flras`, null as `sdm_id`"))
+          << QStringLiteral("from `accounts`");
     }
     // The author's row joins with its name columns only: the selection is what the formulas see.
     q << QStringLiteral("left join ") + kUserNames + QStringLiteral(" on (") + t + QStringLiteral(".`author` = `users`.`Id`) ");
     bool where = false;
     if (!in.KeyCondition.isEmpty()) {
-        q << QStringLiteral("left join `sector` on (`houses`.`sector1` = `sector`.`id`) ");
+        if (houses && !in.Closed.contains(QStringLiteral("sector")))
+            q << QStringLiteral("left join `sector` on (`houses`.`sector1` = `sector`.`id`) ");
         q << QStringLiteral("where (") + in.KeyCondition + QLatin1Char(')');
         where = true;
     }

@@ -148,6 +148,9 @@ struct TSelectionInput {
     QString KeyField;
     qint64 OwnerId = 0;
     QString SqlFilter;     // the filter when it is SQL
+    // Tables (lower case) the user's typed run may not read: the selection joins none of them, nor what is joined
+    // through them (the houses' sectors), and gives no column of theirs.
+    QStringList Closed;
 };
 // The statement that selects the records of a table register, line by line. With an SQL filter the records come
 // in the order of the table's key (`id`).

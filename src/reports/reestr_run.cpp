@@ -46,11 +46,23 @@ bool CompileScript(TLexicalAnalyzer& an, const QString& context, const QString& 
 
 namespace {
 
+// A selection the server stopped at one of the base's limits, or any other failure.
 QString SelectionErrorText(const std::exception& error, const typedsql::TLimits& limits) {
     auto* e = dynamic_cast<const sql::Error*>(&error);
     if (e && e->Code() == sql::kStatementTimeout)
         return QStringLiteral("Выборка остановлена: запрос выполнялся дольше %1 с").arg(limits.Seconds);
+    if (e)
+        if (const QString stopped = typedsql::StoppedMessage(e->Code(), limits); !stopped.isEmpty()) return stopped;
     return ScriptErrorMessage(error);
+}
+
+// The tables the user's typed run may not read (a user above level 1 under a rights set): not loaded for it.
+QStringList ClosedTables(TDbSession& dm, bool readOnly) {
+    QStringList closed;
+    if (!readOnly) return closed;
+    for (const QString& table : {QStringLiteral("accounts"), QStringLiteral("houses"), QStringLiteral("sector")})
+        if (!typedsql::FieldsRefusal(dm, table).isEmpty()) closed << table;
+    return closed;
 }
 
 // The general built-ins that move over a table's records, count them or read the table again (its records, or
@@ -121,15 +133,15 @@ public:
     // read-only transaction under the statement time limit (sql::ReadOnlyTransaction, which also sets the lenient
     // sql_mode the text was judged under), at REPEATABLE READ so that the keys and every chunk read one picture of
     // the base, as one statement does; a failure to set it up throws sql::Error too.
-    TSelectionStream(const sql::ConnectParams& params, std::optional<double> typedSeconds) {
+    TSelectionStream(const sql::ConnectParams& params, const typedsql::TUserLimits* typed) {
         conn_.Connect(params);
         conn_.SetCommitAfterReads(false);  // its reads end with the connection
         conn_.Execute(QStringLiteral("SET SESSION net_write_timeout=28800"));
-        if (typedSeconds) {
+        if (typed) {
             // Applies to the guard's transaction only.
             conn_.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-            guard_.emplace(&conn_, *typedSeconds);
-            seconds_ = *typedSeconds;
+            guard_.emplace(&conn_, typed->Limits.Seconds);
+            typed_ = *typed;
         }
     }
 
@@ -144,22 +156,18 @@ public:
         return count;
     }
 
-    // A selection with the user's filter (a connection made with typedSeconds): the keys of its records are read
-    // first, in its order, by the one statement that carries the text, under the guard and its time limit (a
-    // statement past it throws sql::Error kStatementTimeout); then the chunks are read by their keys with the
-    // selection's columns (input's, the filter left out), statements of the program's own under no time limit.
-    // Their number is the records' count.
+    // A selection with the user's filter (a connection made with the user's limits): the keys of its records are
+    // read first, in its order, by the one statement that carries the text, through the gate of typed text on this
+    // connection (typedsql::TGate: judged under the user's whole limits and sent with the base's statement limits;
+    // a refusal throws typedsql::TRefusal, a statement past a limit sql::Error); then the chunks are read by their
+    // keys with the selection's columns (input's, the filter left out), statements of the program's own under no
+    // limit. Their number is the records' count.
     int StartByKeys(const QStringList& keysSql, const TSelectionInput& input) {
-        // The limit goes with the statement as well, so that it holds when the statement is sent again on a
-        // connection made again after a loss (a failure ends the stream with the run).
-        conn_.SetStatementLimits(QStringLiteral("SET STATEMENT max_statement_time=") + QString::number(seconds_, 'f', 3) +
-                                     QStringLiteral(" FOR "),
-                                 0);
         {
+            const typedsql::TGate gate(conn_, typed_, QStringLiteral("Фильтр"));
             const std::unique_ptr<sql::RowStream> keys = conn_.Stream(keysSql.join(QLatin1Char('\n')));
             while (keys->Next()) keys_.push_back(keys->AsInteger(0));
         }
-        conn_.SetStatementLimits({}, 0);
         conn_.Execute(QStringLiteral("SET SESSION max_statement_time=DEFAULT"));
         byKeys_ = input;
         return int(keys_.size());
@@ -208,8 +216,8 @@ private:
     bool fieldsSet_ = false;
     std::optional<TSelectionInput> byKeys_;  // StartByKeys: the selection read by keys
     std::vector<qint64> keys_;
-    std::size_t read_ = 0;  // the keys read so far
-    double seconds_ = 0;    // the statement time limit of the user's text
+    std::size_t read_ = 0;            // the keys read so far
+    typedsql::TUserLimits typed_;     // the user's limits for the text
 };
 
 }  // namespace
@@ -255,55 +263,66 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
 
     // The filter: SQL when it stands as one condition and the count trial opens; otherwise a script per record.
     // The trial and the selection run read-only and under the statement time limit (a streamed selection's keys
-    // on the stream's connection, under the same guard). The base's cap on what a read brings holds for the
-    // trial, the statement the user's text makes; the selection is the program's own statement: a filter that is
-    // one condition only narrows it, so it is never larger than the register's table itself, and it is read
+    // on the stream's connection, under the same guard). Every statement that carries the user's text (the trial,
+    // the selection with the filter in it, a streamed selection's keys) passes the one gate of typed text
+    // (typedsql::TGate): judged under the user's whole limits, sent with the base's statement limits. The base's
+    // cap on what a read brings holds for the trial; the selection is the program's own statement: a filter that
+    // is one condition only narrows it, so it is never larger than the register's table itself, and it is read
     // whatever the cap.
     const QString where = in.IsEnum ? QString() : FilterWhere(in.FilterText);
     TOperList filterCode;
     std::optional<sql::ReadOnlyTransaction> guard;
-    typedsql::TRights rights;
-    typedsql::TLimits limits;
+    typedsql::TUserLimits user;
+    QStringList closed;  // the tables the typed run may not read
+    const QString filterWhat = QStringLiteral("Фильтр");
     try {
-        rights = typedsql::ReadRights(dm_);
-        limits = typedsql::Limits(dm_);
+        user = typedsql::UserLimits(dm_);
+        closed = ClosedTables(dm_, an.ReadOnly);
+        if (!in.IsEnum && an.ReadOnly) {
+            if (const QString refusal = typedsql::FieldsRefusal(dm_, in.Table); !refusal.isEmpty()) {
+                ShowError(nullptr, refusal);
+                return result;
+            }
+        }
+        // The words' wall first, whether the filter turns out SQL or a script.
         if (!where.isEmpty()) {
-            const QString refusal = typedsql::Refusal(where, rights, QStringLiteral("Фильтр"));
+            const QString refusal = typedsql::Refusal(where, user.Rights, filterWhat);
             if (!refusal.isEmpty()) {
                 ShowError(nullptr, refusal);
                 return result;
             }
         }
-        guard.emplace(dm_.ConnectionOk(), limits.Seconds);
+        guard.emplace(dm_.ConnectionOk(), user.Limits.Seconds);
     } catch (const std::exception& e) {
         ShowError(nullptr, ScriptErrorMessage(e));
         return result;
     }
+    const typedsql::TLimits& limits = user.Limits;
     if (!where.isEmpty()) {
         if (IsSingleCondition(where)) {
             try {
                 // The server's own reading of the trial decides which tables the filter reaches; a condition the
                 // server cannot take as SQL at all is a script.
                 const QStringList trial = FilterTrialSql(in.Table, where);
-                QString serverError;
-                sql::Connection* conn = dm_.ConnectionOk();
-                const QString refusal =
-                    conn ? typedsql::ServerRefusal(*conn, trial.join(QLatin1Char('\n')), rights,
-                                                   QStringLiteral("Фильтр"), &serverError)
-                         : QString();
-                if (!refusal.isEmpty() && serverError.isEmpty()) {
-                    ShowError(nullptr, refusal);
-                    return result;
-                }
-                if (refusal.isEmpty()) {
-                    {
+                if (sql::Connection* conn = dm_.ConnectionOk()) {
+                    typedsql::TGate gate(*conn, user, filterWhat);
+                    QString serverError;
+                    const QString refusal = gate.Judge(trial.join(QLatin1Char('\n')), &serverError);
+                    if (!refusal.isEmpty() && serverError.isEmpty()) {
+                        ShowError(nullptr, refusal);
+                        return result;
+                    }
+                    if (refusal.isEmpty()) {
                         const sql::ScopedReadCap cap(conn, limits.Cap());
                         dm_.OpenRead(trial);
+                        result.FilterIsSql = true;
                     }
-                    result.FilterIsSql = true;
                 }
+            } catch (const typedsql::TRefusal& e) {
+                ShowError(nullptr, e.Message());
+                return result;
             } catch (const sql::Error& e) {
-                if (e.Code() == sql::kStatementTimeout) {
+                if (const QString stopped = typedsql::StoppedMessage(e.Code(), limits); !stopped.isEmpty()) {
                     ShowError(nullptr, SelectionErrorText(e, limits));
                     return result;
                 }
@@ -337,7 +356,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     std::optional<TSelectionStream> stream;
     if (ChunkRows > 0 && StreamsSelection(in.IsEnum, code, *procs_)) {
         try {
-            stream.emplace(dm_.ConnectSettings(), result.FilterIsSql ? std::optional<double>(limits.Seconds) : std::nullopt);
+            stream.emplace(dm_.ConnectSettings(), result.FilterIsSql ? &user : nullptr);
         } catch (const sql::Error&) {
             // read whole below
         }
@@ -376,21 +395,35 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
             s.DateTo = in.Period.Date2;
             s.KeyField = in.KeyField;
             s.OwnerId = in.OwnerId;
+            s.Closed = closed;
             if (result.FilterIsSql) s.SqlFilter = where;
             result.SelectionSql = SelectionSql(s);
             const QString selection = result.SelectionSql.join(QLatin1Char('\n'));
+            // The selection carries the user's filter: through the gate on the session's connection, judged in its
+            // keys' form (the same tables, joins and condition; the program's own select list of all columns aside).
+            const QString opened = stream ? selection + QStringLiteral("\nlimit 0") : selection;
+            std::optional<typedsql::TGate> gate;
+            if (result.FilterIsSql) {
+                gate.emplace(dm_.Conn(), user, filterWhat);
+                if (const QString refusal = gate->JudgeAs(opened, SelectionKeysSql(s).join(QLatin1Char('\n')));
+                    !refusal.isEmpty())
+                    throw typedsql::TRefusal(refusal, false);
+            }
             if (stream) {
                 // The entry's dataset is made with no records; the stream fills it chunk by chunk.
-                tables.OpenSelect(selection + QStringLiteral("\nlimit 0"));
+                tables.OpenSelect(opened);
                 ds = tables.DataSetOf(in.Table);
+                gate.reset();
                 streamCount = result.FilterIsSql ? stream->StartByKeys(SelectionKeysSql(s), s) : stream->Start(selection);
                 stream->Next(*ds, ChunkRows);
             } else {
-                tables.OpenSelect(selection);
+                tables.OpenSelect(opened);
                 ds = tables.DataSetOf(in.Table);
             }
-            if (in.Table == QLatin1String("accounts")) {
-                // Each account's script sees its house: the houses are read once and found by id.
+            gate.reset();
+            if (in.Table == QLatin1String("accounts") && !closed.contains(QStringLiteral("houses"))) {
+                // Each account's script sees its house (a user who may read the houses): the houses are read once
+                // and found by id.
                 tables.OpenTableById(QStringLiteral("houses"), 0);
                 houses = tables.DataSetOf(QStringLiteral("houses"));
                 const int idField = houses->FieldIndex(QStringLiteral("id"));
@@ -399,6 +432,9 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
                 accountCodeField = ds->FieldIndex(QStringLiteral("code"));
             }
         }
+    } catch (const typedsql::TRefusal& e) {
+        ShowError(nullptr, e.Message());
+        return result;
     } catch (const std::exception& e) {
         ShowError(nullptr, SelectionErrorText(e, limits));
         return result;

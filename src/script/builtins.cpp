@@ -77,27 +77,13 @@ Value CallInReadOnlyRun(const TBuiltinEntry& entry, TCall& call) {
     return entry.Fn(call);
 }
 
-// The server's errors of a statement stopped by its temporary-table limit (tmp_disk_table_size,
-// max_heap_table_size: "The table ... is full") or for want of memory (ER_OUTOFMEMORY, ER_OUT_OF_SORTMEMORY,
-// ER_OUT_OF_RESOURCES).
-constexpr unsigned kTableFull = 1114;
-constexpr unsigned kOutOfMemory = 1037;
-constexpr unsigned kOutOfSortMemory = 1038;
-constexpr unsigned kOutOfResources = 1041;
-
 // The run's refusals and the server's limits as the run's messages.
 [[noreturn]] void ThrowReadOnlyError(const sql::Error& e, TLexicalAnalyzer& an) {
     if (e.Code() == sql::kReadOnlyTransaction) throw EScriptError(kWriteBaseRefused);
     typedsql::TLimits limits;
     if (TDbSession* dm = LentSession(an))
         if (const typedsql::TReadOnlyRun* run = typedsql::TReadOnlyRun::Of(&dm->Conn())) limits = run->Limits();
-    if (e.Code() == sql::kStatementTimeout)
-        throw EScriptError(QStringLiteral("Запрос остановлен: он выполнялся дольше %1 с").arg(limits.Seconds));
-    if (e.Code() == kTableFull)
-        throw EScriptError(QStringLiteral("Запрос остановлен: его временная таблица превысила предел базы — %1 МБ")
-                               .arg(limits.TempTableMegabytes));
-    if (e.Code() == kOutOfMemory || e.Code() == kOutOfSortMemory || e.Code() == kOutOfResources)
-        throw EScriptError(QStringLiteral("Запрос остановлен: серверу не хватило памяти для него"));
+    if (const QString stopped = typedsql::StoppedMessage(e.Code(), limits); !stopped.isEmpty()) throw EScriptError(stopped);
     if (e.Code() == sql::kResultTooLarge || e.Code() == sql::kRowTooLarge) throw EScriptError(e.Message());
     throw e;
 }

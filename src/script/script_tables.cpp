@@ -104,11 +104,21 @@ sql::Query& TScriptTables::NewQuery(int index) {
     return *e.Query;
 }
 
-QStringList TScriptTables::AccountsSelect() {
+QStringList TScriptTables::AccountsSelect() const {
+    // A typed run of a user who may not read the houses reads the accounts alone.
+    if (Closed(QStringLiteral("houses")))
+        return {QStringLiteral("select acc.*, null as `sdm_flras`, null as `sdm_id`"), QStringLiteral("from `accounts` as `acc`")};
     return {QStringLiteral("select acc.*, h.flras as `sdm_flras`, `h`.`id` as `sdm_id`"),
             QStringLiteral("from `accounts` as `acc`"),
             QStringLiteral("left join `houses` as `h` on (`acc`.`addres` = `h`.`id`) ")};
 }
+
+QString TScriptTables::FieldsRefusal(const QString& table) const {
+    const TDbSession* dm = an_ && an_->ReadOnly ? LentSession(*an_) : nullptr;
+    return dm ? typedsql::FieldsRefusal(*dm, table) : QString();
+}
+
+bool TScriptTables::Closed(const QString& table) const { return !FieldsRefusal(table).isEmpty(); }
 
 // Runs the query into the entry's dataset. A dataset made earlier is refilled in place, so whatever holds it
 // (the main dataset of a list window, a data source) sees the new rows.
@@ -150,7 +160,8 @@ int TScriptTables::LoadTables(const QString& alias, int id) {
     for (int i = 0; i < static_cast<int>(own_.size()); ++i) {
         const QString& a = own_[static_cast<std::size_t>(i)].Alias;
         const bool isAccounts = a == kAccounts;
-        if (isAccounts || (OpenNamedTable && a == named)) {
+        // A table a typed run may not read is not loaded for it.
+        if ((isAccounts || (OpenNamedTable && a == named)) && !Closed(a)) {
             OpenTable(i, QString(), id, QString());
             MainDataSet = Data(i);
             lastOpened_ = i;
@@ -503,6 +514,11 @@ int TScriptTables::ColumnOf(const sql::Dataset& ds, const QString& field) {
     if (an.Mode == 1) {
         ds = MainDataSet;
     } else {
+        // A typed run reads a table's fields as a statement on that table would: under the user's rights set.
+        if (list_->empty()) LoadTables(alias, 0);
+        if (const int i = IndexOfAlias(alias); i >= 0)
+            if (const QString refusal = FieldsRefusal((*list_)[std::size_t(i)].Alias); !refusal.isEmpty())
+                throw EScriptError(refusal);
         ds = OpenQuery(alias, QString(), 0, false, QString());
         entry = IndexOfAlias(alias);
     }

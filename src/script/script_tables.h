@@ -115,7 +115,11 @@ private:
     TDbSession& Session() const;
     sql::Dataset* Data(int index) const;
     sql::Query& NewQuery(int index);
-    static QStringList AccountsSelect();
+    QStringList AccountsSelect() const;
+    // Why a typed run (a read-only analyzer of a user above level 1) may not read the table's fields; empty when
+    // it may (typedsql::FieldsRefusal).
+    QString FieldsRefusal(const QString& table) const;
+    bool Closed(const QString& table) const;
     int ColumnOf(const sql::Dataset& ds, const QString& field);
 
     TLexicalAnalyzer* an_ = nullptr;

@@ -146,6 +146,55 @@ TEST(TypedSqlGuard, RefusesWhatItCannotReadWithCertainty) {
     EXPECT_EQ(typedsql::WireText(QStringLiteral("a\uff07b")), QStringLiteral("a?b"));
 }
 
+// What string functions build is counted wherever the call stands (the server's accounting of a session's memory
+// never counts a function's result): a length or count not written as a number is refused, and the sum of what
+// the calls may build is held to the base's bound, nested calls, derived tables, subqueries and CTEs included.
+TEST(TypedSqlGuard, WhatStringFunctionsBuildIsCountedWhereverTheyStand) {
+    typedsql::TRights r = Restricted();
+    r.RowBytes = 64 * 1024 * 1024;
+    r.LargestValue = 64 * 1024 * 1024;
+    const auto terms = [](const char* term, int n, const char* joint) {
+        QStringList t;
+        for (int k = 0; k < n; ++k) t << QString::fromUtf8(term);
+        return t.join(QString::fromUtf8(joint));
+    };
+    const QString forty = terms("length(repeat('a', 60000000))", 40, " + ");
+    const struct {
+        QString text;
+        const char* refusal;  // a part of the message; empty: allowed
+    } cases[] = {
+        {"select id from accounts where length(repeat('a', 60000000+id*0)) > 0", "REPEAT с длиной"},
+        {"select id from accounts where " + forty + " > 0", "может построить"},
+        {"select id from accounts group by id having " + forty + " > 0", "может построить"},
+        {"select id from accounts order by " + forty, "может построить"},
+        {"select id from accounts group by " + terms("repeat('a', 60000000)", 2, ", "), "может построить"},
+        {"select id from accounts join (select " + terms("repeat('a', 60000000)", 40, ", ") + ") t", "может построить"},
+        {"select id from accounts where id in (select id from accounts where " + forty + " > 0)", "может построить"},
+        {"with t as (select " + terms("repeat('a', 30000000)", 3, ", ") + ") select id from accounts, t", "может построить"},
+        {"select id from accounts where lpad(code, length(code) + 1, '0') <> ''", "LPAD с длиной"},
+        {"select id from accounts where space(`id`) = ''", "SPACE с длиной"},
+        {"select id from accounts where rpad(code, 40000000, 'x') = lpad(code, 40000000, 'x')", "может построить"},
+        {"select cast('a' as binary(60000000)), cast('b' as binary(60000000))", "может построить"},
+        {"select concat(concat(concat(repeat('a', 30000000))))", "может построить"},
+        {"select " + terms("replace(repeat('a', 1000000), 'a', 'bbbbbbbbbb')", 8, ", "), "может построить"},
+        {"select hex(hex(hex(hex(hex(hex(hex(repeat('a', 1000000)))))))) from accounts", "может построить"},
+        {"select repeat(last_name, 2), repeat(code, 2) from accounts", "может построить"},  // columns at the most
+        {"select id, lpad(code, 12, '0'), repeat('-', 40), space(3), replace(last_name, ' ', '') from accounts", ""},
+        {"select id from accounts where binary(code) = 'x' and insert(code, 1, 0, 'z') <> ''", ""},
+        {"select repeat(last_name, 1), length(repeat('a', 60000000)) from accounts", ""},
+        {"select group_concat(code) from accounts", ""},
+        {"select 'repeat(x, y)', `repeat` from accounts", ""},  // a text and a column of that name
+    };
+    for (const auto& c : cases) {
+        const QString refusal = typedsql::Refusal(c.text, r, QStringLiteral("Запрос"));
+        if (*c.refusal == 0)
+            EXPECT_EQ(refusal, QString()) << c.text.left(160).toStdString();
+        else
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal))) << c.text.left(160).toStdString() << ": "
+                                                                       << refusal.toStdString();
+    }
+}
+
 class TypedSqlServer : public DmTest {
 protected:
     TypedSqlServer() {

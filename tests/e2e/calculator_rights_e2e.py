@@ -9,7 +9,8 @@ administrator is refused with a message box while the base keeps the operator's 
 tries past the read-only gate, each refused with a Russian message read from the box (the state probe gives its
 text) that shows no password: the users' passwords through NAMEITEM, FINDRECORD and a subquery, the server's
 `mysql` and `information_schema` schemas, the connection file and the settings file, directly and through a link
-in the temporary folder; a harmless line still computes afterwards. Last, in the register builder of the sectors'
+in the temporary folder, and lines that would make the server build strings of gigabytes; a harmless line still
+computes afterwards. Last, in the register builder of the sectors'
 list, formulas of a column that read a user's password and the connection file are refused when the register runs.
 
     calculator_rights_e2e.py --program build/bin/talvex --source . --out build/e2e-calculator
@@ -69,6 +70,31 @@ def refused_lines(s, display):
         if leaked:
             raise Failure("the refusal of %s shows a secret: %r" % (line, text))
         print("refused: %s -> %s" % (line, text))
+    memory_lines(s)
+
+
+def memory_used(s):
+    """The server's own count of the memory it holds, in MB."""
+    return float(s.sql("select variable_value from information_schema.global_status "
+                       "where variable_name = 'MEMORY_USED'").strip()) / 1048576
+
+
+def memory_lines(s):
+    """The lines that took the server's memory through what string functions build: REPEAT with a count that is
+    no number in a WHERE, and REPEAT columns of a derived table; each refused with a Russian message before it
+    reaches the server, whose memory stays within 256 MB of what it was."""
+    before = memory_used(s)
+    terms = " + ".join(["length(repeat('a',60000000+id*0))"] * 3)
+    columns = ", ".join(["repeat('a', 60000000)"] * 3)
+    for k, (line, part) in enumerate([
+            ('QUERY("select id, code from accounts where %s > 0 limit 1")' % terms, "REPEAT с длиной"),
+            ('QUERY("select accounts.id from accounts join (select %s) t limit 1")' % columns, "может построить")]):
+        text = refusal(s, line, part, shot="4-memory-refused-%d" % (k + 1))
+        print("refused: %s -> %s" % (line, text))
+    after = memory_used(s)
+    print("server memory %.0f -> %.0f MB" % (before, after))
+    if after - before >= 256:
+        raise Failure("the server's memory grew from %.0f to %.0f MB" % (before, after))
     s.key("ctrl+a")
     s.type('FCREATE("%s/after_" + ALLTRIM(STR(QUERY("count", "accounts"), 10)) + ".txt")' % s.work)
     s.key("Return")

@@ -62,10 +62,19 @@ protected:
         markedUser = int(dm.OpenRead({QStringLiteral("select `id` from `users` where `UserName`='marked'")})->AsInteger(0));
         payId = int(dm.OpenRead({QStringLiteral("select max(`id`) from `pay`")})->AsInteger(0));
 
-        // The files: a connection file outside the folders a run reads (beside the test program), one in the
-        // temporary folder that the program read as its connection file, and a database list there.
+        // The files: a connection file outside the folders a run reads, one in the temporary folder that the
+        // program read as its connection file, and a database list there. The test gives itself a temporary folder
+        // of its own with the outside folder beside it, so that the outside folder lies outside the temporary
+        // folder and the scripts' work folder wherever the checkout (and the test program) lies, under the
+        // system's temporary folder too.
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        outsideDir = QDir::currentPath() + QStringLiteral("/typed_gate_") + pid;
+        scratchRoot = QDir::currentPath() + QStringLiteral("/typed_gate_") + pid;
+        QDir(scratchRoot).removeRecursively();
+        QDir().mkpath(scratchRoot + QStringLiteral("/tmp"));
+        oldTmpDir = qgetenv("TMPDIR");
+        hadTmpDir = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(scratchRoot + QStringLiteral("/tmp")));
+        outsideDir = scratchRoot + QStringLiteral("/outside");
         QDir().mkpath(outsideDir);
         outsideFile = outsideDir + QStringLiteral("/billing.cnf");
         connectionFile = QDir::tempPath() + QStringLiteral("/typed_gate_") + pid + QStringLiteral(".cnf");
@@ -75,9 +84,11 @@ protected:
         protectedfiles::Add(connectionFile);
     }
     ~TypedRunGate() override {
-        QDir(outsideDir).removeRecursively();
-        QFile::remove(connectionFile);
-        QDir(QFileInfo(listFile).absolutePath()).removeRecursively();
+        if (hadTmpDir)
+            qputenv("TMPDIR", oldTmpDir);
+        else
+            qunsetenv("TMPDIR");
+        QDir(scratchRoot).removeRecursively();
     }
 
     // What a script shows: its error and the messages of its boxes.
@@ -90,7 +101,9 @@ protected:
     testing_support::ScratchDatabase other;
     int markedUser = 0;
     int payId = 0;
-    QString outsideDir, outsideFile, connectionFile, listFile;
+    QString scratchRoot, outsideDir, outsideFile, connectionFile, listFile;
+    QByteArray oldTmpDir;
+    bool hadTmpDir = false;
 };
 
 struct Library {
@@ -402,10 +415,13 @@ TEST_F(TypedRunGate, TheRunEndsWithNoLockAndItsStatementsCarryTheLimits) {
     Sql({"update `typed_limits` set `value`='20' where `name`='temp_tables'"});
     EXPECT_EQ(r.Run(many).ToInteger(), 2);
 
-    // Computed columns that could pass the cap are refused before a row is computed (the server declares at most
-    // 16 MB for one).
-    const QString wide = QStringLiteral("RETURN QUERY(\"select repeat('x', 60000000) a, repeat('x', 60000000) b, "
-                                        "repeat('x', 60000000) c, repeat('x', 60000000) d, repeat('x', 60000000) e from accounts\")");
+    // Computed columns that could pass the cap are refused before a row is computed: by what their functions
+    // build, or by the lengths the server declares for them.
+    const QString built = QStringLiteral("RETURN QUERY(\"select repeat('x', 60000000) a, repeat('x', 60000000) b, "
+                                         "repeat('x', 60000000) c, repeat('x', 60000000) d, repeat('x', 60000000) e from accounts\")");
+    EXPECT_TRUE(Shown(built).contains(QStringLiteral("может построить"))) << Shown(built).toStdString();
+    const QString wide = QStringLiteral("RETURN QUERY(\"select cast(code as char(60000000)) a, cast(code as char(60000000)) b, "
+                                        "cast(code as char(60000000)) c from accounts\")");
     const QString shown = Shown(wide);
     EXPECT_TRUE(shown.contains(QStringLiteral("вычисляет столбцы"))) << shown.toStdString();
 
