@@ -38,6 +38,13 @@ TReadingCheck MeterEntryRow::Check() const { return CheckMeterReading(Value, Pre
 
 double MeterEntryRow::TypedValue() const { return Check().Value; }
 
+bool MeterEntryRow::Changed() const {
+    const double stored = ReadingId > 0 ? CurrentValue : 0;
+    if (Value.trimmed() == (stored == 0 ? QString() : MeterNumberText(stored, Decimals))) return false;
+    const TReadingCheck check = Check();
+    return check.Refused() || MeterNumberText(check.Value, Decimals) != MeterNumberText(stored, Decimals);
+}
+
 // ------------------------------------------------------------------------------------------------ statements
 
 QStringList EntryAccountSql() {
@@ -299,6 +306,7 @@ ModelResult<> TMeterEntryModel::Store() {
     // The rows are judged before anything is written: a typo never reaches the base.
     for (size_t i = 0; i < Rows.size(); ++i) {
         MeterEntryRow& row = Rows[i];
+        if (!row.Changed()) continue;
         const TReadingCheck check = row.Check();
         if (check.Refused()) {
             FailedRow = static_cast<int>(i);
@@ -328,8 +336,9 @@ ModelResult<> TMeterEntryModel::Store() {
             CheckMonthOpen(conn, PeriodToDate(month_, QStringLiteral("min")), kReadingMonthText);
             for (size_t i = 0; i < Rows.size(); ++i) {
                 const MeterEntryRow& row = Rows[i];
-                const double value = row.TypedValue();
                 ids[i] = row.ReadingId;
+                if (!row.Changed()) continue;  // as stored: its date and the journal stay as they are
+                const double value = row.TypedValue();
                 if (value > 0 && row.ReadingId > 0) {
                     failing = QStringLiteral("ErrCorTableEntries");
                     sql::Execute(conn, {{QStringLiteral("UPDATE `countersval` SET "), QStringLiteral("`value`=:value"),

@@ -54,6 +54,9 @@ struct MeterEntryRow {
     TReadingCheck Check() const;
     // The typed value; 0 for an empty or refused text.
     double TypedValue() const;
+    // The value field holds another reading than the one stored for the month (none stored: any value typed). A
+    // row the user left as it was is neither judged nor written, so it keeps its date and gets no journal row.
+    bool Changed() const;
 };
 
 // The texts of the information panel.
@@ -124,7 +127,7 @@ public:
     MeterEntryInfo Info(const QString& message = QString(), bool stored = false);
 
     // ---- the store
-    // Writes every row in one transaction: an update of the month's reading, an insert of a new one, or the
+    // Writes every changed row (MeterEntryRow::Changed) in one transaction: an update of the month's reading, an insert of a new one, or the
     // delete of a stored reading whose value was cleared. Before writing, every row is judged by the reading
     // rule: a refused value stops the store with its reason; a cleared stored reading is deleted only after
     // "Удалить показание за <месяц>?" (No keeps it: its value comes back); a roll-over is written only after

@@ -1,5 +1,7 @@
 #include "shell/balloon.h"
 
+#include "shell/help_viewer.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,6 +118,7 @@ BalloonDialog::BalloonDialog(const QString& text, MsgDlgType kind, unsigned butt
                              int offsetY, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), buttons_(buttons) {
     setModal(true);
+    ShowHelpBeside(this);  // the question stays in sight while its help is read
     QScreen* screen = control && control->screen() ? control->screen() : QGuiApplication::primaryScreen();
     const QColor color = BalloonColor(screen ? screen->depth() : 32);
     QPalette pal = palette();

@@ -167,6 +167,12 @@ void TCommandDispatcher::RunSystem(const TExecute& exec) {
     }
 }
 
+QString TCommandDispatcher::KkmNotSetUpText() const {
+    return QStringLiteral("Фискальный регистратор не настроен: выберите его в меню «%1» → «%2» на странице «%3» "
+                          "(производитель и драйвер устройства) и нажмите «Ok».")
+        .arg(Lang(QStringLiteral("ServiceMenu")), Lang(QStringLiteral("Setup")), Lang(QStringLiteral("KKM")));
+}
+
 bool TCommandDispatcher::FiscalAllowed(const QString& command) {
     if (command == u"enterpaykkm" && !IsTrue(shell_.Setting(QStringLiteral("kkm.on")))) {
         ShowError(nullptr, Lang(QStringLiteral("Выключен режим оформления платежей через фискальный регистратор!!!")));
@@ -177,7 +183,11 @@ bool TCommandDispatcher::FiscalAllowed(const QString& command) {
         kkmSettingsSent_ = true;
     }
     if (shell_.Setting(QStringLiteral("kkm.modedriver")).toInt() == 0) {
-        ShowError(nullptr, QStringLiteral("FR: mode not supported!"));
+        // Fiscal payments switched on without the driver mode: a register set up to work directly through a port,
+        // which this program does not support. Neither switched on: no register is set up yet, and the user is
+        // told where to choose one (OK in the settings window stores the driver mode).
+        if (IsTrue(shell_.Setting(QStringLiteral("kkm.on")))) ShowError(nullptr, QStringLiteral("FR: mode not supported!"));
+        else ShowError(nullptr, KkmNotSetUpText());
         return false;
     }
     return true;

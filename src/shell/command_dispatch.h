@@ -68,6 +68,9 @@ public:
     // Hands the register settings to the fiscal layer before its first window; set by the program when the fiscal
     // library is linked. Runs once.
     std::function<void()> InitKkmSettings;
+    // The refusal of a fiscal command while no register is set up: where the user chooses one, named as the menu
+    // names it.
+    QString KkmNotSetUpText() const;
 
 private:
     void RunSystem(const TExecute& exec);

@@ -41,7 +41,10 @@ public:
         return QTextBrowser::loadResource(type, name);
     }
 };
-// The viewer's window: Esc closes it, as it closes every window of the program.
+const char* kHelpBesideProperty = "helpBeside";
+
+// The viewer's window: Esc closes it, as it closes every window of the program. Enter not taken by a link ends
+// here: it never reaches the window the help belongs to (a question box waiting for its answer).
 class HelpWindow : public QWidget {
 public:
     using QWidget::QWidget;
@@ -50,6 +53,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             close();
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
             return;
         }
         QWidget::keyPressEvent(event);
@@ -100,6 +107,29 @@ QRect HelpWindowPlace(const QRect& available, const QRect& owner, const QSize& w
     place.moveCenter(owner.isValid() ? owner.center() : available.center());
     return PlaceInside(place.marginsAdded(frame), available).marginsRemoved(frame);
 }
+
+QRect HelpPlaceBeside(const QRect& available, const QRect& box, const QSize& wanted, const QMargins& frame) {
+    const QSize least(360, 240);  // a help smaller than this beside the box is no help: it goes over the box
+    const QRect rooms[] = {
+        QRect(QPoint(box.right() + 1, available.top()), available.bottomRight()),    // right of the box
+        QRect(available.topLeft(), QPoint(box.left() - 1, available.bottom())),      // left
+        QRect(QPoint(available.left(), box.bottom() + 1), available.bottomRight()),  // below
+        QRect(available.topLeft(), QPoint(available.right(), box.top() - 1)),        // above
+    };
+    QRect best;
+    for (const QRect& room : rooms) {
+        if (!room.isValid()) continue;
+        const QSize inner = wanted.boundedTo(room.size().shrunkBy(frame));
+        if (inner.width() < least.width() || inner.height() < least.height()) continue;
+        QRect place(QPoint(0, 0), inner);
+        place.moveCenter(box.center());
+        place = PlaceInside(place.marginsAdded(frame), room).marginsRemoved(frame);
+        if (best.isNull() || place.width() * place.height() > best.width() * best.height()) best = place;
+    }
+    return best.isNull() ? HelpWindowPlace(available, box, wanted, frame) : best;
+}
+
+void ShowHelpBeside(QWidget* window) { window->setProperty(kHelpBesideProperty, true); }
 
 TextBrowserHelpViewer::~TextBrowserHelpViewer() { delete window_.data(); }
 
@@ -166,17 +196,21 @@ void TextBrowserHelpViewer::ShowPage(const QString& path, const QString& folder)
     QUrl url = QUrl::fromLocalFile(path.section(QLatin1Char('#'), 0, 0));
     url.setFragment(path.section(QLatin1Char('#'), 1));
     browser_->setSource(url);
-    // Placed over the window that asked, inside the available area of its screen; a window that stays open and
-    // on the screen keeps the place the user gave it.
+    // Placed over the window that asked (beside a question box), inside the available area of its screen; a
+    // window that stays open and on the screen keeps the place the user gave it, unless it would cover the box.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     const QRect frame = window_->frameGeometry(), inner = window_->geometry();
     if (wasShown && frame.width() > inner.width())
         frame_ = QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                           frame.bottom() - inner.bottom());
-    if (available.isValid() && (!wasShown || !available.contains(window_->frameGeometry())))
-        window_->setGeometry(HelpWindowPlace(available, owner ? owner->frameGeometry() : QRect(),
-                                             wasShown ? window_->size() : QSize(760, 560), frame_));
+    const QRect ownerPlace = owner ? owner->frameGeometry() : QRect();
+    const bool beside = owner && owner->property(kHelpBesideProperty).toBool();
+    const bool keep = wasShown && available.contains(frame) && !(beside && frame.intersects(ownerPlace));
+    const QSize wanted = wasShown && !beside ? window_->size() : QSize(760, 560);
+    if (available.isValid() && !keep)
+        window_->setGeometry(beside ? HelpPlaceBeside(available, ownerPlace, wanted, frame_)
+                                    : HelpWindowPlace(available, ownerPlace, wanted, frame_));
     window_->show();
     window_->raise();
     // Activated to take the keyboard, unless a popup asked: a popup closes when another window becomes active.

@@ -20,6 +20,15 @@ QString HelpContentsHtml(const QString& folder);
 // frame lies inside the area.
 QRect HelpWindowPlace(const QRect& available, const QRect& owner, const QSize& wanted, const QMargins& frame);
 
+// The place of the help window beside a box it must not cover (a question waiting for its answer): on the side of
+// the box with the most room for it, cut to that room, as near the box as the room allows, its frame inside the
+// available area; over the box (HelpWindowPlace) only when no side holds a help of a useful size.
+QRect HelpPlaceBeside(const QRect& available, const QRect& box, const QSize& wanted, const QMargins& frame);
+
+// F1 in this window shows the help beside it, never over it: a question box stays in sight with its answer to its
+// own keys while the user reads the help.
+void ShowHelpBeside(QWidget* window);
+
 // The help window belongs to the window that asked (a modal dialog when one is open, which blocks every other
 // window but its own children), shows above it and closes with it (OwnerWatch); it never keeps the program running.
 class TextBrowserHelpViewer : public HelpViewer {

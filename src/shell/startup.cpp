@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -172,6 +173,41 @@ bool TStartUp::Run() {
     return true;
 }
 
+namespace {
+
+// The normal place of a window opened maximised: four fifths of the area, centred, its frame inside the area.
+QRect NormalPlaceIn(const QRect& available, const QMargins& frame) {
+    const QRect inside = available.marginsRemoved(frame);
+    QRect place(QPoint(0, 0), QSize(inside.width() * 4 / 5, inside.height() * 4 / 5));
+    place.moveCenter(inside.center());
+    return place;
+}
+
+// A window shown maximised that no window manager maximised (none runs: the window has no frame) keeps the place it
+// was shown at; at its first exposure it takes the whole area itself.
+class FillAreaWithoutManager : public QObject {
+public:
+    FillAreaWithoutManager(QWidget* window, const QRect& area) : QObject(window), window_(window), area_(area) {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !window_->windowHandle()->isExposed()) return false;
+        watched->removeEventFilter(this);
+        if (window_->windowHandle()->frameMargins().isNull() && window_->isMaximized() && window_->geometry() != area_)
+            window_->setGeometry(area_);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QRect area_;
+};
+
+}  // namespace
+
 TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMargins& frame) {
     QList<int> v;
     for (const QString& part : stored.split(QLatin1Char(','))) {
@@ -180,28 +216,22 @@ TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMa
         if (!ok) break;
     }
     TMainPlace place;
-    if (v.size() == 4 && v[2] == 0 && v[3] == 0) {
-        place.Geometry = available;
-        place.Maximised = true;
-        return place;
-    }
     const QRect saved(v.size() == 4 ? v[1] : 0, v.size() == 4 ? v[0] : 0, v.size() == 4 ? v[3] : 0, v.size() == 4 ? v[2] : 0);
-    // Nothing stored (a first start): the area, maximised. A window given the whole area as its own place would
-    // keep its inside there under a window manager, which puts the title bar above the screen.
-    if (saved.width() <= 100 || saved.height() <= 100) {
+    // Maximised at the last close, nothing stored (a first start) or a size the area cannot hold: the area,
+    // maximised. Its normal place is a smaller one inside the area: given the whole area as its own place, the
+    // window would keep its inside there when un-maximised, its title bar above the screen.
+    if ((v.size() == 4 && v[2] == 0 && v[3] == 0) || saved.width() <= 100 || saved.height() <= 100 ||
+        saved.width() > available.width() || saved.height() > available.height()) {
         place.Geometry = available;
         place.Maximised = true;
-        return place;
-    }
-    if (saved.width() > available.width() || saved.height() > available.height()) {
-        place.Geometry = available;
-        place.Maximised = true;
+        place.Normal = NormalPlaceIn(available, frame);
         return place;
     }
     // A place wholly inside the area is the one the window had: kept as it is. One partly off the screen moves in,
     // its frame (guessed: it is not known before the window shows) inside the area too.
     place.Geometry = available.contains(saved) ? saved
                                                : PlaceInside(saved.marginsAdded(frame), available).marginsRemoved(frame);
+    place.Normal = place.Geometry;
     return place;
 }
 
@@ -211,14 +241,15 @@ void TStartUp::PlaceWindow() {
     // The window manager's frame is not known before the window is shown: a usual title bar and borders.
     const TMainPlace place = FitMainPlace(form_.ReadReestr(QStringLiteral("TalvexMvq4"), QStringLiteral("\\Software\\TalvexSQL")),
                                           work, QMargins(4, 30, 4, 4));
-    if (place.Maximised) {
-        // The area first: without a window manager nothing maximises the window, and it covers the area as well.
-        form_.setGeometry(place.Geometry);
-        form_.showMaximized();
+    // Shown at its normal place and maximised: the window manager keeps that place for un-maximising.
+    form_.setGeometry(place.Normal);
+    if (!place.Maximised) {
+        form_.show();
         return;
     }
-    form_.setGeometry(place.Geometry);
-    form_.show();
+    form_.winId();  // its native window, watched before it shows
+    new FillAreaWithoutManager(&form_, place.Geometry);
+    form_.showMaximized();
 }
 
 bool TStartUp::MakeWorkFolders() {

@@ -23,9 +23,12 @@ class TForm1;
 // without its frame; 0 for height and width when it was maximised). The window fits the screen's available area
 // with its frame (the window manager's title bar and borders): a stored size the area cannot hold opens maximised,
 // a stored place partly or wholly off the area moves in; without a usable stored place the window takes the area.
+// A window opened maximised has a normal place of its own, smaller than the area and inside it with its frame: the
+// window manager gives it back when the user un-maximises the window.
 struct TMainPlace {
     QRect Geometry;  // the window without its frame
     bool Maximised = false;
+    QRect Normal;    // the window un-maximised, without its frame (Geometry when not maximised)
 };
 TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMargins& frame);
 

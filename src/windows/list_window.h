@@ -70,6 +70,9 @@ public:
     void EditClick(editor::TRecordMode mode, int buttonIndex);
     void DeleteClick();
     void ShowFind();
+    // Esc in the find edit: the search ends, not the list. A panel shown by Ctrl+F (or the Find button) hides
+    // again, one the view shows always stays; the grid takes the focus.
+    void LeaveFind();
     void FindText();
     void FilterClick();
     void ReportClick();
@@ -154,6 +157,7 @@ private:
     QWidget* PanelFind = nullptr;
     QLabel* LabelFind = nullptr;
     QLineEdit* EditFind = nullptr;
+    bool findPanelAlways_ = false;  // the view shows the find panel always (its item's panel flag)
     QToolBar* RzToolbarLevels;
     QToolButton* SbFolderAdd;
     QToolButton* SbFolderMove;

@@ -130,6 +130,16 @@ void TFormListOne::ShowFind() {
     EditFind->setFocus();
 }
 
+void TFormListOne::LeaveFind() {
+    if (!PanelFind) return;
+    if (!findPanelAlways_) {
+        if (auto* panel = qobject_cast<QAction*>(PanelFind->property("PanelAction").value<QObject*>()))
+            panel->setVisible(false);
+        PanelFind->setVisible(false);
+    }
+    RxDBGrid1->setFocus();
+}
+
 void TFormListOne::FindText() {
     if (!EditFind) return;
     const int sort = data_.SortColumn;
@@ -304,6 +314,11 @@ bool TFormListOne::HandleKey(QWidget* target, QKeyEvent* event) {
     }
     if (grid && key == Qt::Key_Delete && mods == Qt::NoModifier) {
         if (QToolButton* b = std_.value(QStringLiteral("delete")); b && b->isEnabled()) DeleteClick();
+        return true;
+    }
+    // Esc closes the innermost thing first: in the find edit the search, and only the next Esc the list.
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier && target == EditFind && EditFind) {
+        LeaveFind();
         return true;
     }
     if (enter && target == EditFind) {

@@ -141,6 +141,7 @@ QToolButton* TFormListOne::CreateButton(QToolBar* bar, const TMyInterface& item,
         EditFind->installEventFilter(this);
         QAction* panel = bar->addWidget(PanelFind);
         panel->setVisible(item.Panel);
+        findPanelAlways_ = item.Panel;
         PanelFind->setProperty("PanelAction", QVariant::fromValue(static_cast<QObject*>(panel)));
     }
 

@@ -96,6 +96,39 @@ TEST_F(MeterEntryTest, RowsOfTheReadingMonthAreStoredAsUpdateInsertOrDelete) {
                   .arg(hot));
 }
 
+// Only the rows the user changed are written: a reading left as loaded (or typed again as the same number) keeps
+// its date and gets no journal row, and a stored roll-over left alone asks nothing.
+TEST_F(MeterEntryTest, ReadingsLeftAsTheyWereAreNotWritten) {
+    const qint64 water = AddMeter(1, 5, 1);
+    const qint64 rolled = AddMeter(1, 5, 2);
+    const qint64 fresh = AddMeter(1, 5, 3);
+    AddReading(water, QStringLiteral("202602"), 100, 0);
+    AddReading(water, QStringLiteral("202603"), 103.5, 3.5);
+    AddReading(rolled, QStringLiteral("202602"), 999990, 0);
+    AddReading(rolled, QStringLiteral("202603"), 10, 20);
+    AddReading(fresh, QStringLiteral("202602"), 40, 0);
+    Sql(QStringLiteral("update `countersval` set `date_upd`='2026-03-20 08:00:00'"));
+    TFormEnterCount* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Model().Rows.size(), 3u);
+    Type(w, 1, QStringLiteral("103.5"));  // the stored number typed again
+    Type(w, 3, QStringLiteral("47"));
+    rec.Clear();
+    ASSERT_TRUE(w->Store());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('|').toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(`idowner`,' ',date_format(`date_in`,'%d.%m'),' ',`value`+0,"
+                                   "' ',`date_upd`='2026-03-20 08:00:00' order by `idowner` separator '|') "
+                                   "from `countersval` "
+                                   "where `date_month`='202603'")),
+              QStringLiteral("%1 20.03 103.5 1|%2 20.03 10 1|%3 10.03 47 0").arg(water).arg(rolled).arg(fresh));
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(`func`,':',`info` separator '|') from `jurop` "
+                                   "where `table`='countersval'")),
+              QStringLiteral("4:meter=%1,value=47").arg(fresh));
+    // A second store with nothing typed writes nothing.
+    ASSERT_TRUE(w->Store());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from `jurop` where `table`='countersval'")), QStringLiteral("1"));
+}
+
 // The same readings give the same stored volumes in the quick entry and in the meter list.
 TEST_F(MeterEntryTest, VolumesAgreeWithTheMeterList) {
     struct Case {

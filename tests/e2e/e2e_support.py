@@ -217,6 +217,35 @@ class Display:
         x11.XCloseDisplay(display)
         return x.value, y.value, width.value, height.value
 
+    def frame_extents(self, window):
+        """The widths of the window manager's frame around the window (left, right, top, bottom: its borders and
+        title bar), as the manager announces them (_NET_FRAME_EXTENTS); zeros without a frame."""
+        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                           ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.POINTER(ctypes.c_long))]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.name.encode())
+        if not display:
+            raise Failure("cannot open the display " + self.name)
+        kind, size, count, left_over = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_long)()
+        x11.XGetWindowProperty(display, int(window), x11.XInternAtom(display, b"_NET_FRAME_EXTENTS", 0), 0, 4, 0,
+                               6, ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                               ctypes.byref(left_over), ctypes.byref(data))   # 6: XA_CARDINAL
+        extents = tuple(data[i] for i in range(4)) if data and count.value == 4 else (0, 0, 0, 0)
+        if data:
+            x11.XFree(data)
+        x11.XCloseDisplay(display)
+        return extents
+
     def click_at(self, window, x, y, button="1"):
         """A click at a point of a window, counted from the top-left corner of its inside (a negative X or Y from its
         right or bottom edge): the window's place is read from the X server, so a window manager's frame moves the

@@ -10,7 +10,12 @@ larger screen leaves them. It is driven with real keys and clicks (xdotool) and 
 - after the login the main window lies on the screen whole (maximised, its status bar at the bottom of the screen);
 - F1 in the date-interval dialog a report opens with shows that dialog's own page over it; Esc closes the help
   only, and the dialog still takes its keys (Ctrl+Enter runs the report);
-- F1 in the exit question (a message box over the main window) shows the help above it; Esc closes the help only;
+- F1 in a delete question of a list (a unit of measure) shows the help beside the question, not over it; Enter in
+  the help answers nothing (the unit is still there), Esc closes the help only, and the question's own Esc answers
+  No;
+- Esc in the list's search field (Ctrl+F) closes the search and leaves the list open; the next Esc closes the list;
+- F1 in the exit question (a message box over the main window) shows the help beside it; Enter in the help answers
+  nothing (the program runs on), Esc closes the help only;
 - with the help open, "yes" to the exit question ends the program: no window keeps it running.
 
     help_windows_e2e.py --program build/bin/talvex --source . --out build/e2e-help
@@ -22,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (LOGIN_TITLE, Display, Failure, Session, arguments, find_window,  # noqa: E402
-                         first_login, load_demo_base, menu, run, start_program, wait_title)
+                         first_login, load_demo_base, menu, run, start_program, title_without, wait_title)
 
 HELP_TITLE = "Справка"
 INTERVAL_TITLE = "Установить интервал дат"
@@ -62,6 +67,29 @@ def help_over(display, dialog, title, shot, page=None):
                        "the keyboard in the help window after a click, \"%s\" still open" % title)
     display.screenshot(shot)
     return help_window
+
+
+def beside(display, help_window, box, what):
+    """The help window leaves the question box in sight: their places on the screen do not overlap."""
+    hx, hy, hw, hh = display.geometry(help_window)
+    bx, by, bw, bh = display.geometry(box)
+    # The help's frame: its title bar above its inside.
+    hy -= 30
+    hh += 30
+    if hx < bx + bw and bx < hx + hw and hy < by + bh and by < hy + hh:
+        display.screenshot("failed-help-over-box")
+        raise Failure("the help window (%d,%d %dx%d with its title) covers the %s (%d,%d %dx%d)"
+                      % (hx, hy, hw, hh, what, bx, by, bw, bh))
+    print("the help beside the %s: %d,%d %dx%d, the box at %d,%d %dx%d" % (what, hx, hy, hw, hh, bx, by, bw, bh))
+
+
+def enter_in_help(display, help_window, box, what, shot):
+    """Enter pressed while the help has the keyboard answers nothing: the question stays open, the help with it."""
+    display.key(help_window, "Return")
+    display.wait_state(lambda st: find_window(st, HELP_TITLE) and st["modal"] and st["modal"]["winId"] == box, 30,
+                       "the %s still open after Enter in its help" % what)
+    display.screenshot(shot)
+    print("Enter in the help left the %s open" % what)
 
 
 def escape_closes_help(display, help_window, dialog, title):
@@ -109,15 +137,60 @@ class HelpWalk(Session):
         wait_title(d, self.main, "Оборотная ведомость по услугам", 60)
         d.screenshot("4-report-after-interval")
 
+        self.step("F1 over a delete question, then Enter in the help")
+        # A unit of measure nothing refers to: its delete asks the question.
+        unit = "Ящик для проверки"
+        self.sql("insert into `measure` (`name`, `name_short`) values ('%s', 'ящ')" % unit)
+        count = "select count(*) from `measure` where `name`='%s'" % unit
+        before = self.sql(count).strip()
+        menu(d, self.main, 0, 6)   # Справочники: Единицы измерения
+        wait_title(d, self.main, "[Единицы измерения]")
+        d.seek_row(self.main, lambda view: unit in view["cells"], "the unit \"%s\"" % unit)
+        d.key(self.main, "Delete")
+        state = d.wait_state(lambda st: st["modal"] and st["modal"]["winId"] != self.main, 30, "the delete question")
+        question, title = state["modal"]["winId"], state["modal"]["title"]
+        d.sync()
+        help_window = help_over(d, question, "the delete question", "5-help-beside-delete-question")
+        beside(d, help_window, question, "delete question")
+        enter_in_help(d, help_window, question, "delete question", "6-enter-in-help-delete-question")
+        if self.sql(count).strip() != before:
+            raise Failure("Enter in the help deleted the unit")
+        escape_closes_help(d, help_window, question, title)
+        d.key(question, "Escape")   # the question's own key: Esc answers No
+        d.wait_state(lambda st: not st["modal"], 30, "the delete question answered No")
+        d.sync()
+        if self.sql(count).strip() != before:
+            raise Failure("No to the delete question deleted the unit")
+        print("the unit is still there")
+
+        self.step("Esc in the search field closes the search, the next Esc the list")
+        d.key(self.main, "ctrl+f")
+        d.wait_focus(name="EditFind")
+        d.type(self.main, "1")
+        d.screenshot("7-search-field")
+        d.key(self.main, "Escape")
+        d.wait_state(lambda st: (st["focus"] or {}).get("view") and
+                     [w for w in st["windows"] if w["winId"] == self.main and "[Единицы измерения]" in w["title"]], 30,
+                     "the list still open with the keyboard in its grid after Esc in the search field")
+        d.screenshot("8-search-closed-list-open")
+        d.key(self.main, "Escape")
+        title_without(d, self.main, "[Единицы измерения]")
+        print("Esc closed the search first, then the list")
+
         self.step("F1 in the exit question")
         d.request_close(self.main)
         state = d.wait_state(lambda st: st["modal"] and st["modal"]["winId"] != self.main, 30, "the exit question")
         question, title = state["modal"]["winId"], state["modal"]["title"]
         d.sync()
-        escape_closes_help(d, help_over(d, question, title, "5-help-over-exit-question"), question, title)
+        help_window = help_over(d, question, title, "9-help-beside-exit-question")
+        beside(d, help_window, question, "exit question")
+        enter_in_help(d, help_window, question, "exit question", "10-enter-in-help-exit-question")
+        if self.program.poll() is not None:
+            raise Failure("Enter in the help ended the program")
+        escape_closes_help(d, help_window, question, title)
 
         self.step("yes to the exit question with the help open")
-        help_over(d, question, title, "6-help-open-before-exit")
+        help_over(d, question, title, "11-help-open-before-exit")
         d.key(question, "Return", sync=False)  # Enter answers yes
         try:
             self.program.wait(60)

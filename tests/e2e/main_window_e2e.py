@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""End-to-end test of the real program: login, main window, two commands from the menus.
+"""End-to-end test of the real program: login, main window (un-maximised after the first start), two commands from
+the menus.
 
 Starts the built program under a private X server (Xvfb) on a scratch copy of the demo information base, the
 server given by --host, --port and --user (the password in TALVEX_DB_PASSWORD), with a settings folder of its own, and drives it as a person would, with real key events
@@ -21,7 +22,24 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, menu, run,  # noqa: E402
-                         start_program, test_server, wait_title)
+                         start_program, test_server, wait_for, wait_title)
+
+
+def unmaximise_inside_screen(display, window, screen=(1280, 900)):
+    """A first start opens the main window maximised; a double click on its title bar un-maximises it to a normal
+    place of its own, smaller than the screen, with the whole frame (its title bar too) inside the screen."""
+    x, y, width, height = display.geometry(window)
+    top = display.frame_extents(window)[2]
+    display.xdotool("mousemove", x + width // 2, y - max(top // 2, 1), "click", "--repeat", "2", "--delay", "100", "1")
+    x, y, width, height = wait_for(lambda: (lambda g: g if g[2] < width else None)(display.geometry(window)), 30,
+                                   "the main window un-maximised by a double click on its title bar", display)
+    display.sync()
+    left, right, top, bottom = display.frame_extents(window)
+    display.screenshot("2a-main-window-unmaximised")
+    if top == 0 or x - left < 0 or y - top < 0 or x + width + right > screen[0] or y + height + bottom > screen[1]:
+        raise Failure("the un-maximised main window lies off the %dx%d screen: %d,%d %dx%d, frame %s"
+                      % (screen + (x, y, width, height, (left, right, top, bottom))))
+    print("un-maximised: %d,%d %dx%d, its frame %s inside the screen" % (x, y, width, height, (left, right, top, bottom)))
 
 
 def main():
@@ -43,6 +61,7 @@ def main():
         main_window = first_login(display, screenshot=True)
         display.screenshot("2-main-window")
         print("main window:", display.title(main_window))
+        unmaximise_inside_screen(display, main_window)
         # The password came in the environment: the running program's environment shows it no more.
         with open("/proc/%d/environ" % program.pid, "rb") as f:
             if conn["password"].encode() in f.read():

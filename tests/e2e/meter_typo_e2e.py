@@ -5,7 +5,9 @@ Starts the built program under a private X server on a scratch copy of the demo 
 only, opens the quick reading entry on an account whose meter has a reading of the working month, types "abc"
 into that reading (refused with its box), presses Записать (refused again), then types 100 (below the previous
 reading: a roll-over) and presses Записать, and answers No to the roll-over question. After each step the stored
-reading is checked with plain SQL: value and volume as before, no row added or deleted.
+reading is checked with plain SQL: value and volume as before, no row added or deleted. Then, on an account with
+two meters, one new reading is typed while the other meter's reading of the month is left alone: Записать writes
+the new reading only, the other keeps its date and gets no journal row.
 
     meter_typo_e2e.py --program build/bin/talvex --source . --out build/e2e-meter-typo
 """
@@ -15,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (arguments, code_row, Display, Failure, first_login, load_demo_base, menu,  # noqa: E402
-                         quit_program, run, Session, start_program, wait_title)
+                         quit_program, run, Session, start_program, title_without, wait_title)
 
 
 class Typo(Session):
@@ -41,6 +43,46 @@ class Typo(Session):
         self.before = self.stored()
         print("   account %s, meter %s: %s" % (self.code, self.meter, self.before))
 
+    def pick_pair(self):
+        """An account with two working forward meters or more: the first row's meter gets a reading of the working
+        month dated the 24th, the second row's none (the one the walk types); the account's readings and the
+        journal of readings are kept to be compared after the store."""
+        found = self.rows(
+            "select a.`code`, group_concat(c.`id` order by c.`service`, c.`number`) from `accounts` a "
+            "join `counters` c on c.`idowner`=a.`id` and (c.`date_end` is null or c.`date_end`='0000-00-00') "
+            "where a.`code`<>'%s' group by a.`id` having count(*) between 2 and 6 and sum(c.`sc_dir`)=0 "
+            "order by a.`code` limit 1" % self.code)
+        if not found:
+            raise Failure("the demo base has no account with two working forward meters")
+        self.pair_code, meters = found[0][0], found[0][1].split(",")
+        self.pair_meters = meters
+        untouched, typed = meters[0], meters[1]
+
+        def previous(meter):
+            row = self.rows("select `value`+0 from `countersval` where `idowner`=%s and `date_month`<'%s' "
+                            "order by `date_month` desc, `date_in` desc limit 1" % (meter, self.month))
+            return float(row[0][0]) if row else 0.0
+        day24 = "%s-%s-24" % (self.month[:4], self.month[4:])
+        self.sql("delete from `countersval` where `idowner`=%s and `date_month`='%s'" % (typed, self.month))
+        if self.rows("select `id` from `countersval` where `idowner`=%s and `date_month`='%s'" % (untouched, self.month)):
+            self.sql("update `countersval` set `date_in`='%s', `date_upd`='%s 09:00:00' where `idowner`=%s and "
+                     "`date_month`='%s'" % (day24, day24, untouched, self.month))
+        else:
+            self.sql("insert into `countersval` (`idowner`,`date_month`,`date_in`,`value`,`volume`,`date_upd`) "
+                     "values (%s,'%s','%s',%s,3,'%s 09:00:00')" % (untouched, self.month, day24, previous(untouched) + 3,
+                                                                   day24))
+        self.pair_typed = "%g" % (previous(typed) + 7)
+        self.pair_before = self.pair_readings()
+        self.journal_before = self.journal()
+        print("   account %s, meters %s: %s" % (self.pair_code, meters, self.pair_before))
+
+    def pair_readings(self):
+        return self.rows("select `id`, `idowner`, `date_month`, `date_in`, `value`, `volume`, `date_upd` "
+                         "from `countersval` where `idowner` in (%s) order by `id`" % ",".join(self.pair_meters))
+
+    def journal(self):
+        return self.rows("select `id`, `func`, `info` from `jurop` where `table`='countersval' order by `id`")
+
     def stored(self):
         return self.rows("select `id`, `value`, `volume` from `countersval` where `idowner`=%s order by `id`"
                          % self.meter)
@@ -53,6 +95,7 @@ class Typo(Session):
 
     def run(self):
         self.pick_account()
+        self.pick_pair()
         self.display = Display(self.args.out, window_manager=True)
         self.program, _ = start_program(self.args.program, self.conn, self.database, self.work, self.display,
                                         self.args.out, setup=b'"Other.ClosePGM" : "n",\r\n')
@@ -88,8 +131,39 @@ class Typo(Session):
         self.check_unchanged("the roll-over was declined")
 
         self.key("Escape")
+        title_without(self.display, self.main, "Разноска показаний")
+        self.one_new_reading()
         quit_program(self.display, self.main, self.program)
         return 0
+
+    def one_new_reading(self):
+        """One new reading typed on an account whose other meter has its reading of the month: Записать writes the
+        new one only; the reading left alone keeps its date (the 24th, not the entry's date), is not rewritten and
+        gets no journal row."""
+        self.key("ctrl+l")
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        self.find_row(self.pair_code.lstrip("0"), code_row(self.pair_code), "the account " + self.pair_code)
+        menu(self.display, self.main, 1, 3)   # Документы: Ввод показаний счетчиков
+        wait_title(self.display, self.main, "Разноска показаний")
+        self.click(335, 236 + 25)   # the second row's value field, empty
+        self.display.wait_focus(cls="LineEdit", window="Разноска показаний", text="")
+        self.fill(self.pair_typed)
+        self.key("Return")
+        self.shot("07-one-new-reading")
+        self.key("ctrl+Return")
+        self.shot("08-one-new-reading-stored")
+        after = self.pair_readings()
+        new = [r for r in after if r not in self.pair_before]
+        if [r for r in self.pair_before if r not in after]:
+            raise Failure("readings left alone were changed: before %s, after %s" % (self.pair_before, after))
+        if len(new) != 1 or new[0][1] != self.pair_meters[1] or float(new[0][4]) != float(self.pair_typed):
+            raise Failure("one new reading %s of meter %s expected, the readings are %s"
+                          % (self.pair_typed, self.pair_meters[1], after))
+        journal = [r for r in self.journal() if r not in self.journal_before]
+        if len(journal) != 1 or journal[0][1] != "4" or "meter=%s," % self.pair_meters[1] not in journal[0][2]:
+            raise Failure("one journal row of the new reading expected, found %s" % journal)
+        print("   the new reading %s written; the readings left alone and their journal unchanged" % self.pair_typed)
+        self.key("Escape")
 
 
 def main():

@@ -191,7 +191,10 @@ TEST_F(DispatchTest, CommandsOpenTheirWindowsOrSayWhyNot) {
         {R"("idobject"="system","object"="enterpaykkm","command"="execute";)", {}, 3, {}, {},
          {"Выключен режим оформления платежей через фискальный регистратор!!!"}},
         {R"("idobject"="system","object"="enterpaykkm","command"="execute";)", {}, 3, {{"kkm.on", true}}, {}, {"FR: mode not supported!"}},
-        {R"("idobject"="system","object"="endodkkm","command"="execute";)", {}, 3, {}, {}, {"FR: mode not supported!"}},
+        // No register set up: where to choose one; switched on without the driver mode: the port mode, unsupported.
+        {R"("idobject"="system","object"="endodkkm","command"="execute";)", {}, 3, {}, {}, {dispatcher.KkmNotSetUpText()}},
+        {R"("idobject"="system","object"="korkkm","command"="execute";)", {}, 3, {}, {}, {dispatcher.KkmNotSetUpText()}},
+        {R"("idobject"="system","object"="endodkkm","command"="execute";)", {}, 3, {{"kkm.on", true}}, {}, {"FR: mode not supported!"}},
         {R"("idobject"="system","object"="enterpaykkm","command"="execute";)", {}, 3, kkmOn, {"enterpaykkm view="}, {}},
         {R"("idobject"="system","object"="korkkm","command"="execute";)", {}, 3, {{"kkm.modedriver", 2}}, {"korkkm view="}, {}},
         // Lists: read right, enumeration tables, the view "main" when none is named, a missing view.

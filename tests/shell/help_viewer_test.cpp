@@ -89,6 +89,31 @@ TEST(Help, TheWindowIsPlacedInsideTheAvailableArea) {
     }
 }
 
+// Beside a question box the help takes the side with the most room and never covers the box; over it only when no
+// side holds a help of a useful size.
+TEST(Help, BesideAQuestionBoxTheHelpLeavesTheBoxInSight) {
+    const QMargins frame(4, 30, 4, 4);
+    const struct {
+        const char* what;
+        QRect available, box;
+        QRect expected;
+        bool beside;
+    } cases[] = {
+        {"a box in the middle: below it, as wide as wanted", {0, 0, 1024, 768}, {362, 324, 300, 120},
+         {132, 474, 760, 290}, true},
+        {"a box at the top left: below it, taller", {0, 0, 1024, 768}, {20, 80, 300, 110}, {4, 220, 760, 544}, true},
+        {"a box on the left of a high screen: right of it", {0, 0, 1280, 1024}, {10, 100, 300, 900},
+         {314, 270, 760, 560}, true},
+        {"no side has room: over the box", {0, 0, 640, 480}, {220, 190, 200, 100}, {4, 30, 632, 446}, false},
+    };
+    for (const auto& c : cases) {
+        const QRect place = HelpPlaceBeside(c.available, c.box, {760, 560}, frame);
+        EXPECT_EQ(place, c.expected) << c.what;
+        EXPECT_TRUE(c.available.contains(place.marginsAdded(frame))) << c.what;
+        EXPECT_EQ(!place.marginsAdded(frame).intersects(c.box), c.beside) << c.what;
+    }
+}
+
 // While a modal dialog is open the help belongs to it: a click on the help window and Esc in it reach it (the dialog
 // blocks every other window), Esc closes the help and leaves the dialog open; the help is above the dialog. Without
 // the dialog it belongs to the window that asked, and it never keeps the program running.

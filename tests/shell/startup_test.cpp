@@ -287,9 +287,16 @@ TEST(MainPlace, TheStoredPlaceIsFittedIntoTheAvailableArea) {
     for (const auto& c : cases) {
         const TMainPlace place = FitMainPlace(QString::fromLatin1(c.stored), screen, frame);
         EXPECT_EQ(place.Maximised, c.maximised) << c.stored;
-        if (c.maximised) EXPECT_EQ(place.Geometry, screen) << c.stored;  // the area, should no manager maximise it
-        if (c.maximised) continue;
+        if (c.maximised) {
+            EXPECT_EQ(place.Geometry, screen) << c.stored;  // the area, should no manager maximise it
+            // Un-maximised it is smaller than the area, its frame (the title bar too) inside it.
+            EXPECT_LT(place.Normal.width(), screen.width() - frame.left() - frame.right()) << c.stored;
+            EXPECT_LT(place.Normal.height(), screen.height() - frame.top() - frame.bottom()) << c.stored;
+            EXPECT_TRUE(screen.contains(place.Normal.marginsAdded(frame))) << c.stored;
+            continue;
+        }
         EXPECT_EQ(place.Geometry, c.geometry) << c.stored;
+        EXPECT_EQ(place.Normal, place.Geometry) << c.stored;
         EXPECT_TRUE(screen.contains(place.Geometry)) << c.stored;
     }
 }

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QKeyEvent>
+#include <QTableView>
 
 namespace {
 
@@ -710,6 +712,17 @@ TEST_F(ListTest, KeysOfTheGrid) {
     w->SetFindText("0000000001");
     w->FindText();
     EXPECT_EQ(w->FindStatusText(), "");
+    // Esc in the find edit ends the search, not the list: the panel Ctrl+F showed hides, the grid takes the keys;
+    // the next Esc closes the list.
+    auto* edit = w->findChild<QLineEdit*>("EditFind");
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &esc);
+    EXPECT_FALSE(w->FindShown());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->findChild<QTableView*>("RxDBGrid1"));
 }
 
 TEST_F(ListTest, RowsSortedInMemoryStandAsTheServerOrdersThem) {
