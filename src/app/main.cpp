@@ -46,6 +46,10 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -72,6 +76,12 @@ TStartUser StartUser(const TUserInfo& u) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No other process of the user reads the program's memory (the passwords it holds) or takes its descriptors
+    // (its database connections): ptrace, process_vm_readv, pidfd_getfd and /proc/<pid>/mem need a dumpable
+    // process. It also writes no core file. A developer who wants a debugger or a core file starts the program
+    // with TALVEX_DUMPABLE=1.
+    const char* dumpable = std::getenv("TALVEX_DUMPABLE");
+    if (!dumpable || std::strcmp(dumpable, "1") != 0) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // The password of the environment leaves it at once: neither /proc/<pid>/environ nor a program the workstation
     // starts shows it.
     const QString environmentPassword = processenv::TakePasswords();

@@ -16,6 +16,8 @@
 
 namespace readapart {
 
+using readchild::Frame;
+
 // Pixels of the pictures of one read, taken one after another from one mapping the system is asked to back with
 // huge pages: a page a picture's rows are first written to costs the same whatever its size, so the pictures of a
 // document come in a few pages instead of thousands. The mapping is reserved at the read's picture budget and
@@ -41,30 +43,33 @@ bool PlainFormat(int format) {
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// A picture's frames: its pixels ('H' and 'P', WritePixels) and 'I' at their end, or 'N' no picture, or 'R' a
-// refusal (its kind, then its reason).
+// A picture's frames: its pixels (PictureHead and Pixels, WritePixels) and PictureEnd at their end, or NoPicture,
+// or Refused (its kind, then its reason).
 constexpr qint64 kPiece = 1 << 20;
 
 }  // namespace
 
 void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame, const readchild::Place& place) {
+         const readchild::OnFrame& onFrame, const readchild::Place& place) {
     const QString limit = QString::number(readlimits::MaxBytes());
     if (!file.isEmpty()) {
-        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame, place);
+        // The file is opened here, read-only; the reader reads it as its standard input.
+        const readchild::InputFile input(file);
+        readchild::Run({QString::fromLatin1(kind), file, limit}, maxFrame, maxTotal, onFrame, place,
+                       input.Descriptor());
         return;
     }
     // Bytes of a row reach the reader as its standard input: a sealed file in memory with no name in any folder.
     // No other process can put another file in its place or change what it holds, and the program writes nothing
     // under a name another process could have chosen.
     const readchild::SealedFile input(bytes);
-    readchild::Run({QString::fromLatin1(kind), readchild::kInputPath, limit}, maxFrame, maxTotal, onFrame, place,
+    readchild::Run({QString::fromLatin1(kind), QStringLiteral("-"), limit}, maxFrame, maxTotal, onFrame, place,
                    input.Descriptor());
 }
 
 namespace {
 
-bool WritePicture(char head, const QString& name, const QImage& image, const FrameSink& sink) {
+bool WritePicture(readchild::Frame head, const QString& name, const QImage& image, const FrameSink& sink) {
     const QImage plain = PlainFormat(image.format()) ? image
                          : image.hasAlphaChannel()   ? image.convertToFormat(QImage::Format_ARGB32)
                                                      : image.convertToFormat(QImage::Format_RGB32);
@@ -81,7 +86,7 @@ bool WritePicture(char head, const QString& name, const QImage& image, const Fra
         const int rows = std::min(rowsAPiece, plain.height() - y);
         const QByteArray piece = QByteArray::fromRawData(reinterpret_cast<const char*>(plain.constScanLine(y)),
                                                          qsizetype(row * rows));
-        if (!sink('P', piece)) return false;
+        if (!sink(readchild::Frame::Pixels, piece)) return false;
     }
     return true;
 }
@@ -89,10 +94,10 @@ bool WritePicture(char head, const QString& name, const QImage& image, const Fra
 }  // namespace
 
 bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink) {
-    return WritePicture('H', name, image, sink);
+    return WritePicture(readchild::Frame::PictureHead, name, image, sink);
 }
 
-bool WritePixelsAhead(const QImage& image, const FrameSink& sink) { return WritePicture('S', QString(), image, sink); }
+bool WritePixelsAhead(const QImage& image, const FrameSink& sink) { return WritePicture(readchild::Frame::PictureAhead, QString(), image, sink); }
 
 bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink) {
     QByteArray frame;
@@ -100,7 +105,7 @@ bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink) 
         QDataStream out(&frame, QIODevice::WriteOnly);
         out << name << order;
     }
-    return sink('A', frame);
+    return sink(readchild::Frame::PictureName, frame);
 }
 
 PixelArena::~PixelArena() {
@@ -130,9 +135,9 @@ QImage PixelArena::Image(int width, int height, QImage::Format format) {
     return image;
 }
 
-bool PictureReceiver::Take(char type, const QByteArray& payload) {
+bool PictureReceiver::Take(Frame type, const QByteArray& payload) {
     using readlimits::Refusal;
-    if (type == 'A') {
+    if (type == Frame::PictureName) {
         EndPicture();
         QDataStream in(payload);
         QString name;
@@ -144,14 +149,14 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
         pictures_.insert(name, ahead_[order]);
         return true;
     }
-    if (type == 'H' || type == 'S') {
+    if (type == Frame::PictureHead || type == Frame::PictureAhead) {
         EndPicture();
         QDataStream in(payload);
         qint32 width = 0, height = 0, format = 0;
         in >> name_ >> width >> height >> format;
         if (in.status() != QDataStream::Ok || !in.atEnd() || width <= 0 || height <= 0 || !PlainFormat(format))
             throw Refusal(Refusal::Damaged, "рисунок передан с размером %lld x %lld", width, height);
-        aheadOpen_ = type == 'S';
+        aheadOpen_ = type == Frame::PictureAhead;
         if (aheadOpen_ && !name_.isEmpty()) throw Refusal(Refusal::Damaged, "рисунок передан повреждённым");
         budget_.TakeStrings(1, name_.size());
         // A picture of more pixels than the read's bytes is past the budget whatever else it holds.
@@ -162,7 +167,7 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
         filled_ = 0;
         return true;
     }
-    if (type != 'P') return false;
+    if (type != Frame::Pixels) return false;
     const qint64 row = qint64(image_.width()) * 4;
     if (filled_ < 0 || payload.size() % std::max<qint64>(row, 1) != 0 ||
         filled_ + payload.size() > row * image_.height())
@@ -179,9 +184,9 @@ bool PictureReceiver::Take(char type, const QByteArray& payload) {
     return true;
 }
 
-char* PictureReceiver::Place(char type, qint64 length) {
+char* PictureReceiver::Place(Frame type, qint64 length) {
     placed_ = nullptr;
-    if (type != 'P' || filled_ < 0) return nullptr;
+    if (type != Frame::Pixels || filled_ < 0) return nullptr;
     const qint64 row = qint64(image_.width()) * 4;
     if (length % std::max<qint64>(row, 1) != 0 || filled_ + length > row * image_.height()) return nullptr;
     // The rows of a 32-bit picture follow each other without padding.
@@ -206,13 +211,13 @@ QMap<QString, QImage> PictureReceiver::Finish() {
     return std::move(pictures_);
 }
 
-void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame) {
+void SplitFrames(const QByteArray& frames, const readchild::OnFrame& onFrame) {
     for (qsizetype at = 0; at < frames.size();) {
         if (frames.size() - at < 5) throw readlimits::Refusal(readlimits::Refusal::Damaged, "данные переданы не целиком");
         const uchar* h = reinterpret_cast<const uchar*>(frames.constData() + at);
         const qint64 length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
         if (frames.size() - at - 5 < length) throw readlimits::Refusal(readlimits::Refusal::Damaged, "данные переданы не целиком");
-        onFrame(char(h[0]), frames.mid(at + 5, length));
+        onFrame(Frame(h[0]), frames.mid(at + 5, length));
         at += 5 + length;
     }
 }
@@ -224,9 +229,9 @@ void AppendGrowing(QByteArray& to, const QByteArray& piece) {
 }
 
 FrameSink IntoArray(QByteArray& frames) {
-    return [&frames](char type, const QByteArray& payload) {
+    return [&frames](Frame type, const QByteArray& payload) {
         const quint32 n = quint32(payload.size());
-        QByteArray head(5, type);
+        QByteArray head(5, char(type));
         for (int k = 0; k < 4; ++k) head[1 + k] = char((n >> (8 * k)) & 0xFF);
         AppendGrowing(frames, head);
         AppendGrowing(frames, payload);
@@ -242,6 +247,7 @@ QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal
             return QStringLiteral("Документ повреждён и не прочитан: %1.").arg(reason);
         case readlimits::Refusal::TooLarge:
             return QStringLiteral("Документ слишком велик для чтения и не прочитан: %1.").arg(reason);
+        case readlimits::Refusal::Unconfined: return QStringLiteral("Документ не прочитан: %1.").arg(reason);
         case readlimits::Refusal::Unreadable: break;
     }
     return QStringLiteral("Документ слишком велик или повреждён и не прочитан: %1.").arg(reason);
@@ -249,7 +255,7 @@ QString RefusalText(const QString& shownName, const readlimits::Refusal& refusal
 
 namespace {
 
-// A refusal the reader sent ('R': its kind, then its reason), for the program to throw.
+// A refusal the reader sent (Refused: its kind, then its reason), for the program to throw.
 readlimits::Refusal SentRefusal(const QByteArray& payload) {
     const int kind = payload[0] - '0';
     return readlimits::Refusal::WithText(
@@ -261,20 +267,20 @@ readlimits::Refusal BrokenAnswer() {
     return readlimits::Refusal::WithText(readlimits::Refusal::Unreadable, "ответ программы чтения повреждён");
 }
 
-// The frames that end the reader's answer about a picture: 'I' the end, 'N' no picture, 'R' a refusal (its kind,
-// then its reason). Any frame after the end breaks the answer.
+// The frames that end the reader's answer about a picture: PictureEnd, NoPicture, Refused (its kind, then its
+// reason). Any frame after the end breaks the answer.
 class AnswerEnd {
 public:
     void NotEnded() const {
         if (ended_) throw BrokenAnswer();
     }
     // Takes an ending frame; false for a frame of another type.
-    bool Take(char type, const QByteArray& payload) {
-        if (type == 'I') {
+    bool Take(Frame type, const QByteArray& payload) {
+        if (type == Frame::PictureEnd) {
             ended_ = true;
-        } else if (type == 'N') {
+        } else if (type == Frame::NoPicture) {
             ended_ = none_ = true;
-        } else if (type == 'R' && !payload.isEmpty()) {
+        } else if (type == Frame::Refused && !payload.isEmpty()) {
             refused_ = SentRefusal(payload);
             ended_ = true;
         } else {
@@ -300,11 +306,11 @@ QImage PictureApart(const QByteArray& kind, const QByteArray& bytes, const QStri
     PictureReceiver pictures(budget);
     AnswerEnd end;
     Run(kind.constData(), bytes, file, kPiece + 64, readlimits::MaxBytes() + (1 << 20),
-        [&](char type, const QByteArray& payload) {
+        [&](Frame type, const QByteArray& payload) {
             end.NotEnded();
             if (!pictures.Take(type, payload) && !end.Take(type, payload)) throw BrokenAnswer();
         },
-        [&](char type, qint64 length) { return pictures.Place(type, length); });
+        [&](Frame type, qint64 length) { return pictures.Place(type, length); });
     const bool none = end.NoPicture();
     const QMap<QString, QImage> taken = pictures.Finish();
     if (none || taken.size() != 1) return QImage();
@@ -312,7 +318,7 @@ QImage PictureApart(const QByteArray& kind, const QByteArray& bytes, const QStri
 }
 
 bool WriteRefusal(const readlimits::Refusal& refusal) {
-    return readchild::WriteFrame('R', QByteArray::number(int(refusal.kind())) + refusal.what());
+    return readchild::WriteFrame(Frame::Refused, QByteArray::number(int(refusal.kind())) + refusal.what());
 }
 
 // The reader's side of a picture read: the file's bytes and the picture they decode to under the budget (a null
@@ -322,7 +328,7 @@ bool WriteRefusal(const readlimits::Refusal& refusal) {
 int DecodeInReader(const QString& file, bool autoTransform, bool strict, QByteArray& bytes, QImage& image) {
     using readlimits::Refusal;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return 3;
+    if (!readchild::OpenForReading(f)) return 3;
     try {
         if (f.size() > readlimits::MaxBytes())
             throw Refusal::WithText(Refusal::TooLarge, readlimits::TooLargeText(readlimits::MaxBytes()).toUtf8());
@@ -361,8 +367,8 @@ int WritePictureFrames(const QString& file, bool autoTransform) {
     QByteArray bytes;
     QImage image;
     if (const int code = DecodeInReader(file, autoTransform, false, bytes, image); code >= 0) return code;
-    if (image.isNull()) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
-    return WritePixels(QString(), image, readchild::WriteFrame) && readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
+    if (image.isNull()) return readchild::WriteFrame(Frame::NoPicture, QByteArray()) ? 0 : 1;
+    return WritePixels(QString(), image, readchild::WriteFrame) && readchild::WriteFrame(Frame::PictureEnd, QByteArray()) ? 0 : 1;
 }
 
 QImage PictureCornerFile(const QString& path, int side) {
@@ -373,22 +379,22 @@ int WriteCornerFrames(const QString& file, int side) {
     QByteArray bytes;
     QImage image;
     if (const int code = DecodeInReader(file, false, true, bytes, image); code >= 0) return code;
-    if (image.isNull() || side <= 0) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
+    if (image.isNull() || side <= 0) return readchild::WriteFrame(Frame::NoPicture, QByteArray()) ? 0 : 1;
     const QImage corner = image.copy(0, 0, std::min(side, image.width()), std::min(side, image.height()));
-    return WritePixels(QString(), corner, readchild::WriteFrame) && readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
+    return WritePixels(QString(), corner, readchild::WriteFrame) && readchild::WriteFrame(Frame::PictureEnd, QByteArray()) ? 0 : 1;
 }
 
-// A picture for a sheet: 'G' its width, height and resolution, then 'B' pieces of its PNG encoding when the
-// bytes given are no PNG already, 'I' at the end; or 'N' no picture, or 'R' a refusal.
+// A picture for a sheet: SheetPictureSize (its width, height and resolution), then SheetPicturePng pieces of its
+// PNG encoding when the bytes given are no PNG already, PictureEnd at the end; or NoPicture, or Refused.
 SheetPicture PictureForSheet(const QByteArray& bytes) {
     SheetPicture picture;
     bool sized = false;
     AnswerEnd end;
     QByteArray png;
     Run("sheetpicture", bytes, QString(), kPiece + 64, readlimits::MaxBytes() + (1 << 20),
-        [&](char type, const QByteArray& payload) {
+        [&](Frame type, const QByteArray& payload) {
             end.NotEnded();
-            if (type == 'G' && !sized) {
+            if (type == Frame::SheetPictureSize && !sized) {
                 QDataStream in(payload);
                 qint32 width = 0, height = 0, x = 0, y = 0;
                 in >> width >> height >> x >> y;
@@ -397,7 +403,7 @@ SheetPicture PictureForSheet(const QByteArray& bytes) {
                 picture.dotsPerMeterX = x;
                 picture.dotsPerMeterY = y;
                 sized = true;
-            } else if (type == 'B' && sized) {
+            } else if (type == Frame::SheetPicturePng && sized) {
                 AppendGrowing(png, payload);
             } else if (!end.Take(type, payload)) {
                 throw BrokenAnswer();
@@ -415,23 +421,23 @@ int WriteSheetPictureFrames(const QString& file) {
     QByteArray bytes;
     QImage image;
     if (const int code = DecodeInReader(file, false, true, bytes, image); code >= 0) return code;
-    if (image.isNull()) return readchild::WriteFrame('N', QByteArray()) ? 0 : 1;
+    if (image.isNull()) return readchild::WriteFrame(Frame::NoPicture, QByteArray()) ? 0 : 1;
     QByteArray header;
     {
         QDataStream out(&header, QIODevice::WriteOnly);
         out << qint32(image.width()) << qint32(image.height()) << qint32(image.dotsPerMeterX())
             << qint32(image.dotsPerMeterY());
     }
-    if (!readchild::WriteFrame('G', header)) return 1;
+    if (!readchild::WriteFrame(Frame::SheetPictureSize, header)) return 1;
     if (!bytes.startsWith("\x89PNG")) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG")) return 4;
         for (qsizetype at = 0; at < png.size(); at += kPiece)
-            if (!readchild::WriteFrame('B', png.mid(at, kPiece))) return 1;
+            if (!readchild::WriteFrame(Frame::SheetPicturePng, png.mid(at, kPiece))) return 1;
     }
-    return readchild::WriteFrame('I', QByteArray()) ? 0 : 1;
+    return readchild::WriteFrame(Frame::PictureEnd, QByteArray()) ? 0 : 1;
 }
 
 }  // namespace readapart

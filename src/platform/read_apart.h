@@ -1,6 +1,6 @@
 // Documents' and pictures' reads in the reader child process (platform/read_child.h): what the program hands the
-// reader (a file, or bytes of a row of the base through a private temporary file the reader opens) and what comes
-// back (a picture's plain pixels, checked against the read's budget before they are taken).
+// reader (a file the program opens read-only, or bytes of a row of the base in a sealed file in memory, each as
+// the reader's standard input) and what comes back (a picture's plain pixels, checked against the read's budget before they are taken).
 #pragma once
 
 #include "platform/read_child.h"
@@ -17,11 +17,9 @@
 namespace readapart {
 
 // Runs the reader on a request kind ("document", "picture", "photo") for a file, or, when `file` is empty, for
-// the bytes (written to a temporary file of the user's own, removed after). The frames go to onFrame as in
-// readchild::Run, whose refusals pass on.
+// the bytes (in a sealed file in memory). The frames go to onFrame as in readchild::Run, whose refusals pass on.
 void Run(const char* kind, const QByteArray& bytes, const QString& file, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame,
-         const readchild::Place& place = {});
+         const readchild::OnFrame& onFrame, const readchild::Place& place = {});
 
 // A picture decoded in the reader under the read's budget (as readlimits::DecodePicture; "photo" turns it as its
 // data says): a null image for data that is no picture we read or one too large by itself; throws
@@ -53,13 +51,13 @@ int WriteSheetPictureFrames(const QString& file);
 
 // Where the reader's frames go: the standard output in the reader (readchild::WriteFrame), an array in a test.
 // False when they can go no further (the program is gone).
-using FrameSink = std::function<bool(char type, const QByteArray& payload)>;
+using FrameSink = std::function<bool(readchild::Frame kind, const QByteArray& payload)>;
 
-// A picture as frames: 'H' its header (its name, width, height and a 32-bit pixel format), then its rows in
-// pieces 'P' of at most a megabyte.
+// A picture as frames: PictureHead (its name, width, height and a 32-bit pixel format), then its rows in Pixels
+// pieces of at most a megabyte.
 bool WritePixels(const QString& name, const QImage& image, const FrameSink& sink);
-// A picture sent ahead of what shows it, without a name ('S' in place of 'H'), and a name given later to the
-// picture sent ahead as number `order` (from 0, in the order they were sent): 'A'.
+// A picture sent ahead of what shows it, without a name (PictureAhead in place of PictureHead), and a name given
+// later to the picture sent ahead as number `order` (from 0, in the order they were sent): PictureName.
 bool WritePixelsAhead(const QImage& image, const FrameSink& sink);
 bool WritePictureName(const QString& name, qint32 order, const FrameSink& sink);
 
@@ -89,11 +87,11 @@ private:
 class PictureReceiver {
 public:
     explicit PictureReceiver(readlimits::Budget& budget) : budget_(budget) {}
-    // Takes an 'H', 'S', 'P' or 'A' frame; false for a frame of another type.
-    bool Take(char type, const QByteArray& payload);
-    // Where a frame's payload may be read straight to (readchild::Place): the room of a 'P' frame's rows in the
-    // open picture; null for another frame, or one that does not fit (Take then refuses it).
-    char* Place(char type, qint64 length);
+    // Takes a PictureHead, PictureAhead, Pixels or PictureName frame; false for a frame of another kind.
+    bool Take(readchild::Frame kind, const QByteArray& payload);
+    // Where a frame's payload may be read straight to (readchild::Place): the room of a Pixels frame's rows in
+    // the open picture; null for another frame, or one that does not fit (Take then refuses it).
+    char* Place(readchild::Frame kind, qint64 length);
     // The pictures taken, by name, once the last is whole (those sent ahead and never named are left out).
     QMap<QString, QImage> Finish();
 
@@ -112,7 +110,7 @@ private:
 
 // Splits an array of frames (as a FrameSink into an array writes them) and passes each on; throws
 // readlimits::Refusal(Damaged) for an array that does not split into whole frames.
-void SplitFrames(const QByteArray& frames, const std::function<void(char type, const QByteArray& payload)>& onFrame);
+void SplitFrames(const QByteArray& frames, const readchild::OnFrame& onFrame);
 // Appends to an array whose room grows by doubling (many pieces appended cost their size, not its square).
 void AppendGrowing(QByteArray& to, const QByteArray& piece);
 // A FrameSink that appends each frame to an array.

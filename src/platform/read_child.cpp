@@ -3,17 +3,25 @@
 #include "platform/process_env.h"
 #include "platform/read_limits.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QProcess>
+#include <QTimeZone>
+
+#include <linux/landlock.h>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifdef BILLING_SECCOMP
@@ -23,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace readchild {
 
@@ -71,49 +80,173 @@ bool HasSeccomp() {
 #endif
 }
 
-bool ConfineReader() {
-  // Nothing the parent left open reaches the reader's code: a connection or a file of the program's.
-  close_range(3, ~0u, 0);
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+QByteArray Confinement::Walls() const {
+  QByteArray walls = seccomp ? "seccomp" : "";
+  if (landlock) walls += walls.isEmpty() ? "landlock" : " landlock";
+  return walls;
+}
+
+namespace {
+
+// Landlock: a domain that handles every access to the file system the running kernel knows and allows none, so
+// the process opens, creates, removes, renames and truncates nothing by name. False where the kernel has no
+// Landlock (or it is switched off): the filter below still refuses every opening call.
+bool LockFileSystem() {
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return false;
+  // The accesses of each version: execute .. make_sym (1), refer (2), truncate (3), ioctl on devices (5).
+  quint64 handled = (quint64(1) << 13) - 1;
+  if (abi >= 2) handled |= quint64(1) << 13;
+  if (abi >= 3) handled |= quint64(1) << 14;
+  if (abi >= 5) handled |= quint64(1) << 15;
+  landlock_ruleset_attr attr{};
+  attr.handled_access_fs = handled;
+  const int ruleset = int(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+  if (ruleset < 0) return false;
+  const bool locked = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+  ::close(ruleset);
+  return locked;
+}
+
 #ifdef BILLING_SECCOMP
-  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+// The calls a reader makes once its input is open and its libraries are loaded, measured on the honest files of
+// the tests (workbooks new and old, documents of every format with pictures, pictures of every format Qt reads)
+// and the fuzzing corpus; anything else answers EPERM, which the parsers meet as any failed call (a read ends in
+// its message), where a killed reader would turn a library's rare path into a "damaged file".
+bool LoadAllowList() {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (!filter) return false;
   bool ok = true;
-  auto deny = [&](int call) { ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0; };
-  for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(listen),
-                   SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork),
-                   SCMP_SYS(vfork), SCMP_SYS(ptrace), SCMP_SYS(creat), SCMP_SYS(mkdir), SCMP_SYS(mkdirat),
-                   SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rmdir), SCMP_SYS(rename), SCMP_SYS(renameat),
-                   SCMP_SYS(renameat2), SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink), SCMP_SYS(symlinkat),
-                   SCMP_SYS(truncate), SCMP_SYS(chmod), SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(fchownat),
-                   SCMP_SYS(lchown)})
-    deny(call);
-  // A new process (clone without CLONE_THREAD) is refused, threads are not; clone3 answers "not there", so the
-  // C library falls back to clone.
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
-                              SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
-  ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
-  // Files are opened for reading only.
-  for (const auto& entry : {std::pair{SCMP_SYS(open), 1u}, std::pair{SCMP_SYS(openat), 2u}}) {
-    // Named apart: a lambda may not take a structured binding in clang's C++20.
-    const int call = entry.first;
-    const unsigned flags = entry.second;
-    auto rule = [&](scmp_datum_t mask, scmp_datum_t value) {
-      const scmp_arg_cmp cmp{flags, SCMP_CMP_MASKED_EQ, mask, value};
-      ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), call, 1, &cmp) == 0;
-    };
-    rule(O_ACCMODE, O_WRONLY);
-    rule(O_ACCMODE, O_RDWR);
-    rule(O_CREAT, O_CREAT);
-    rule(O_TRUNC, O_TRUNC);
-  }
+  auto rule = [&](uint32_t action, int call, std::initializer_list<scmp_arg_cmp> args = {}) {
+    ok = ok && seccomp_rule_add_array(filter, action, call, unsigned(args.size()), args.begin()) == 0;
+  };
+  auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> args = {}) { rule(SCMP_ACT_ALLOW, call, args); };
+  // Descriptors already open: the input, the answer, their copies, a pipe's size.
+  for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(preadv), SCMP_SYS(write),
+                   SCMP_SYS(writev), SCMP_SYS(lseek), SCMP_SYS(close), SCMP_SYS(dup), SCMP_SYS(fstat)})
+    allow(call);
+  for (int command : {F_GETFD, F_SETFD, F_GETFL, F_DUPFD_CLOEXEC, F_SETPIPE_SZ, F_GETPIPE_SZ})
+    allow(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))});
+  // A descriptor's own facts only: glibc's fstat asks with an empty name. Qt asks statx first and takes "no such
+  // call" for an answer to ask fstat.
+  allow(SCMP_SYS(newfstatat), {SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH)});
+  rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(statx));
+  // Memory, never executable: no code is loaded or made after the confinement.
+  for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
+    allow(call, {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
+  for (int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise), SCMP_SYS(brk)}) allow(call);
+  // Threads of the reader (Qt's image conversions use a pool), never a process: clone with a thread's flags and
+  // no new namespace; clone3 answers "no such call", so the C library falls back to clone.
+  constexpr scmp_datum_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                                       CLONE_NEWPID | CLONE_NEWNET;
+  allow(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | CLONE_VM | kNamespaces, CLONE_THREAD | CLONE_VM)});
+  rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
+  for (int call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield),
+                   SCMP_SYS(sched_getaffinity), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(exit),
+                   SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
+                   SCMP_SYS(sigaltstack)})
+    allow(call);
+  // Signals to itself only (abort, a thread's cancellation).
+  const scmp_datum_t self = scmp_datum_t(getpid());
+  allow(SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
+  allow(SCMP_SYS(kill), {SCMP_A0(SCMP_CMP_EQ, self)});
+  // A thread's name.
+  allow(SCMP_SYS(prctl), {SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)});
+  // Time and chance.
+  for (int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep),
+                   SCMP_SYS(clock_nanosleep), SCMP_SYS(getrandom)})
+    allow(call);
   ok = ok && seccomp_load(filter) == 0;
   seccomp_release(filter);
   return ok;
-#else
-  return false;
-#endif
 }
+#endif
+
+}  // namespace
+
+namespace {
+bool& InheritedClosed() {
+  static bool closed = false;
+  return closed;
+}
+}  // namespace
+
+void CloseInherited() {
+  close_range(3, ~0u, 0);
+  InheritedClosed() = true;
+}
+
+Confinement ConfineReader() {
+  Confinement walls;
+  // Nothing the parent left open reaches the reader's code: a connection or a file of the program's. Closed at
+  // the start when the reader opened files of its own since (its libraries').
+  if (!InheritedClosed()) CloseInherited();
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return walls;
+  walls.landlock = LockFileSystem();
+#ifdef BILLING_SECCOMP
+  walls.seccomp = LoadAllowList();
+#endif
+  return walls;
+}
+
+void PreloadForReading() {
+  // Each image plugin is loaded when its format is first asked for: every format is asked once, of no data.
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+    QBuffer none;
+    none.open(QIODevice::ReadOnly);
+    QImageReader reader(&none, format);
+    reader.canRead();
+  }
+  // The fonts' list and the time zone, read from files on first use.
+  QFontDatabase::families();
+  tzset();
+  QTimeZone::systemTimeZone();
+}
+
+namespace {
+struct Input {
+  bool set = false;
+  QString name;
+};
+Input& TheInput() {
+  static Input input;
+  return input;
+}
+}  // namespace
+
+void SetInput(const QString& name) { TheInput() = {true, name}; }
+
+int InputDescriptor(const QString& name) {
+  if (!TheInput().set || name != TheInput().name) return -1;
+  // A copy shares the input's position: it is read from its start.
+  const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd >= 0 && lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool OpenForReading(QFile& file) {
+  const int fd = InputDescriptor(file.fileName());
+  if (fd < 0) return !TheInput().set && file.open(QIODevice::ReadOnly);
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  ::close(fd);
+  return false;
+}
+
+InputFile::InputFile(const QString& path) {
+  using readlimits::Refusal;
+  fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) throw Refusal::WithText(Refusal::Unreadable, "файл не открывается для чтения");
+  struct stat facts {};
+  if (fstat(fd_, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    ::close(fd_);
+    throw Refusal::WithText(Refusal::Unreadable, "это не файл");
+  }
+}
+
+InputFile::~InputFile() { ::close(fd_); }
 
 SealedFile::SealedFile(const QByteArray& bytes) {
   using readlimits::Refusal;
@@ -138,11 +271,11 @@ SealedFile::~SealedFile() { ::close(fd_); }
 
 QString SealedFile::Path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
 
-bool WriteFrame(char type, const QByteArray& payload) {
+bool WriteFrame(Frame kind, const QByteArray& payload) {
   // A pipe of a megabyte in place of the usual 64 KB: a picture's pixels go in a few writes, not hundreds.
   static const bool widened = fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20) > 0;
   Q_UNUSED(widened);
-  char head[5] = {type};
+  char head[5] = {char(kind)};
   const quint32 n = quint32(payload.size());
   for (int k = 0; k < 4; ++k) head[1 + k] = char((n >> (8 * k)) & 0xFF);
   auto put = [](const char* data, qsizetype size) {
@@ -157,8 +290,8 @@ bool WriteFrame(char type, const QByteArray& payload) {
   return put(head, 5) && put(payload.constData(), payload.size());
 }
 
-void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
-         const std::function<void(char type, const QByteArray& payload)>& onFrame, const Place& place, int input) {
+void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal, const OnFrame& onFrame, const Place& place,
+         int input) {
   using readlimits::Refusal;
   const QString program = ReaderProgram();
   if (!QFileInfo(program).isExecutable())
@@ -173,7 +306,8 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
                      (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
                          QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"));
   process.setProcessEnvironment(environment);
-  // The input is opened again here, read-only, before the child is started.
+  // The input is opened again here, read-only, before the child is started (a descriptor of this process's own:
+  // the child opens nothing by name).
   process.setStandardInputFile(input >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(input) : QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.setChildProcessModifier([] { ApplyLimits(ReaderLimits()); });
@@ -192,6 +326,10 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
   qint64 length = -1, have = 0, total = 0;
   char* into = nullptr;
   QByteArray payload;
+  bool confined = false;  // the first frame said the reader is confined
+  const auto unconfined = [] {
+    return Refusal::WithText(Refusal::Unconfined, "программа чтения не сообщила, что ограничена в правах");
+  };
   auto drain = [&] {
     for (;;) {
       char* to = length < 0 ? head + headHave : into + have;
@@ -207,7 +345,8 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
         length = qint64(h[1]) | qint64(h[2]) << 8 | qint64(h[3]) << 16 | qint64(h[4]) << 24;
         if (length > maxFrame) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
         have = 0;
-        into = place ? place(head[0], length) : nullptr;
+        if (!confined && Frame(head[0]) != Frame::Confined) throw unconfined();
+        into = place && confined ? place(Frame(head[0]), length) : nullptr;
         if (!into) {
           payload = QByteArray(length, Qt::Uninitialized);
           into = payload.data();
@@ -219,13 +358,19 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
         if (got == 0) return;
         continue;
       }
-      const char type = head[0];
+      const Frame kind = Frame(head[0]);
       const QByteArray frame = payload.isNull() ? QByteArray::fromRawData(into, length) : std::move(payload);
       payload = QByteArray();
       headHave = 0;
       length = -1;
       into = nullptr;
-      onFrame(type, frame);
+      if (kind == Frame::Confined) {
+        // Once, first; its payload names the walls.
+        if (confined) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
+        confined = true;
+        continue;
+      }
+      onFrame(kind, frame);
     }
   };
   try {
@@ -246,6 +391,8 @@ void Run(const QStringList& arguments, qint64 maxFrame, qint64 maxTotal,
     throw;
   }
   process.waitForFinished(10000);
+  // A reader whose confinement did not load ends without a frame.
+  if (!confined && process.exitStatus() == QProcess::NormalExit) throw unconfined();
   if (process.exitStatus() != QProcess::NormalExit)
     throw Refusal::WithText(Refusal::Unreadable,
                             "чтение прервано пределом памяти или времени либо ошибкой в данных файла");

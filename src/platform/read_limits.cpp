@@ -239,6 +239,7 @@ QString RefusalMessage(const QString& fileName, const Refusal& refusal) {
         case Refusal::Damaged: return QStringLiteral("Файл \"%1\" повреждён и не прочитан: %2.").arg(fileName, reason);
         case Refusal::TooLarge:
             return QStringLiteral("Файл \"%1\" слишком велик для чтения и не прочитан: %2.").arg(fileName, reason);
+        case Refusal::Unconfined: return QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(fileName, reason);
         case Refusal::Unreadable: break;
     }
     return QStringLiteral("Файл \"%1\" слишком велик или повреждён и не прочитан: %2.").arg(fileName, reason);

@@ -42,8 +42,9 @@ QString TooLargeText(qint64 limit);
 // document has been freed.
 class Refusal : public std::exception {
  public:
-  // Unreadable: the child process that read the file died or passed one of the system's limits.
-  enum Kind { Damaged, TooLarge, Unreadable };
+  // Unreadable: the child process that read the file died or passed one of the system's limits. Unconfined: its
+  // answer is not taken, for it did not say it was confined.
+  enum Kind { Damaged, TooLarge, Unreadable, Unconfined };
   // `format` is a printf format of one or two 64-bit numbers, in UTF-8.
   Refusal(Kind kind, const char* format, qint64 a = 0, qint64 b = 0) noexcept;
   // A refusal with a reason given whole (one a child process sent; cut at the buffer's size).

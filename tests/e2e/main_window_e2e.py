@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, menu, run,  # noqa: E402
+from e2e_support import (Display, Failure, arguments, first_login, load_demo_base, menu, program_in, run,  # noqa: E402
                          start_program, test_server, wait_for, wait_title)
 
 
@@ -62,13 +62,25 @@ def main():
         display.screenshot("2-main-window")
         print("main window:", display.title(main_window))
         unmaximise_inside_screen(display, main_window)
-        # The password came in the environment: the running program's environment shows it no more.
-        with open("/proc/%d/environ" % program.pid, "rb") as f:
-            if conn["password"].encode() in f.read():
-                raise Failure("the database password is in /proc/%d/environ of the program" % program.pid)
-        print("no password in the program's environment")
+        # The program is undumpable: a process of the same user without the right to trace any process (for root:
+        # without CAP_SYS_PTRACE) reads neither its memory nor its environment.
+        probe = ["cat", "/proc/%d/environ" % program.pid]
+        if os.geteuid() == 0:
+            probe = ["setpriv", "--bounding-set=-sys_ptrace"] + probe
+        if subprocess.run(probe, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            raise Failure("the program's environment is open to the user's other processes")
+        print("the program is undumpable")
+        # The password came in the environment: the running program's environment shows it no more (readable
+        # here only with the right to trace).
+        try:
+            with open("/proc/%d/environ" % program.pid, "rb") as f:
+                if conn["password"].encode() in f.read():
+                    raise Failure("the database password is in /proc/%d/environ of the program" % program.pid)
+            print("no password in the program's environment")
+        except PermissionError:
+            pass
         # The program made its Export folder beside itself: in the folder it runs from, not in the build's.
-        if not os.path.isdir(os.path.join(os.path.dirname(os.path.realpath("/proc/%d/exe" % program.pid)), "Export")):
+        if not os.path.isdir(os.path.join(os.path.dirname(program_in(args.program, work)), "Export")):
             raise Failure("no Export folder beside the program")
 
         # Two commands from the menus with the keyboard: Alt opens the menu bar's first menu; Left moves from

@@ -248,10 +248,10 @@ TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
             ASSERT_TRUE(packing.Pack(here));
         }
         int ahead = 0, named = 0, whole = 0;
-        readapart::SplitFrames(frames, [&](char type, const QByteArray&) {
-            ahead += type == 'S';
-            named += type == 'A';
-            whole += type == 'H';
+        readapart::SplitFrames(frames, [&](readchild::Frame type, const QByteArray&) {
+            ahead += type == readchild::Frame::PictureAhead;
+            named += type == readchild::Frame::PictureName;
+            whole += type == readchild::Frame::PictureHead;
         });
         EXPECT_EQ(ahead, 2);
         EXPECT_EQ(named, 2);
@@ -275,7 +275,9 @@ TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
     });
     readlimits::Budget budget;
     readapart::PictureReceiver receiver(budget);
-    readapart::SplitFrames(sound, [&](char type, const QByteArray& payload) { ASSERT_TRUE(receiver.Take(type, payload)); });
+    readapart::SplitFrames(sound, [&](readchild::Frame type, const QByteArray& payload) {
+        ASSERT_TRUE(receiver.Take(type, payload));
+    });
     const QMap<QString, QImage> taken = receiver.Finish();
     ASSERT_EQ(taken.keys(), QStringList{QStringLiteral("a.png")});
     EXPECT_EQ(taken.first(), picture);
@@ -289,8 +291,8 @@ TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
              readapart::WritePixelsAhead(picture, sink);
          })},
         {"a name on a picture sent ahead", framesOf([&](const readapart::FrameSink& sink) {
-             readapart::WritePixels(QStringLiteral("a.png"), picture, [&](char type, const QByteArray& payload) {
-                 return sink(type == 'H' ? 'S' : type, payload);
+             readapart::WritePixels(QStringLiteral("a.png"), picture, [&](readchild::Frame type, const QByteArray& payload) {
+                 return sink(type == readchild::Frame::PictureHead ? readchild::Frame::PictureAhead : type, payload);
              });
          })},
     };
@@ -298,7 +300,8 @@ TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
         readlimits::Budget fresh;
         readapart::PictureReceiver pictures(fresh);
         try {
-            readapart::SplitFrames(frames, [&](char type, const QByteArray& payload) { pictures.Take(type, payload); });
+            readapart::SplitFrames(frames,
+                                   [&](readchild::Frame type, const QByteArray& payload) { pictures.Take(type, payload); });
             pictures.Finish();
             ADD_FAILURE() << what << " taken";
         } catch (const readlimits::Refusal& refusal) {
@@ -310,7 +313,9 @@ TEST_F(ReadApart, PicturesSentAheadAreNamedOnceAndCountedAtTheirHead) {
 // A reader the system ends (a signal, as at its address-space or processor limit) leaves a message naming the
 // file, no document and the program going on, even when it is ended after it sent a whole document.
 TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
-    const QString script = Write(QStringLiteral("reader.sh"), "#!/bin/sh\nprintf 'D\\005\\000\\000\\000TVDC1'\nkill -KILL $$\n");
+    // Each says first that it is confined, as the reader does.
+    const QString script = Write(QStringLiteral("reader.sh"),
+                                 "#!/bin/sh\nprintf 'K\\000\\000\\000\\000D\\005\\000\\000\\000TVDC1'\nkill -KILL $$\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
     readchild::SetReaderProgram(script);
     const QString file = Write(QStringLiteral("отчёт.rtf"), "{\\rtf1 a\\par}");
@@ -325,12 +330,14 @@ TEST_F(ReadApart, AReaderEndedBySignalLeavesAMessageAndNothingRead) {
     // Killed after a whole document and its end: what was built is dropped all the same.
     Document sample;
     BuildSample(sample);
-    QByteArray frames = PackDocument(sample), end;
+    QByteArray frames, end;
+    readapart::IntoArray(frames)(readchild::Frame::Confined, QByteArray());
+    frames += PackDocument(sample);
     {
         QDataStream out(&end, QIODevice::WriteOnly);
         out << true << qint32(DocFormat::Rtf) << QString();
     }
-    readapart::IntoArray(frames)('L', end);
+    readapart::IntoArray(frames)(readchild::Frame::DocumentEnd, end);
     const QString whole = Write(QStringLiteral("whole.frames"), frames);
     const QString late = Write(QStringLiteral("late.sh"), "#!/bin/sh\ncat '" + whole.toUtf8() + "'\nkill -KILL $$\n");
     QFile::setPermissions(late, QFile::ReadOwner | QFile::ExeOwner);
@@ -384,11 +391,11 @@ TEST_F(ReadApart, NoFileSwappedInChangesWhatTheReaderReadsOfARow) {
     QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
     readchild::SetReaderProgram(script);
     const QImage read = readapart::Picture(Encoded(row, "PNG"));
-    // The same swap of a file named by its path does change what is read.
+    // Nor of a file named by its path: the program opened it before the reader started.
     const QImage named = readapart::PictureFile(Write(QStringLiteral("named.png"), Encoded(row, "PNG")));
     qputenv("TMPDIR", oldTemp);
     EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), row.convertToFormat(QImage::Format_ARGB32));
-    EXPECT_EQ(named.convertToFormat(QImage::Format_ARGB32), decoy.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(named.convertToFormat(QImage::Format_ARGB32), row.convertToFormat(QImage::Format_ARGB32));
     EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     EXPECT_EQ(QImage(decoyFile).convertToFormat(QImage::Format_ARGB32), decoy.convertToFormat(QImage::Format_ARGB32));
 }

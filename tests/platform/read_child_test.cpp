@@ -30,15 +30,16 @@ class ReadChild : public ::testing::Test {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     readchild::SetReaderProgram(path);
   }
-  // "frames: ..." or the refusal's text.
-  QString Outcome() {
+  // "frames: ..." or the refusal's text; a refusal of another kind than `kind` fails the test.
+  QString Outcome(readlimits::Refusal::Kind kind = readlimits::Refusal::Unreadable) {
     QStringList frames;
     try {
-      readchild::Run({QStringLiteral("x")}, 1024, 4096,
-                     [&](char type, const QByteArray& payload) { frames << QString(QChar(type)) + payload; });
+      readchild::Run({QStringLiteral("x")}, 1024, 4096, [&](readchild::Frame type, const QByteArray& payload) {
+        frames << QString(QLatin1Char(char(type))) + payload;
+      });
       return QStringLiteral("frames: ") + frames.join(QLatin1Char(','));
     } catch (const readlimits::Refusal& refusal) {
-      EXPECT_EQ(refusal.kind(), readlimits::Refusal::Unreadable);
+      EXPECT_EQ(refusal.kind(), kind) << refusal.what();
       return QString::fromUtf8(refusal.what());
     }
   }
@@ -53,7 +54,7 @@ TEST_F(ReadChild, RunsUnderTheSystemsLimitsAndPassesItsFrames) {
   // Address space in KB, processor seconds, file size, open files.
   UseScript(R"sh([ "$(ulimit -v)" = 1048576 ] && [ "$(ulimit -t)" = 15 ] && [ "$(ulimit -f)" = 0 ] &&
 [ "$(ulimit -n)" = 64 ] && [ "$(ulimit -c)" = 0 ] || exit 3
-printf 'A\002\000\000\000okZ\000\000\000\000')sh");
+printf 'K\007\000\000\000seccompA\002\000\000\000okZ\000\000\000\000')sh");
   EXPECT_EQ(Outcome(), "frames: Aok,Z");
 }
 
@@ -67,9 +68,11 @@ TEST_F(ReadChild, DeathSilenceAndBrokenOutputEndInARefusal) {
       {"printf 'A\\002\\000\\000\\000o'", "не закончила"},              // a frame cut short
       {"printf 'A\\377\\377\\377\\177'; exec sleep 60", "повреждён"},      // a frame past the bound: killed at once
       {"head -c 100000 /dev/zero; exec sleep 60", "больше допустимого"},  // more output than allowed
+      {"printf 'K\\000\\000\\000\\000'", "повреждён"},                 // said twice that it is confined
   };
   for (const auto& c : cases) {
-    UseScript(c.script);
+    // Each says first that it is confined, as the reader does.
+    UseScript("printf 'K\\000\\000\\000\\000'\n" + c.script);
     EXPECT_TRUE(Outcome().contains(QString::fromUtf8(c.reason))) << c.script.toStdString() << ": "
                                                                  << Outcome().toStdString();
   }
@@ -80,13 +83,25 @@ TEST_F(ReadChild, DeathSilenceAndBrokenOutputEndInARefusal) {
   EXPECT_EQ(message, QStringLiteral("Файл \"книга.xlsx\" слишком велик или повреждён и не прочитан: причина."));
 }
 
+// An answer that does not begin by saying the reader is confined is not taken, whatever follows; nor the end of a
+// reader that said nothing (its confinement did not load). The message names the file.
+TEST_F(ReadChild, AnAnswerWithoutTheConfinedFrameIsRefused) {
+  for (const char* script : {"printf 'A\\002\\000\\000\\000okZ\\000\\000\\000\\000'", "exit 5", "exit 0"}) {
+    UseScript(script);
+    EXPECT_TRUE(Outcome(readlimits::Refusal::Unconfined).contains(QStringLiteral("ограничена"))) << script;
+  }
+  const QString message = readlimits::RefusalMessage(
+      QStringLiteral("книга.xlsx"), readlimits::Refusal::WithText(readlimits::Refusal::Unconfined, "причина"));
+  EXPECT_EQ(message, QStringLiteral("Файл \"книга.xlsx\" не прочитан: причина."));
+}
+
 // The reader confines itself: with seccomp it can neither write a file nor start a program.
 TEST_F(ReadChild, ConfinedReaderWritesNoFileAndStartsNoProgram) {
   if (!readchild::HasSeccomp()) GTEST_SKIP() << "built without seccomp";
   const QString file = dir.filePath(QStringLiteral("written"));
   const pid_t pid = fork();
   if (pid == 0) {
-    const bool confined = readchild::ConfineReader();
+    const bool confined = readchild::ConfineReader().Confined();
     QFile f(file);
     const bool opened = f.open(QIODevice::WriteOnly);
     const int started = execl("/bin/true", "true", nullptr);

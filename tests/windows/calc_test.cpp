@@ -6,7 +6,9 @@
 #include "common/dates.h"
 #include "common/shell_services.h"
 #include "database/dm_fixture.h"
+#include "platform/read_child.h"
 #include "platform/tdatetime.h"
+#include "platform/xlsx/workbook.h"
 #include "script/builtins.h"
 #include "shell/main_window.h"
 #include "shell/tab_strip.h"
@@ -16,14 +18,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTextDocument>
+
+#include <iostream>
 
 namespace {
 
@@ -370,6 +378,80 @@ TEST_F(CalcDbTest, AnOperatorsCommentQuoteLineIsRefused) {
         EXPECT_TRUE(outcome.Lines[0].Text.contains("комментарии")) << outcome.Lines[0].Text.toStdString();
         for (const TCalcLine& line : outcome.Lines) EXPECT_FALSE(line.Text.contains("MRK7Q")) << comment;
     }
+}
+
+// A reader taken over by a crafted workbook, met through an operator's calculator line: a stand-in that confines
+// itself with the reader's own ConfineReader and then tries every way out a parser in its place could (files by
+// name, the network, programs, the program's memory, descriptors and signals) finds each refused, and the file, its
+// folder, the session and its rows are as they were. The program's reader built without its confinement is not
+// heard: the operator is told the file was not read, and the program goes on.
+TEST_F(CalcDbTest, AReaderTakenOverReachesNothingAndAnUnconfinedOneIsRefused) {
+    SelectInRegistry(17);
+    SetAuthorLevel(dm, 2);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("книга.xlsx"));
+    {
+        auto written = xlsx::Workbook::Create();
+        written->Sheet(0)->SetText(0, 0, QStringLiteral("честная"));
+        written->Save(book);
+    }
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    auto fileState = [&] {
+        QFile f(book);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return QString::number(qHash(bytes)) + QLatin1Char(' ') + QString::number(int(QFileInfo(book).permissions())) +
+               QLatin1Char(' ') + QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(',');
+    };
+    auto rows = [&] {
+        return dm.OpenRead({QStringLiteral("select group_concat(concat(`UserName`, ':', `stat`) order by `UserName`) "
+                                           "from `users`")})->AsStringAt(0, 0) +
+               QLatin1Char('|') +
+               dm.OpenRead({QStringLiteral("select group_concat(`last_name` order by `id`) from `accounts`")})->AsStringAt(0, 0);
+    };
+    auto tables = [&] {
+        return dm.OpenRead({QStringLiteral("select count(*) from information_schema.tables where table_schema = database()")})
+            ->AsStringAt(0, 0);
+    };
+    const QString stateBefore = fileState(), rowsBefore = rows(), tablesBefore = tables();
+    const QString build = readchild::ReaderProgram();
+    const QString tests = QCoreApplication::applicationDirPath();
+
+    readchild::SetReaderProgram(tests + QStringLiteral("/reader_attempts"));
+    TFormulaCalculator calc(&dm);
+    const auto outcome = calc.Calculate(QStringLiteral("GETVALUECELLXLS(OPENXLS(\"%1\"), 0, 0, 0)\nacc.id").arg(book));
+    readchild::SetReaderProgram(build);
+    ASSERT_EQ(outcome.Lines.size(), 2u);
+    const QStringList table = outcome.Lines[0].Text.split(QStringLiteral("; "));
+    std::cout << outcome.Lines[0].Text.toStdString() << "\n";
+    EXPECT_GE(table.size(), 40) << outcome.Lines[0].Text.toStdString();
+    for (const QString& line : table) {
+        EXPECT_TRUE(line.contains(QStringLiteral(": refused E"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("ALLOWED"))) << line.toStdString();
+    }
+    EXPECT_EQ(outcome.Lines[1].Text, "17");
+    EXPECT_EQ(fileState(), stateBefore);
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(tables(), tablesBefore);
+    EXPECT_EQ(dm.Author().Level, 2);
+
+    // The reader without its confinement reads the workbook well, and its answer is refused all the same.
+    rec.Clear();
+    readchild::SetReaderProgram(tests + QStringLiteral("/reader_unconfined"));
+    const auto unconfined = calc.Calculate(QStringLiteral("OPENXLS(\"%1\")\nacc.id").arg(book));
+    readchild::SetReaderProgram(build);
+    ASSERT_EQ(unconfined.Lines.size(), 2u);
+    EXPECT_EQ(unconfined.Lines[0].Text, "-1");
+    EXPECT_EQ(rec.Texts(), QStringList{QStringLiteral("Файл \"%1\" не прочитан: программа чтения не сообщила, что "
+                                                      "ограничена в правах.").arg(QDir::toNativeSeparators(book))});
+    EXPECT_EQ(unconfined.Lines[1].Text, "17");
+    // The program's own reader reads it.
+    rec.Clear();
+    const auto honest = calc.Calculate(QStringLiteral("GETVALUECELLXLS(OPENXLS(\"%1\"), 0, 0, 0)").arg(book));
+    ASSERT_EQ(honest.Lines.size(), 1u);
+    EXPECT_EQ(honest.Lines[0].Text, QStringLiteral("честная"));
+    EXPECT_TRUE(rec.Texts().isEmpty()) << rec.Texts().join('|').toStdString();
+    EXPECT_EQ(fileState(), stateBefore);
 }
 
 TEST_F(CalcDbTest, TheSelfTestShowsTheSampleScriptsMessage) {

@@ -557,13 +557,13 @@ private:
 class DocumentFrames {
 public:
     DocumentFrames() : pictures_(budget_) {}
-    bool Take(char type, const QByteArray& payload) {
+    bool Take(readchild::Frame type, const QByteArray& payload) {
         if (pictures_.Take(type, payload)) return true;
-        if (type != 'D') return false;
+        if (type != readchild::Frame::DocumentPiece) return false;
         readapart::AppendGrowing(structure_, payload);
         return true;
     }
-    char* Place(char type, qint64 length) { return pictures_.Place(type, length); }
+    char* Place(readchild::Frame type, qint64 length) { return pictures_.Place(type, length); }
     void Build(Document& doc) {
         const QMap<QString, QImage> pictures = pictures_.Finish();
         // Everything is counted before anything is built: a form past the budget builds nothing.
@@ -597,7 +597,7 @@ bool PackDocument(const Document& doc, const readapart::FrameSink& sink, const Q
     QByteArray structure;
     Packer(structure).Write(doc);
     for (qsizetype at = 0; at < structure.size(); at += kPiece)
-        if (!sink('D', structure.mid(at, kPiece))) return false;
+        if (!sink(readchild::Frame::DocumentPiece, structure.mid(at, kPiece))) return false;
     return true;
 }
 
@@ -618,7 +618,7 @@ QByteArray PackDocument(const Document& doc) {
 
 void UnpackDocument(const QByteArray& packed, Document& doc) {
     DocumentFrames frames;
-    readapart::SplitFrames(packed, [&](char type, const QByteArray& payload) {
+    readapart::SplitFrames(packed, [&](readchild::Frame type, const QByteArray& payload) {
         if (!frames.Take(type, payload)) throw Refusal(Refusal::Damaged, "документ передан повреждённым");
     });
     frames.Build(doc);
@@ -626,7 +626,7 @@ void UnpackDocument(const QByteArray& packed, Document& doc) {
 
 int WriteDocumentFrames(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return 3;
+    if (!readchild::OpenForReading(f)) return 3;
     Document doc;
     PackingAhead packing(readchild::WriteFrame);
     const LoadResult r = f.size() > readlimits::MaxBytes()
@@ -636,7 +636,7 @@ int WriteDocumentFrames(const QString& file) {
     QByteArray result;
     QDataStream out(&result, QIODevice::WriteOnly);
     out << r.ok << qint32(r.format) << r.error;
-    return readchild::WriteFrame('L', result) ? 0 : 1;
+    return readchild::WriteFrame(readchild::Frame::DocumentEnd, result) ? 0 : 1;
 }
 
 LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const QString& shownName, Document& doc) {
@@ -647,17 +647,17 @@ LoadResult LoadDocumentApart(const QByteArray& bytes, const QString& file, const
         bool ended = false;
         // The pictures' pixels the budget allows and the text's own share.
         const qint64 most = readlimits::MaxBytes() * 2 + (qint64(64) << 20);
-        readapart::Run("document", bytes, file, kPiece + 64, most, [&](char type, const QByteArray& payload) {
+        readapart::Run("document", bytes, file, kPiece + 64, most, [&](readchild::Frame type, const QByteArray& payload) {
             if (ended) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
             if (frames.Take(type, payload)) return;
-            if (type != 'L') throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
+            if (type != readchild::Frame::DocumentEnd) throw Refusal::WithText(Refusal::Unreadable, "ответ программы чтения повреждён");
             QDataStream in(payload);
             qint32 format = 0;
             in >> r.ok >> format >> r.error;
             ended = true;
             // Built while the reader ends; one that then ends otherwise than normally leaves it dropped below.
             if (r.ok) frames.Build(doc);
-        }, [&](char type, qint64 length) { return ended ? nullptr : frames.Place(type, length); });
+        }, [&](readchild::Frame type, qint64 length) { return ended ? nullptr : frames.Place(type, length); });
         if (!ended) throw Refusal::WithText(Refusal::Unreadable, "программа чтения не закончила работу");
         if (!r.ok) doc.Clear();
     } catch (const Refusal& refusal) {

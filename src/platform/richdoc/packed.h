@@ -15,8 +15,9 @@
 
 namespace richdoc {
 
-// The packed document as frames: its pictures ('H', 'P': readapart::WritePixels), then its structure in pieces
-// 'D'. Pictures sent ahead (`ahead`: their cache keys and their numbers) are named ('A'), not sent again. False
+// The packed document as frames: its pictures (readapart::WritePixels), then its structure in DocumentPiece
+// frames. Pictures sent ahead (`ahead`: their cache keys and their numbers) are named (PictureName), not sent
+// again. False
 // when the sink takes no more.
 bool PackDocument(const Document& doc, const readapart::FrameSink& sink, const QHash<qint64, qint32>& ahead = {});
 // The same frames in one array.

@@ -2,6 +2,7 @@
 // numbers, dates, booleans, errors and the computed values of formulas, sheet by sheet. Formatting is not read.
 #include "platform/xlsx/internal.h"
 
+#include "platform/read_child.h"
 #include "platform/read_limits.h"
 
 #include <QFile>
@@ -219,7 +220,7 @@ void ReadBiffValues(const QString& fileName, Workbook& book) {
 namespace {
 void ReadBiffFile(const QString& fileName, Workbook& book) {
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read \"%1\"").arg(fileName));
+  if (!readchild::OpenForReading(file)) throw Error(QStringLiteral("Cannot read \"%1\"").arg(fileName));
   if (file.size() > readlimits::MaxBytes())
     throw Error(QStringLiteral("\"%1\" is larger than %2 MB").arg(fileName).arg(readlimits::MaxBytes() >> 20));
   const QByteArray bytes = file.readAll();

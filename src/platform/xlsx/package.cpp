@@ -1,5 +1,6 @@
 #include "platform/xlsx/package.h"
 
+#include "platform/read_child.h"
 #include "platform/read_limits.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace xlsx {
 
@@ -26,7 +28,14 @@ Package::~Package() {
 void Package::Open(const QString& fileName, const QString& shownName) {
   const QString shown = shownName.isEmpty() ? fileName : shownName;
   int code = 0;
-  zip* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
+  // In the reader its input stands for the file: the descriptor the program opened (zip_fdopen takes it).
+  zip* archive = nullptr;
+  if (const int input = readchild::InputDescriptor(fileName); input >= 0) {
+    archive = zip_fdopen(input, 0, &code);
+    if (!archive) ::close(input);
+  } else {
+    archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
+  }
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);

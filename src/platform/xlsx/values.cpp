@@ -5,15 +5,15 @@
 // they are read (readchild::WriteFrame): the shared strings once, then each sheet and its cells, each cell a few
 // bytes and a number into the strings where it shows one. The parent (OpenValues) keeps them as StoredCell.
 //
-// Frames: 'S' shared strings; 'H' a sheet (name, hidden, the most cells it holds, counted before they are read);
-// 'C' cells of the current sheet; 'R' the current sheet's cells so far are void (its rows are read again whole);
-// 'D' sizes of the current sheet (for a workbook read for a script: its defaults, column widths and row heights);
-// 'W' the warning; 'E' the read failed (kind, text); 'Z' the end. Numbers are in the machine's order (parent and
-// child are one program); a text is its length in UTF-16 units and its units.
+// Frames (readchild::Frame): SharedStrings; SheetHead (name, hidden, the most cells it holds, counted before
+// they are read); Cells of the current sheet; CellsVoid (the current sheet's cells so far are void: its rows are
+// read again whole); SheetSizes (for a workbook read for a script: its defaults, column widths and row heights);
+// Warning; BookFailed (kind, text); BookEnd. Numbers are in the machine's order (parent and child are one
+// program); a text is its length in UTF-16 units and its units.
 //
 // A workbook checked in the reader (Workbook::OpenChecked) is read whole there, as Open reads it with every sheet
-// and its styles, and only its counts come back: 'N' (sheets, cells, strings, characters, styles, bytes of parsed
-// markup), then 'Z'.
+// and its styles, and only its counts come back: BookCounts (sheets, cells, strings, characters, styles, bytes of
+// parsed markup), then BookEnd.
 #include "platform/xlsx/internal.h"
 
 #include "platform/read_child.h"
@@ -38,10 +38,12 @@ enum CellFlags : quint8 { kKindMask = 0x0F, kShared = 0x10, kFormula = 0x20 };
 // budget lets a string be.
 constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
 
+using readchild::Frame;
+
 struct Out {
-  char type;
+  Frame type;
   QByteArray bytes;
-  explicit Out(char t) : type(t) {}
+  explicit Out(Frame t) : type(t) {}
   template <typename T>
   void Put(T value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -128,7 +130,7 @@ void TakeRowHeight(SheetSizes* sizes, int row, pugi::xml_node node) {
 // Sends a sheet's sizes: its defaults, its column ranges with a width, and the rows with a height, each row's last
 // note taken.
 void PutSizes(SheetSizes& sizes) {
-  Out out('D');
+  Out out(Frame::SheetSizes);
   out.Put(quint8('d'));
   out.Put(sizes.defaultWidth);
   out.Put(sizes.defaultHeight);
@@ -201,7 +203,7 @@ bool PutRowsInPieces(WorkbookData& d, const std::string& data, Out& out, SheetSi
 }
 
 void PutHead(const QString& name, bool hidden, qint64 cells) {
-  Out head('H');
+  Out head(Frame::SheetHead);
   head.Text(name);
   head.Put(quint8(hidden));
   head.Put(cells);
@@ -217,7 +219,7 @@ void PutSheet(WorkbookData& d, SheetData& sheet, bool withSizes) {
   // The cells the part can hold, counted before one is read: the parent takes them from its budget first.
   PutHead(sheet.name, sheet.hidden, d.budget.Cells() - before.Cells());
   SheetSizes* sizes = withSizes ? &sheet.sizes : nullptr;
-  Out cells('C');
+  Out cells(Frame::Cells);
   if (PutRowsInPieces(d, data, cells, sizes)) {
     cells.Flush();
     if (sizes) PutSizes(*sizes);
@@ -225,7 +227,7 @@ void PutSheet(WorkbookData& d, SheetData& sheet, bool withSizes) {
   }
   // Not of the plain form: the cells sent so far are void, and the part is parsed whole as Open parses it.
   cells.bytes.clear();
-  Out('R').Flush(true);
+  Out(Frame::CellsVoid).Flush(true);
   sheet.sizes = SheetSizes();
   d.budget = before;
   readlimits::CountXml(data, true, d.budget);
@@ -254,17 +256,17 @@ void PutFailure() {
   try {
     throw;
   } catch (const readlimits::Refusal& refusal) {
-    Out error('E');
+    Out error(Frame::BookFailed);
     error.Put(quint8(refusal.kind() == readlimits::Refusal::Damaged ? kDamaged : kTooLarge));
     error.Text(QString::fromUtf8(refusal.what()));
     error.Flush(true);
   } catch (const std::bad_alloc&) {
-    Out error('E');
+    Out error(Frame::BookFailed);
     error.Put(quint8(kOutOfMemory));
     error.Text(QString());
     error.Flush(true);
   } catch (const std::exception& e) {
-    Out error('E');
+    Out error(Frame::BookFailed);
     error.Put(quint8(kError));
     error.Text(QString::fromUtf8(e.what()));
     error.Flush(true);
@@ -282,7 +284,7 @@ int Workbook::WriteValues(const QString& fileName, bool oldBinary, bool withSize
         qint64 count = 0;
         sheet->VisitCells([&](int, int) { ++count; });
         PutHead(sheet->Name(), book->IsHidden(i), count);
-        Out cells('C');
+        Out cells(Frame::Cells);
         sheet->VisitCells([&](int row, int column) { PutCell(cells, row, column, sheet->Value(row, column), {}); });
         cells.Flush();
         if (withSizes) {
@@ -292,14 +294,14 @@ int Workbook::WriteValues(const QString& fileName, bool oldBinary, bool withSize
           PutSizes(data.sizes);
         }
       }
-      Out warning('W');
+      Out warning(Frame::Warning);
       warning.Text(book->Warning());
       warning.Flush(true);
     } else {
       WorkbookData d;
       d.pkg.Open(fileName);
       d.Load();
-      Out strings('S');
+      Out strings(Frame::SharedStrings);
       for (const QString& text : d.sharedStrings) {
         strings.Text(text);
         strings.FlushIfFull();
@@ -308,7 +310,7 @@ int Workbook::WriteValues(const QString& fileName, bool oldBinary, bool withSize
       d.StylesRoot();
       for (auto& sheet : d.sheets) PutSheet(d, *sheet, withSizes);
     }
-    Out('Z').Flush(true);
+    Out(Frame::BookEnd).Flush(true);
   } catch (...) {
     PutFailure();
   }
@@ -317,14 +319,22 @@ int Workbook::WriteValues(const QString& fileName, bool oldBinary, bool withSize
 
 int Workbook::WriteCounts(const QString& fileName, bool oldBinary) {
   try {
-    auto book = oldBinary ? OpenOldValues(fileName) : Open(fileName);
+    // Its input is the package itself (the program converted an old workbook it could): opened as Open opens it.
+    std::unique_ptr<Workbook> book;
+    if (oldBinary) {
+      book = OpenOldValues(fileName);
+    } else {
+      book = std::make_unique<Workbook>();
+      book->data_->pkg.Open(fileName);
+      book->data_->Load();
+    }
     WorkbookData& d = *book->data_;
     qint64 chars = 0;
     for (const QString& text : d.sharedStrings) chars += text.size();
     qint64 cells = 0;
     for (int i = 0; i < book->SheetCount(); ++i) book->Sheet(i)->VisitCells([&](int, int) { ++cells; });
     const auto xfs = d.StylesRoot().child("cellXfs").children("xf");
-    Out counts('N');
+    Out counts(Frame::BookCounts);
     counts.Put(qint64(book->SheetCount()));
     counts.Put(cells);
     counts.Put(qint64(d.sharedStrings.size()));
@@ -332,7 +342,7 @@ int Workbook::WriteCounts(const QString& fileName, bool oldBinary) {
     counts.Put(qint64(std::distance(xfs.begin(), xfs.end())));
     counts.Put(d.budget.NodeBytes());
     counts.Flush(true);
-    Out('Z').Flush(true);
+    Out(Frame::BookEnd).Flush(true);
   } catch (...) {
     PutFailure();
   }
@@ -466,18 +476,20 @@ std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool f
     return *d.sheets.back();
   };
   const QString kind = QLatin1String(source.oldBinary ? "old" : "") + QLatin1String(forScript ? "sheetbook" : "workbook");
+  // The file is opened here, read-only; the reader reads it as its standard input.
+  const readchild::InputFile input(source.path);
   readchild::Run(
       {kind, source.path, QString::number(readlimits::MaxBytes())}, MostFrame(), MostTotal(),
-      [&](char type, const QByteArray& payload) {
+      [&](Frame type, const QByteArray& payload) {
         In in{payload};
         if (ended) BrokenFrames();
         switch (type) {
-          case 'S':
+          case Frame::SharedStrings:
             if (!d.sheets.empty() || d.texts.size() != sharedCount) BrokenFrames();
             while (!in.AtEnd()) addText(in.Text());
             sharedCount = d.texts.size();
             break;
-          case 'H': {
+          case Frame::SheetHead: {
             if (!d.sheets.empty()) Settle(d.sheets.back()->values);
             d.budget.TakeSheets(1);
             auto sheet = std::make_unique<SheetData>();
@@ -491,8 +503,8 @@ std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool f
             d.sheets.push_back(std::move(sheet));
             break;
           }
-          case 'R': current().values.clear(); break;
-          case 'C': {
+          case Frame::CellsVoid: current().values.clear(); break;
+          case Frame::Cells: {
             auto& cells = current().values;
             while (!in.AtEnd()) {
               if (qint64(cells.size()) >= sheetCells) BrokenFrames();
@@ -524,7 +536,7 @@ std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool f
             }
             break;
           }
-          case 'D': {
+          case Frame::SheetSizes: {
             if (!forScript) BrokenFrames();
             SheetSizes& sizes = current().sizes;
             while (!in.AtEnd()) {
@@ -556,13 +568,14 @@ std::unique_ptr<Workbook> Workbook::ReadValuesFrom(ReaderSource&& source, bool f
             }
             break;
           }
-          case 'W': d.warning = in.Text(); break;
-          case 'E': ThrowFailure(in);
-          case 'Z': ended = true; break;
+          case Frame::Warning: d.warning = in.Text(); break;
+          case Frame::BookFailed: ThrowFailure(in);
+          case Frame::BookEnd: ended = true; break;
           default: BrokenFrames();
         }
         if (!in.AtEnd()) BrokenFrames();
-      });
+      },
+      {}, input.Descriptor());
   if (!ended) BrokenFrames();
   if (!d.sheets.empty()) Settle(d.sheets.back()->values);
   for (auto& sheet : d.sheets)
@@ -602,28 +615,26 @@ std::unique_ptr<Workbook> Workbook::OpenChecked(const QString& fileName) {
     qint64 sheets = -1, cells = 0, strings = 0, chars = 0, styles = 0, nodeBytes = 0;
   } counts;
   bool ended = false;
-  try {
-    readchild::Run({QLatin1String(source.oldBinary ? "oldcheckbook" : "checkbook"),
-                    sealed ? readchild::kInputPath : source.path, QString::number(readlimits::MaxBytes())},
-                   MostFrame(), MostTotal(), [&](char type, const QByteArray& payload) {
-                     In in{payload};
-                     if (ended) BrokenFrames();
-                     switch (type) {
-                       case 'N':
-                         counts = {in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>(),
-                                   in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>()};
-                         break;
-                       case 'E': ThrowFailure(in);
-                       case 'Z': ended = true; break;
-                       default: BrokenFrames();
-                     }
-                     if (!in.AtEnd()) BrokenFrames();
-                   },
-                   {}, sealed ? sealed->Descriptor() : -1);
-  } catch (const Error& e) {
-    // The reader named its input; the message names the file.
-    throw Error(e.Text().replace(readchild::kInputPath, source.path));
-  }
+  // An old workbook is given to the reader as the file opened here, read-only.
+  std::optional<readchild::InputFile> old;
+  if (!sealed) old.emplace(source.path);
+  readchild::Run({QLatin1String(source.oldBinary ? "oldcheckbook" : "checkbook"), source.path,
+                  QString::number(readlimits::MaxBytes())},
+                 MostFrame(), MostTotal(), [&](Frame type, const QByteArray& payload) {
+                   In in{payload};
+                   if (ended) BrokenFrames();
+                   switch (type) {
+                     case Frame::BookCounts:
+                       counts = {in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>(),
+                                 in.Get<qint64>(), in.Get<qint64>(), in.Get<qint64>()};
+                       break;
+                     case Frame::BookFailed: ThrowFailure(in);
+                     case Frame::BookEnd: ended = true; break;
+                     default: BrokenFrames();
+                   }
+                   if (!in.AtEnd()) BrokenFrames();
+                 },
+                 {}, sealed ? sealed->Descriptor() : old->Descriptor());
   if (!ended || counts.sheets < 0 || counts.cells < 0 || counts.strings < 0 || counts.chars < 0 ||
       counts.styles < 0 || counts.nodeBytes < 0)
     BrokenFrames();
