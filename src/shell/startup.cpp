@@ -121,27 +121,25 @@ bool TStartUp::Run() {
     PlaceWindow();
     // 14-15. Icon sets and the look.
     QByteArray ico16, ico24, ico32;
-    try {
-        dm_.InitIcon(QStringLiteral("Ico16"), ico16);
-        dm_.InitIcon(QStringLiteral("Ico24"), ico24);
-        dm_.InitIcon(QStringLiteral("Ico32"), ico32);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    ShowResult(nullptr, AttemptSql([&] {
+               dm_.InitIcon(QStringLiteral("Ico16"), ico16);
+               dm_.InitIcon(QStringLiteral("Ico24"), ico24);
+               dm_.InitIcon(QStringLiteral("Ico32"), ico32);
+           }));
     form_.SetIconSets(ico16, ico24, ico32);
     const QVariantMap& s = form_.AllSettings();
     form_.PanelHeight = SettingInt(s, "view.panel.height", form_.PanelHeight);
     const QColor selected = SettingColour(s, "view.panel.selectedcolor");
     form_.SelectedColor = selected.isValid() ? selected : QColor(255, 215, 174);
     form_.SetHintStyle(SettingInt(s, "view.hint.style", 1), SettingInt(s, "view.hint.corner", 4),
-                       SettingColour(s, "view.hint.color"));
+                   SettingColour(s, "view.hint.color"));
     // 16-17. The organisation row, the versions written back, the caption with the working month.
     ReadSetupTable();
     ReadWorkingMonth();
     ShowResult(nullptr, dm_.Replace(QStringLiteral("setup"), QStringLiteral("Version"),
-                                    sql::ColumnValues{{QStringLiteral("id"), 1}}, VersionText));
+                                sql::ColumnValues{{QStringLiteral("id"), 1}}, VersionText));
     ShowResult(nullptr, dm_.Replace(QStringLiteral("setup"), QStringLiteral("VersionSQL"),
-                                    sql::ColumnValues{{QStringLiteral("id"), 1}}, dm_.RetVersionMySQL(true)));
+                                sql::ColumnValues{{QStringLiteral("id"), 1}}, dm_.RetVersionMySQL(true)));
     form_.ComputerName = dm_.ComputerName();
     form_.VersionText = VersionText;
     form_.ViewDateRas();
@@ -151,15 +149,13 @@ bool TStartUp::Run() {
     form_.BuildInterface(form_.MenuSetId);
     form_.DefineStatus();
     // 20. The accounts list opens on the account that was current when the program last closed.
-    try {
-        const int index = dm_.InitDbSet(QStringLiteral("accounts"), false);
-        if (index >= 0) dm_.Registry().SetCurrentId(QStringLiteral("accounts"), SettingInt(s, "autosave.accounts"));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    ShowResult(nullptr, AttemptSql([&] {
+               const int index = dm_.InitDbSet(QStringLiteral("accounts"), false);
+               if (index >= 0) dm_.Registry().SetCurrentId(QStringLiteral("accounts"), SettingInt(s, "autosave.accounts"));
+           }));
     // 21. The tab strip.
     form_.SetTabShow(SettingInt(s, "view.panel.tabplace", 1), SettingBool(s, "view.panel.tabplacehv"), 0,
-                     SettingInt(s, "view.panel.tabwidth", 150));
+                 SettingInt(s, "view.panel.tabwidth", 150));
     form_.SetTabStyle(SettingInt(s, "view.panel.tabstyle"));
     form_.FitTabs();
     // 22-23. The start table, then the journal entry of program start.
@@ -167,7 +163,7 @@ bool TStartUp::Run() {
     WriteJournal(1);
     // 24-25. The getting-started window (once it exists in this version), a maximised first window.
     if (SettingBool(s, "other.starthelp") && form_.Factory && form_.Factory->Has(QLatin1String(winname::kStart)))
-        form_.Dispatcher().ActionStartExecute();
+    form_.Dispatcher().ActionStartExecute();
     if (SettingBool(s, "other.winmax")) form_.MaximizeActiveWindow();
     return true;
 }
@@ -175,33 +171,33 @@ bool TStartUp::Run() {
 TMainPlace FitMainPlace(const QString& stored, const QRect& available, const QMargins& frame) {
     QList<int> v;
     for (const QString& part : stored.split(QLatin1Char(','))) {
-        bool ok = false;
-        v << part.trimmed().toInt(&ok);
-        if (!ok) break;
+    bool ok = false;
+    v << part.trimmed().toInt(&ok);
+    if (!ok) break;
     }
     TMainPlace place;
     if (v.size() == 4 && v[2] == 0 && v[3] == 0) {
-        place.Geometry = available;
-        place.Maximised = true;
-        return place;
+    place.Geometry = available;
+    place.Maximised = true;
+    return place;
     }
     const QRect saved(v.size() == 4 ? v[1] : 0, v.size() == 4 ? v[0] : 0, v.size() == 4 ? v[3] : 0, v.size() == 4 ? v[2] : 0);
     // Nothing stored (a first start): the area, maximised. A window given the whole area as its own place would
     // keep its inside there under a window manager, which puts the title bar above the screen.
     if (saved.width() <= 100 || saved.height() <= 100) {
-        place.Geometry = available;
-        place.Maximised = true;
-        return place;
+    place.Geometry = available;
+    place.Maximised = true;
+    return place;
     }
     if (saved.width() > available.width() || saved.height() > available.height()) {
-        place.Geometry = available;
-        place.Maximised = true;
-        return place;
+    place.Geometry = available;
+    place.Maximised = true;
+    return place;
     }
     // A place wholly inside the area is the one the window had: kept as it is. One partly off the screen moves in,
     // its frame (guessed: it is not known before the window shows) inside the area too.
     place.Geometry = available.contains(saved) ? saved
-                                               : PlaceInside(saved.marginsAdded(frame), available).marginsRemoved(frame);
+                                           : PlaceInside(saved.marginsAdded(frame), available).marginsRemoved(frame);
     return place;
 }
 
@@ -210,12 +206,12 @@ void TStartUp::PlaceWindow() {
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     // The window manager's frame is not known before the window is shown: a usual title bar and borders.
     const TMainPlace place = FitMainPlace(form_.ReadReestr(QStringLiteral("TalvexMvq4"), QStringLiteral("\\Software\\TalvexSQL")),
-                                          work, QMargins(4, 30, 4, 4));
+                                      work, QMargins(4, 30, 4, 4));
     if (place.Maximised) {
-        // The area first: without a window manager nothing maximises the window, and it covers the area as well.
-        form_.setGeometry(place.Geometry);
-        form_.showMaximized();
-        return;
+    // The area first: without a window manager nothing maximises the window, and it covers the area as well.
+    form_.setGeometry(place.Geometry);
+    form_.showMaximized();
+    return;
     }
     form_.setGeometry(place.Geometry);
     form_.show();
@@ -228,16 +224,16 @@ bool TStartUp::MakeWorkFolders() {
     folders << DatabaseFolder;
     for (const char* sub : {"Backup", "Cookies", "Work", "Txt", "FR"}) folders << DatabaseFolder + QLatin1Char('/') + QLatin1String(sub);
     for (const QString& folder : folders) {
-        if (QDir(folder).exists() || QDir().mkpath(folder)) continue;
-        ShowError(nullptr, form_.GetLangItem(QStringLiteral("FolderNotCreated")) + QStringLiteral(" \"") +
-                               QDir::toNativeSeparators(folder) + QStringLiteral("\""));
-        return false;
+    if (QDir(folder).exists() || QDir().mkpath(folder)) continue;
+    ShowError(nullptr, form_.GetLangItem(QStringLiteral("FolderNotCreated")) + QStringLiteral(" \"") +
+                           QDir::toNativeSeparators(folder) + QStringLiteral("\""));
+    return false;
     }
     return true;
 }
 
 void TStartUp::ReadSetupTable() {
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1 ")});
         if (ds->IsEmpty()) return;
         QVariantMap s;  // the organisation's keys of the block
@@ -252,22 +248,18 @@ void TStartUp::ReadSetupTable() {
             if (ds->HasField(QLatin1String(flag)))
                 s.insert(QStringLiteral("setup.") + QString::fromLatin1(flag).toLower(), ds->AsInteger(QLatin1String(flag)) == 1);
         form_.MergeSettings(s);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::ReadWorkingMonth() {
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         monthstate::ReadWorkingMonth(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::ReadLastShift() {
     if (SettingInt(form_.AllSettings(), "kkm.on") == 0) return;
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `kkm_inkass`"), QStringLiteral("order by `date` desc"),
                                 QStringLiteral("limit 2")});
         if (ds->IsEmpty()) return;
@@ -280,13 +272,11 @@ void TStartUp::ReadLastShift() {
         if (end > work) end = work;
         form_.SetSetting(QStringLiteral("kkm.dtwork"), work);
         form_.SetSetting(QStringLiteral("kkm.dtend"), end);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::LoadCaches() {
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         if (!form_.Charges) {
             form_.Charges = std::make_unique<TServiceCharges>(dm_);
             form_.Charges->Install();
@@ -294,9 +284,7 @@ void TStartUp::LoadCaches() {
         monthstate::LoadWorkingMonthState(dm_, dm_.Registers(), *form_.Charges);
         // The main window's own rate of the working month, from the tariff cache.
         form_.RefinancingRate = TTariffs(dm_).GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString());
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::OpenStartTable() {
