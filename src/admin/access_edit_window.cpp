@@ -122,7 +122,7 @@ void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
     setWindowTitle(model_.Title());
     const ModelResult<TComboValues> choices = admin::TAccessEditModel::TableChoices(dm_);
     ShowResult(nullptr, choices);
-    const TComboValues& tables = choices.Value();
+    const TComboValues& tables = choices.ValueOr();
     tableBox_->clear();
     for (int i = 0; i < tables.Items.size(); ++i) tableBox_->addItem(tables.Items[i], tables.Values.value(i));
     tableBox_->setCurrentIndex(-1);

@@ -250,7 +250,7 @@ bool TFormAdminReport::Execute(const TBrowserArgs& args) {
     const admin::TBrowserKind& kind = model_.Kind();
     setWindowTitle(Lang(kind.TitleKey));
     SetHelpTopic(!args.Format.isEmpty() ? QStringLiteral("mvqadmintemplate.htm") : kind.HelpTopic);
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     selectButton_->setVisible(PickMode());
     filterButton_->setVisible(kind.Kind == u"reports");
     copyButton_->setVisible(kind.CopyOffered);
@@ -364,7 +364,7 @@ void TFormAdminReport::UpdateCommands() {
 
 void TFormAdminReport::OnActivate() {
     TWorkWindow::OnActivate();
-    if (!model_.Kind().Kind.isEmpty()) Shell().SetHelpTopic(HelpTopic());
+    if (!model_.Kind().Kind.isEmpty()) dm_.Shell().SetHelpTopic(HelpTopic());
     if (!dm_.ChangePending()) return;
     rows_->SetDataset(nullptr);
     qint64 findId = 0;

@@ -83,7 +83,7 @@ TFormAdmin::TFormAdmin(TDbSession& dm, QWidget* parent)
                 dm_, tab, column == 1 ? QStringLiteral("name") : QStringLiteral("alias"), order == Qt::DescendingOrder);
             ShowResult(grids_[tab], ds);
             search_.Text.clear();
-            return ds.Value();
+            return ds.ValueOr(nullptr);
         });
         AttachDatasetView(*grid, *rows);
         grid->installEventFilter(this);
@@ -127,7 +127,7 @@ void TFormAdmin::Execute() {
     tabs_->setCurrentIndex(kTabReference);
     SelectRow(0);
     UpdateStatus();
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     ScrollContents();
     ShowInMain();
     grids_[kTabReference]->setFocus();
@@ -189,7 +189,7 @@ bool TFormAdmin::DeleteClick() {
     if (!AskYesNo(deleteButton_, question.Value())) return false;
     if (!ShowResult(deleteButton_, TAdminDbModel::Delete(dm_, tab, alias))) return false;
     // Its lists and editors have nothing left to show or write.
-    Shell().CloseTableWindows(alias);
+    dm_.Shell().CloseTableWindows(alias);
     const int row = std::max(0, CurrentRow() - 1);
     Refresh(model_.IdAt(tab, row));
     return true;

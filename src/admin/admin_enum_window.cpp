@@ -164,7 +164,7 @@ bool TFormAdminEnum::Execute(const QString& alias, editor::TRecordMode mode) {
     setWindowTitle(model_.Name);
     ShowValues(0);
     loaded_ = true;
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     ShowInMain();
     (model_.HasRow() ? nameEdit_ : aliasEdit_)->setFocus();
     return true;

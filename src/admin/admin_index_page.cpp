@@ -183,8 +183,8 @@ bool TAdminIndexPage::OkClick() {
         ? ChangeIndex(dm_, model_, model_.Indexes[size_t(Selected())], columnsEdit_->text())
         : CreateIndex(dm_, model_, name, columnsEdit_->text());
     if (!r.Ok()) {
-        if (r.Refused()) ShowError(r.Value() ? static_cast<QWidget*>(nameEdit_) : okButton_, r.Message());
-        if (!r.Value()) UpdateButtons();
+        if (r.Refused()) ShowError(r.Detail() ? static_cast<QWidget*>(nameEdit_) : okButton_, r.Message());
+        if (!r.Detail()) UpdateButtons();
         return false;
     }
     panel_->hide();

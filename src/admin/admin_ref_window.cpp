@@ -225,7 +225,7 @@ bool TFormAdminRef::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, editor::TRecordMode mode) {
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Open(dm_, registers_, kind, alias, id, mode))) {
         deleteLater();
         return false;
@@ -244,7 +244,7 @@ bool TFormAdminRef::Execute(const QString& kind, const QString& alias, int id, e
     autoGenCheck_->setChecked(model_.CodeAuto);
     const ModelResult<TComboValues> subjects = model_.SubjectTables(dm_);
     ShowResult(nullptr, subjects);
-    const TComboValues& tables = subjects.Value();
+    const TComboValues& tables = (subjects.Ok() ? subjects.Value() : subjects.Detail());
     subjectCombo_->addItem(QString(), QString());
     for (int i = 0; i < tables.Items.size(); ++i) subjectCombo_->addItem(tables.Items[i], tables.Values.value(i));
     subjectCombo_->setCurrentIndex(std::max(0, subjectCombo_->findData(model_.Subject)));
@@ -279,7 +279,7 @@ void TFormAdminRef::UpdateCaption() {
     const QString prefix = model_.IsNewTable() ? Lang("New") + u' ' : QString();
     setWindowTitle(prefix + TTableCatalog(dm_).RetIdObj(model_.Kind) + QStringLiteral(": ") + nameEdit_->text());
     // The window's tab follows the caption as the name is typed.
-    Shell().SetChildCaption(this, windowTitle());
+    dm_.Shell().SetChildCaption(this, windowTitle());
 }
 
 void TFormAdminRef::FillFields(int select) {
@@ -404,7 +404,7 @@ admin::TAdminRefModel::SaveEnd TFormAdminRef::OkClick() {
     aliasEdit_->setEnabled(model_.IsNewTable());
     FillFields(SelectedField());
     ShowResult(nullptr, saved);
-    return saved.Value();
+    return saved.Detail();
 }
 
 void TFormAdminRef::OpenDescriptionEditor() {

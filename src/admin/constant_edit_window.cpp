@@ -4,6 +4,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "database/db_session.h"
 #include "shell/field_access.h"
 
 #include <QApplication>
@@ -141,7 +142,7 @@ QWidget* TFormAdminConstant::BuildAccessPage() {
 }
 
 bool TFormAdminConstant::Execute(int id, editor::TRecordMode mode, int parent) {
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Open(dm_, id, mode, parent))) {
         deleteLater();
         return false;
@@ -268,7 +269,7 @@ bool TFormAdminConstant::SaveClick() {
     const ModelResult<TField> saved = model_.Save(dm_);
     if (!saved.Ok()) {
         if (saved.Refused()) {
-            const TField field = saved.Value();
+            const TField field = saved.Detail();
             QWidget* control = ControlOf(field);
             pages_->setCurrentIndex(0);
             ShowError(control, saved.Message(), true, -10, 50);
@@ -278,7 +279,7 @@ bool TFormAdminConstant::SaveClick() {
     }
     // The organisation's name is shown in the main window's status bar.
     if (model_.Mirrored().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
-        Shell().ShowOrganisationName(model_.MirroredValue());
+        dm_.Shell().ShowOrganisationName(model_.MirroredValue());
     CloseWindow();
     return true;
 }

@@ -109,7 +109,7 @@ bool TFormAdminProc::SaveClick() {
     model_.Text = editor_->toPlainText();
     const ModelResult<admin::TProcEditModel::Field> saved = model_.Save(dm_);
     if (!saved.Ok()) {
-        const admin::TProcEditModel::Field field = saved.Value();
+        const admin::TProcEditModel::Field field = saved.Detail();
         QWidget* control = field == admin::TProcEditModel::Field::Name      ? nameEdit_
                            : field == admin::TProcEditModel::Field::Comment ? commentEdit_
                                                                             : static_cast<QWidget*>(okButton_);

@@ -190,7 +190,7 @@ bool TFormAdminUserEdit::SaveClick() {
     ReadControls();
     const ModelResult<TField> saved = model_.Save(dm_);
     if (!saved.Ok()) {
-        const TField field = saved.Value();
+        const TField field = saved.Detail();
         QWidget* control = ControlOf(field);
         const bool onPasswordPage = field == TField::Password || field == TField::Repeat;
         pages_->setCurrentIndex(onPasswordPage ? 1 : 0);

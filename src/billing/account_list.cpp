@@ -10,6 +10,7 @@
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
+#include "database/read_rows.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
 
@@ -282,14 +283,10 @@ void TAccountList::SetColumns(std::vector<TAccountColumn> columns) {
 
 bool TAccountList::Open(qint64 keepId) {
     if (!Query) return false;
-    std::unique_ptr<sql::Dataset> rows;
-    try {
-        const sql::Statement list = Query(AccountOrderClause(sortKey_, descending_));
-        rows = dm_.OpenRead(list.lines, list.params);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
-    }
+    ModelResult<std::unique_ptr<sql::Dataset>> read =
+        ReadRows(dm_, [&] { return Query(AccountOrderClause(sortKey_, descending_)); });
+    if (!ShowResult(nullptr, read)) return false;
+    std::unique_ptr<sql::Dataset> rows = std::move(read.Value());
     std::vector<int> widths;
     for (int i = 0; i < model_->columnCount(); ++i) widths.push_back(Grid->columnWidth(i));
     model_->SetRows(std::move(rows));

@@ -157,9 +157,9 @@ QSize TFormBalanceStart::sizeHint() const {
 }
 
 void TFormBalanceStart::Execute() {
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
-    const int mode = Shell().Setting(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
+    const int mode = dm_.Shell().Setting(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
     cbMode->setCurrentIndex(mode);
     factor_ = BalanceFactor(mode);
     editable_ = OpeningEditable(dm_, WorkPeriod());
@@ -168,7 +168,7 @@ void TFormBalanceStart::Execute() {
     PanelOnlyRead->setVisible(!editable_);
     ModelResult<std::vector<TSaldoByService>> services = ReadOpeningServices(dm_);
     ShowResult(nullptr, services);
-    services_ = std::move(services.Value());
+    services_ = services.Ok() ? std::move(services.Value()) : std::vector<TSaldoByService>{};
     BuildServiceFields();
     List->Query = [this](const QString& order) { return sql::Statement{OpeningListLines(services_, order), {}}; };
     BuildOpeningGrid();
@@ -310,7 +310,7 @@ bool TFormBalanceStart::SaveOpening() {
         return false;
     int lines = 0;
     for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
-    Shell().ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
+    dm_.Shell().ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
                                        List->Model()->CellText(List->CurrentRow(), 3),
                                        List->Model()->CellText(List->CurrentRow(), 4), Lang(QStringLiteral("Balance")),
                                        total.Kopecks(), alertLines),
@@ -329,7 +329,7 @@ void TFormBalanceStart::ModeChange(int mode) {
     List->Repaint();
     ShowCurrentOpening();
     ShowResult(nullptr, StoreBalanceMode(dm_, mode));
-    Shell().SetSetting(QStringLiteral("setup.balance_mode"), mode);
+    dm_.Shell().SetSetting(QStringLiteral("setup.balance_mode"), mode);
 }
 
 TOpeningRun TFormBalanceStart::Calculate() {
@@ -370,7 +370,7 @@ TOpeningRun TFormBalanceStart::Calculate() {
         return run;
     }
     StatusPane->setText(CapDone);
-    Shell().ShowAlert(QStringLiteral("Рассчитано %1 лицевых счетов").arg(run.Accounts), windowTitle(), 100);
+    dm_.Shell().ShowAlert(QStringLiteral("Рассчитано %1 лицевых счетов").arg(run.Accounts), windowTitle(), 100);
     if (!run.Notes.isEmpty()) {
         QStringList shown = run.Notes.mid(0, 40);
         if (run.Notes.size() > 40) shown << QStringLiteral("... и еще %1").arg(run.Notes.size() - 40);

@@ -174,11 +174,11 @@ TFormTools::TFormTools(TDbSession& db, QWidget* parent)
 TFormTools::~TFormTools() = default;
 
 void TFormTools::Execute() {
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     for (QComboBox* c : {ComboService1, ComboService2, ComboTariff1, ComboTariff2}) c->clear();
     insertMenu_->clear();
     const ModelResult<TBulkOffer> offer = ReadBulkOffer(dm_);
-    for (const TChoice& service : offer->Services) {
+    for (const TChoice& service : offer.ValueOr().Services) {
         ComboService1->addItem(service.Name, service.Id);
         ComboService2->addItem(service.Name, service.Id);
         insertMenu_->addAction(service.Name)->setData(service.Id);
@@ -186,9 +186,9 @@ void TFormTools::Execute() {
     ShowResult(nullptr, offer);
     ComboService1->setCurrentIndex(-1);
     ComboService2->setCurrentIndex(-1);
-    sortAtOpening_ = offer->StoredSort;
+    sortAtOpening_ = offer.ValueOr().StoredSort;
     // Services that no longer exist leave the order.
-    sortOrder_ = offer->SortOrder;
+    sortOrder_ = offer.ValueOr().SortOrder;
     FillSortList(0);
     const QSignalBlocker block(ComboFunction);
     ComboFunction->setCurrentIndex(-1);
@@ -244,7 +244,7 @@ void TFormTools::LoadTariffs(int group) {
         const QString month = DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(7);
         const ModelResult<std::vector<TTariffChoice>> read = ReadServiceTariffs(dm_, services->currentData().toInt(), month);
         ShowResult(nullptr, read);
-        for (const TTariffChoice& t : read.Value()) tariffs->addItem(t.Text, t.PriceId);
+        for (const TTariffChoice& t : read.ValueOr()) tariffs->addItem(t.Text, t.PriceId);
     }
     tariffs->setCurrentIndex(tariffs->count() > 0 ? 0 : -1);
     UpdateOk();

@@ -15,6 +15,10 @@ TChoices ReadChargedServices(TDbSession& dm) {
     return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_nac`=1")});
 }
 
+ModelResult<TChoices> ChargedServiceChoices(TDbSession& dm) {
+    return Attempt([&] { return ReadChargedServices(dm); });
+}
+
 ModelResult<TChoices> ReadMeteredServices(TDbSession& dm) {
     return Attempt([&] {
         return ReadChoices(dm, {QStringLiteral("select * from `services`"), QStringLiteral("where `flag_pu`=1")});

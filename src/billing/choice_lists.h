@@ -24,3 +24,5 @@ TChoices ReadChoices(TDbSession& dm, const QStringList& lines, const QString& ke
 // server's message when they cannot be read).
 TChoices ReadChargedServices(TDbSession& dm);
 ModelResult<TChoices> ReadMeteredServices(TDbSession& dm);
+// The charged services for a window, refused with the server's message when they cannot be read.
+ModelResult<TChoices> ChargedServiceChoices(TDbSession& dm);

@@ -64,11 +64,9 @@ TFormPlatSetupDelete::TFormPlatSetupDelete(TDbSession& dm, QWidget* owner) : QDi
 
 void TFormPlatSetupDelete::FormShow() {
     QList<TCheckEntry> entries;
-    try {
-        for (const TChoice& service : ReadChargedServices(dm_)) entries << TCheckEntry{service.Id, service.Name, true};
-    } catch (const sql::Error& e) {
-        ShowError(this, e.Message());
-    }
+    const ModelResult<TChoices> services = ChargedServiceChoices(dm_);
+    ShowResult(this, services);
+    for (const TChoice& service : services.ValueOr()) entries << TCheckEntry{service.Id, service.Name, true};
     services_.SetEntries(entries);
     if (!entries.isEmpty()) NacUsl->setCurrentIndex(services_.index(0, 0));
     SetChoice(0);

@@ -298,7 +298,7 @@ void TFormEndMonth::RunControlStage() {
     if (cbArc->isChecked()) StartArchive();
     const ModelResult<TMonthClosing::Result> run = closing_->RunControlStage();
     ShowResult(this, run, CapError + QStringLiteral("!!!\n\r"));
-    const TMonthClosing::Result result = run.Value();
+    const TMonthClosing::Result result = run.ValueOr();
     running_ = false;
     QApplication::restoreOverrideCursor();
     Progress->setValue(0);
@@ -387,7 +387,7 @@ void TFormEndMonth::RunWriteStage() {
         };
     }
     const ModelResult<TMonthClosing::Result> run = closing_->RunWriteStage();
-    const TMonthClosing::Result result = run.Value();
+    const TMonthClosing::Result result = run.ValueOr();
     closing_->BeforeWrites = closing_->BeforeCommit = nullptr;
     running_ = false;
     QApplication::restoreOverrideCursor();

@@ -3,10 +3,10 @@
 #include "billing/meter_captions.h"
 #include "common/captions.h"
 #include "common/dates.h"
-#include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
+#include "database/read_rows.h"
 #include "database/write_exec.h"
 #include "platform/tdatetime.h"
 
@@ -114,12 +114,13 @@ void TMeterListModel::Setup(const QString& kind, const TAccess& access, qint64 o
 
 void TMeterListModel::LoadMeters() {
     meterRow_ = -1;
-    try {
-        const sql::Statement list = MeterListSql(tables_.Meters, ownerId_);
-        meters_ = dm_.OpenRead(list.lines, list.params);
-    } catch (const sql::Error& e) {
+    const sql::Statement list = MeterListSql(tables_.Meters, ownerId_);
+    ModelResult<std::unique_ptr<sql::Dataset>> read = ReadRows(dm_, list.lines, list.params);
+    if (read.Ok()) {
+        meters_ = std::move(read.Value());
+    } else {
         meters_.reset();
-        ShowError(nullptr, e.Message());
+        readFailure_ = read.Message();
     }
     if (MeterCount() > 0) meterRow_ = 0;
     LoadReadings();
@@ -129,12 +130,10 @@ void TMeterListModel::LoadReadings() {
     readingRow_ = -1;
     readings_.reset();
     if (meterRow_ < 0) return;
-    try {
-        const sql::Statement list = ReadingListSql(tables_.Readings, MeterId());
-        readings_ = dm_.OpenRead(list.lines, list.params);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    const sql::Statement list = ReadingListSql(tables_.Readings, MeterId());
+    ModelResult<std::unique_ptr<sql::Dataset>> read = ReadRows(dm_, list.lines, list.params);
+    if (read.Ok()) readings_ = std::move(read.Value());
+    else readFailure_ = read.Message();
     readingRow_ = ReadingCount() - 1;
 }
 
@@ -301,7 +300,7 @@ void TMeterListModel::RecalcVolumesFrom(sql::Connection& c, qint64 meterId, qint
     }
 }
 
-ModelResult<TMeterListModel::SaveEnd> TMeterListModel::Save(const TReadingEntry& entry) {
+ModelResult<TMeterListModel::SaveEnd> TMeterListModel::Save(const TReadingEntry& entry, bool rollOverAgreed) {
     savedId_ = 0;
     const auto shown = [](SaveEnd end) { return ModelResult<SaveEnd>(WriteResult::AlreadyShown(), end); };
     if (!dm_.ServerAlive()) return shown(SaveEnd::Failed);
@@ -321,8 +320,8 @@ ModelResult<TMeterListModel::SaveEnd> TMeterListModel::Save(const TReadingEntry&
         double typed = 0;
         volume = ParseMeterNumber(entry.Volume, typed) ? typed : 0;
     }
-    if (check.Kind == TReadingCheck::RollOver && !ConfirmRollOver(nullptr, check.Volume, Scale().Decimals()))
-        return shown(SaveEnd::Declined);
+    if (check.Kind == TReadingCheck::RollOver && !rollOverAgreed)
+        return {WriteResult::Refusal(RollOverQuestion(check.Volume, Scale().Decimals())), SaveEnd::RollOverUnconfirmed};
 
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return shown(SaveEnd::Failed);
@@ -355,35 +354,40 @@ ModelResult<TMeterListModel::SaveEnd> TMeterListModel::Save(const TReadingEntry&
     return SaveEnd::Saved;
 }
 
-ModelResult<TMeterListModel::DeleteEnd> TMeterListModel::DeleteMeter() {
-    // A stop the user has seen already (the session's box, the warning, the question answered No).
-    const auto shown = [] { return ModelResult<DeleteEnd>(WriteResult::AlreadyShown(), DeleteEnd::NotDeleted); };
-    if (MeterCount() == 0 || !access_.Delete) return shown();
-    if (!dm_.ServerAlive()) return shown();
-    const qint64 id = MeterId();
-    // The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share
-    // mode"), so that no other workstation can add a reading between the check and the delete.
-    const sql::Statement countReadings{
-        {QStringLiteral("select count(*) as `n` from %1 where `idowner`=:meter").arg(sql::QuoteName(tables_.Readings.toLower()))},
-        {{QStringLiteral("meter"), id}}};
+// The meter's readings, counted again inside the deleting transaction with the range locked ("lock in share mode"),
+// so that no other workstation can add a reading between the check and the delete.
+static sql::Statement CountReadingsSql(const QString& readings, qint64 meter) {
+    return {{QStringLiteral("select count(*) as `n` from %1 where `idowner`=:meter").arg(sql::QuoteName(readings.toLower()))},
+            {{QStringLiteral("meter"), meter}}};
+}
+
+static const QString kMeterHasReadings = QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!");
+
+ModelResult<TMeterListModel::TQuestion> TMeterListModel::DeleteMeterQuestion() const {
+    if (MeterCount() == 0 || !access_.Delete) return WriteResult::AlreadyShown();
+    if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
+    const sql::Statement countReadings = CountReadingsSql(tables_.Readings, MeterId());
     qint64 readings = 0;
     try {
         auto ds = dm_.OpenRead(countReadings.lines, countReadings.params);
         readings = ds->AsInteger("n");
     } catch (const sql::Error& e) {
-        return {WriteResult::Refusal(e.Message()), DeleteEnd::NotCounted};
+        return WriteResult::Refusal(e.Message());
     }
-    const auto warnReadings = [] {
-        ShowWarning(nullptr, QStringLiteral("Нельзя удалять прибор учета, \rесли по нему уже есть показания!!!"));
-    };
-    if (readings > 0) {
-        warnReadings();
-        return shown();
-    }
-    if (!AskYesNo(nullptr, QStringLiteral(" Подтвердите удаление прибора учета № %1 по услуге \"%2\" !")
-                               .arg(MeterNumber())
-                               .arg(ServiceName())))
-        return shown();
+    if (readings > 0) return {WriteResult::Refusal(kMeterHasReadings), TQuestion{{}, true}};
+    return TQuestion{QStringLiteral(" Подтвердите удаление прибора учета № %1 по услуге \"%2\" !")
+                         .arg(MeterNumber())
+                         .arg(ServiceName()),
+                     false};
+}
+
+ModelResult<TMeterListModel::DeleteEnd> TMeterListModel::DeleteMeter() {
+    // A stop the user has seen already (the session's box, the warning).
+    const auto shown = [] { return ModelResult<DeleteEnd>(WriteResult::AlreadyShown(), DeleteEnd::NotDeleted); };
+    if (MeterCount() == 0 || !access_.Delete) return shown();
+    const qint64 id = MeterId();
+    const sql::Statement countReadings = CountReadingsSql(tables_.Readings, id);
+    qint64 readings = 0;
     const int row = meterRow_;
     sql::Connection* c = dm_.ConnectionOk();
     if (!c) return shown();
@@ -399,10 +403,7 @@ ModelResult<TMeterListModel::DeleteEnd> TMeterListModel::DeleteMeter() {
                 DeleteEnd::NotDeleted};
     }
     // A reading added by another workstation since the first count: nothing was deleted.
-    if (readings > 0) {
-        warnReadings();
-        return shown();
-    }
+    if (readings > 0) return {WriteResult::Refusal(kMeterHasReadings), DeleteEnd::HasReadings};
     LoadMeters();
     if (MeterCount() > 0) {
         meterRow_ = -1;
@@ -411,18 +412,21 @@ ModelResult<TMeterListModel::DeleteEnd> TMeterListModel::DeleteMeter() {
     return DeleteEnd::Deleted;
 }
 
-ModelResult<> TMeterListModel::DeleteReading(bool archiveChecked) {
+ModelResult<TMeterListModel::TQuestion> TMeterListModel::DeleteReadingQuestion(bool archiveChecked) const {
     if (ReadingCount() == 0 || readingRow_ < 0) return WriteResult::AlreadyShown();
     if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
-    if (!PanelEditable(archiveChecked)) {
-        ShowWarning(nullptr, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
-        return WriteResult::AlreadyShown();
-    }
-    if (!AskYesNo(nullptr, QStringLiteral(" Пожалуйста, подтвердите удаление показания счетчика № %1\r по услуге "
-                                          "\"%2\" от %3 !")
-                               .arg(MeterNumber())
-                               .arg(ServiceName(), DateToStr(ReadingDate()))))
-        return WriteResult::AlreadyShown();
+    if (!PanelEditable(archiveChecked))
+        return {WriteResult::Refusal(QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!")),
+                TQuestion{{}, true}};
+    return TQuestion{QStringLiteral(" Пожалуйста, подтвердите удаление показания счетчика № %1\r по услуге "
+                                    "\"%2\" от %3 !")
+                         .arg(MeterNumber())
+                         .arg(ServiceName(), DateToStr(ReadingDate())),
+                     false};
+}
+
+ModelResult<> TMeterListModel::DeleteReading() {
+    if (ReadingCount() == 0 || readingRow_ < 0) return WriteResult::AlreadyShown();
     const int row = readingRow_;
     const qint64 id = ReadingId(), meterId = MeterId();
     const double value = ReadingValue();
@@ -435,21 +439,24 @@ ModelResult<> TMeterListModel::DeleteReading(bool archiveChecked) {
     return {};
 }
 
-ModelResult<> TMeterListModel::MoveMeter(int step) {
+ModelResult<TMeterListModel::TQuestion> TMeterListModel::MoveMeterQuestion(int step) const {
     const int other = meterRow_ + step;
     if (!access_.Edit || meterRow_ < 0 || other < 0 || other >= MeterCount()) return WriteResult::AlreadyShown();
     if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();
-    if (IntAt(meters_.get(), other, "service") != MeterService()) {
-        ShowWarning(nullptr, QStringLiteral("Можно изменить порядок ПУ в пределах одной услуги!"));
-        return WriteResult::AlreadyShown();
-    }
+    if (IntAt(meters_.get(), other, "service") != MeterService())
+        return {WriteResult::Refusal(QStringLiteral("Можно изменить порядок ПУ в пределах одной услуги!")), TQuestion{{}, true}};
+    return TQuestion{QStringLiteral("Хотите изменить нумерацию приборов учета %1,%2\rпо услуге \"%3\" ?")
+                         .arg(MeterNumber())
+                         .arg(IntAt(meters_.get(), other, "number"))
+                         .arg(ServiceName()),
+                     false};
+}
+
+ModelResult<> TMeterListModel::MoveMeter(int step) {
+    const int other = meterRow_ + step;
+    if (!access_.Edit || meterRow_ < 0 || other < 0 || other >= MeterCount()) return WriteResult::AlreadyShown();
     const qint64 id = MeterId(), otherId = IntAt(meters_.get(), other, "id");
     const int number = MeterNumber(), otherNumber = static_cast<int>(IntAt(meters_.get(), other, "number"));
-    if (!AskYesNo(nullptr, QStringLiteral("Хотите изменить нумерацию приборов учета %1,%2\rпо услуге \"%3\" ?")
-                               .arg(number)
-                               .arg(otherNumber)
-                               .arg(ServiceName())))
-        return WriteResult::AlreadyShown();
     const WriteResult written =
         WriteAll({MeterNumberSql(tables_.Meters, id, otherNumber), MeterNumberSql(tables_.Meters, otherId, number)},
                  QStringLiteral("ErrCorTableEntries"), tables_.Meters);

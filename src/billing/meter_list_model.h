@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TDbSession;
 
@@ -66,7 +67,7 @@ public:
     // Set while a new reading is entered (Add), clear while one is corrected.
     bool Adding = false;
 
-    // ---- the lists (a failed read is shown and leaves the list empty)
+    // ---- the lists (a failed read leaves the list empty and its message for TakeReadFailure)
     void LoadMeters();
     // The readings of the selected meter; the selection goes to the last reading.
     void LoadReadings();
@@ -78,6 +79,12 @@ public:
     int MeterRow() const { return meterRow_; }
     int ReadingRow() const { return readingRow_; }
     void SelectMeter(int row);
+    // Why the last read of a list failed, once: Refused with the server's message, done when the reads succeeded.
+    // The window shows it after showing the lists.
+    ModelResult<> TakeReadFailure() {
+        if (readFailure_.isEmpty()) return {};
+        return WriteResult::Refusal(std::exchange(readFailure_, QString()));
+    }
     void SelectReading(int row);
     bool SelectMeterById(qint64 id);
     bool SelectReadingById(qint64 id);
@@ -123,7 +130,8 @@ public:
     // ---- writes
     // How a save of the entry ended; a result that is not done carries Declined (the entry was judged and not
     // taken: its field gets the focus) or Failed as its detail.
-    enum class SaveEnd { Saved, Declined, Failed };
+    // RollOverUnconfirmed: not saved, the message is the roll-over question; a Yes saves with RollOverAgreed.
+    enum class SaveEnd { Saved, Declined, Failed, RollOverUnconfirmed };
     // Saves the entry (insert while adding, else update of the selected reading). The field of the input mode is
     // judged by the one reading rule (meter_volume.h): a text that is no valid reading is refused with its reason
     // (declined); a value that went the wrong way is saved only after the roll-over question (default No; No
@@ -132,19 +140,31 @@ public:
     // the working month recalculates the volumes of that reading and every later one, in the same transaction.
     // A refused write is refused with "<caption> "<table>". <error> <server's message>" (Failed).
     // On success the readings are read again with the saved one selected.
-    ModelResult<SaveEnd> Save(const TReadingEntry& entry);
+    ModelResult<SaveEnd> Save(const TReadingEntry& entry, bool rollOverAgreed = false);
     qint64 LastSavedId() const { return savedId_; }
-    // Where a delete of a meter stopped: at the count of its readings (the server's message, for an error box) or
-    // at the delete itself ("<caption> "<table>". <error> <message>", for a plain box).
-    enum class DeleteEnd { Deleted, NotCounted, NotDeleted };
-    // Deletes the selected meter (none with readings: the model warns and the result is shown already; a No to the
-    // question is shown already too); the selection moves to the row before. Done when the row was deleted.
+    // Where a delete of a meter stopped: at the delete itself ("<caption> "<table>". <error> <message>", for a plain
+    // box), or at a reading added meanwhile (HasReadings, for a warning box).
+    enum class DeleteEnd { Deleted, NotDeleted, HasReadings };
+    // The question a step asks before it changes the lists (done), or why it cannot be taken: Refused with the
+    // message, to be shown as a warning when the detail's Warning is set, else as an error.
+    struct TQuestion {
+        QString Text;
+        bool Warning = false;
+    };
+    // The first step of a delete of the selected meter: its readings are counted (none may be there).
+    ModelResult<TQuestion> DeleteMeterQuestion() const;
+    // Deletes the selected meter after the Yes to DeleteMeterQuestion's question; the selection moves to the row before.
+    // Done when the row was deleted; a reading added meanwhile refuses it (HasReadings).
     ModelResult<DeleteEnd> DeleteMeter();
-    // Deletes the selected reading (only one the panel may change), after the question; the selection moves to the
-    // row before. Done when a row was deleted; a refused delete carries its message.
-    ModelResult<> DeleteReading(bool archiveChecked);
-    // Swaps the numbers of the selected meter and its neighbour above (-1) or below (+1), which must be of the same
-    // service; the selection stays on the moved meter. Done when swapped; a refused swap carries its message.
+    // The first step of a delete of the selected reading: only one the panel may change.
+    ModelResult<TQuestion> DeleteReadingQuestion(bool archiveChecked) const;
+    // Deletes the selected reading after the Yes; the selection moves to the row before. Done when a row was
+    // deleted; a refused delete carries its message.
+    ModelResult<> DeleteReading();
+    // The first step of a swap: the neighbour must be of the same service.
+    ModelResult<TQuestion> MoveMeterQuestion(int step) const;
+    // Swaps the numbers of the selected meter and its neighbour above (-1) or below (+1) after the Yes; the
+    // selection stays on the moved meter. Done when swapped; a refused swap carries its message.
     ModelResult<> MoveMeter(int step);
 
 private:
@@ -165,4 +185,5 @@ private:
     int meterRow_ = -1;
     int readingRow_ = -1;
     qint64 savedId_ = 0;
+    QString readFailure_;  // the message of the last failed read of a list, until taken
 };

@@ -331,16 +331,16 @@ void TFormCount::BuildControls() {
 }
 
 QString TFormCount::Caption() const {
-    const ModelResult<QString> owner = model_.OwnerCaption(Shell().CurrentAccount().Code, Shell().CurrentAccount().Holder);
+    const ModelResult<QString> owner = model_.OwnerCaption(dm_.Shell().CurrentAccount().Code, dm_.Shell().CurrentAccount().Holder);
     ShowResult(nullptr, owner);
-    return MeterCaption("Мetering:") + QStringLiteral(" ") + owner.Value();
+    return MeterCaption("Мetering:") + QStringLiteral(" ") + owner.ValueOr();
 }
 
 void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 ownerId) {
     model_.Setup(kind, access, ownerId);
     model_.Adding = false;
     dm_.TakeChange();
-    model_.Mode = Shell().Setting(model_.Tables().Flat() ? QStringLiteral("count.flat")
+    model_.Mode = dm_.Shell().Setting(model_.Tables().Flat() ? QStringLiteral("count.flat")
                                                                 : QStringLiteral("count.house"))
                       .toInt() == 1
                       ? TMeterListModel::VolumeMode
@@ -383,6 +383,7 @@ void TFormCount::ShowReadings() {
     if (model_.ReadingRow() >= 0) ReadingGrid->setCurrentIndex(readingModel_->index(model_.ReadingRow(), 0));
     loaded_ = was;
     ShowCurrentReading();
+    ShowResult(nullptr, model_.TakeReadFailure());
 }
 
 void TFormCount::OnReadingRowChanged(int row) {
@@ -472,10 +473,11 @@ void TFormCount::EditMeter() {
 
 void TFormCount::DeleteMeter() {
     if (!ActDelete->isEnabled()) return;
+    if (!Confirmed(model_.DeleteMeterQuestion())) return;
     const auto deleted = model_.DeleteMeter();
-    // A refused count is an error; a refused delete is told in a plain box.
+    // A reading added meanwhile is a warning; a refused delete is told in a plain box.
     if (deleted.Refused()) {
-        if (deleted.Value() == TMeterListModel::DeleteEnd::NotCounted) ShowError(nullptr, deleted.Message());
+        if (deleted.Detail() == TMeterListModel::DeleteEnd::HasReadings) ShowWarning(nullptr, deleted.Message());
         else ShowMessage(deleted.Message());
     }
     if (deleted.Ok()) ShowMeters(0);
@@ -489,11 +491,20 @@ void TFormCount::OpenReport() {
 }
 
 void TFormCount::MoveUp() {
-    if (ActUp->isEnabled()) ShowWritten(model_.MoveMeter(-1), [this] { ShowMeters(0); });
+    if (ActUp->isEnabled() && Confirmed(model_.MoveMeterQuestion(-1))) ShowWritten(model_.MoveMeter(-1), [this] { ShowMeters(0); });
 }
 
 void TFormCount::MoveDown() {
-    if (ActDown->isEnabled()) ShowWritten(model_.MoveMeter(1), [this] { ShowMeters(0); });
+    if (ActDown->isEnabled() && Confirmed(model_.MoveMeterQuestion(1))) ShowWritten(model_.MoveMeter(1), [this] { ShowMeters(0); });
+}
+
+// The question of a change's first step, asked; why it cannot be taken, shown (a warning, or an error). True on Yes.
+bool TFormCount::Confirmed(const ModelResult<TMeterListModel::TQuestion>& asked) {
+    if (asked.Refused()) {
+        if (asked.Detail().Warning) ShowWarning(nullptr, asked.Message());
+        else ShowError(nullptr, asked.Message());
+    }
+    return asked.Ok() && AskYesNo(nullptr, asked->Text);
 }
 
 // A refused change of the lists is told in a plain box; a done one shows the lists again.
@@ -523,7 +534,8 @@ void TFormCount::EditReading() {
 
 void TFormCount::DeleteReading() {
     if (!ActDeleteReading->isEnabled() || model_.ReadingCount() == 0) return;
-    ShowWritten(model_.DeleteReading(CheckArchive->isChecked()), [this] { ShowReadings(); });
+    if (Confirmed(model_.DeleteReadingQuestion(CheckArchive->isChecked())))
+        ShowWritten(model_.DeleteReading(), [this] { ShowReadings(); });
 }
 
 void TFormCount::CancelEntry() {
@@ -579,9 +591,16 @@ bool TFormCount::SaveReading() {
     e.Value = EditValue->text();
     e.Volume = EditVolume->text();
     e.Note = EditNote->text();
-    const auto saved = model_.Save(e);
+    auto saved = model_.Save(e);
+    if (saved.Refused() && saved.Detail() == TMeterListModel::SaveEnd::RollOverUnconfirmed) {
+        if (!AskYesNoDefaultNo(nullptr, saved.Message())) {
+            ModeField()->setFocus();
+            return false;
+        }
+        saved = model_.Save(e, true);
+    }
     if (!ShowResult(nullptr, saved)) {
-        if (saved.Value() == TMeterListModel::SaveEnd::Declined) ModeField()->setFocus();
+        if (saved.Detail() == TMeterListModel::SaveEnd::Declined) ModeField()->setFocus();
         return false;
     }
     ShowReadings();
@@ -647,7 +666,7 @@ bool TFormCount::CommandEnabled(const QString& key) const {
 }
 
 void TFormCount::closeEvent(QCloseEvent* event) {
-    Shell().SetSetting(model_.Tables().Flat() ? QStringLiteral("count.flat") : QStringLiteral("count.house"),
+    dm_.Shell().SetSetting(model_.Tables().Flat() ? QStringLiteral("count.flat") : QStringLiteral("count.house"),
                             model_.Mode);
     TWorkWindow::closeEvent(event);
 }

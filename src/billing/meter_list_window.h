@@ -81,6 +81,7 @@ protected:
 private:
     // A refused change of the lists in a plain box; Shown runs when it was written.
     void ShowWritten(const ModelResult<>& written, const std::function<void()>& shown);
+    bool Confirmed(const ModelResult<TMeterListModel::TQuestion>& asked);
     // ---- controls
     QToolBar* MeterBar = nullptr;
     QAction* ActNew = nullptr;

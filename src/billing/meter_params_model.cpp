@@ -6,7 +6,6 @@
 #include "common/dates.h"
 #include "common/field_types.h"
 #include "common/lang.h"
-#include "common/messages.h"
 #include "common/numbers.h"
 #include "common/service_list.h"
 #include "common/shell_services.h"
@@ -101,7 +100,7 @@ QStringList MeterNumbersSql(const QString& meterTable) {
 
 TMeterParamsModel::TMeterParamsModel(TDbSession& dm) : dm_(dm) {}
 
-bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId,
+ModelResult<QString> TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId,
                               qint64 ownerId) {
     edit_ = mode == editor::TRecordMode::Edit;
     tables_ = MeterTablesOf(kind);
@@ -122,11 +121,9 @@ bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qin
             auto ds = dm_.OpenRead({QStringLiteral("select * from %1").arg(sql::QuoteName(tables_.Meters.toLower())),
                                     QStringLiteral("where `id`=:id")},
                                    {{QStringLiteral("id"), meterId_}});
-            if (ds->IsEmpty()) {
-                ShowError(nullptr, Lang(QStringLiteral("NotFound")) + QStringLiteral(" ") +
-                                       QString::number(meterId_));
-                return false;
-            }
+            if (ds->IsEmpty())
+                return WriteResult::Refusal(Lang(QStringLiteral("NotFound")) + QStringLiteral(" ") +
+                                            QString::number(meterId_));
             TMeterPassport& p = Passport;
             p.Number = static_cast<int>(ds->AsInteger("number"));
             p.Service = static_cast<int>(ds->AsInteger("service"));
@@ -151,16 +148,16 @@ bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qin
             p.Comment = ds->AsString("comment");
             p.Class = ds->AsString("class");
             p.AccGisPu = ds->AsString("accgispu");
-            return true;
+            return QString();
         }
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
     Passport.DateStart = WorkPeriodDate(QStringLiteral("min"));
     Passport.Service = serviceId > 0 ? serviceId : (Services.empty() ? 0 : Services.front().Id);
-    if (Passport.Service > 0) ChooseService(Passport.Service, true);
-    return true;
+    if (Passport.Service > 0)
+        if (const ModelResult<> chosen = ChooseService(Passport.Service, true); chosen.Refused()) return chosen.Message();
+    return QString();
 }
 
 const TMeteredService* TMeterParamsModel::ServiceOf(int serviceId) const {
@@ -169,24 +166,28 @@ const TMeteredService* TMeterParamsModel::ServiceOf(int serviceId) const {
     return nullptr;
 }
 
-int TMeterParamsModel::SetNumber(int serviceId) {
-    try {
+ModelResult<int> TMeterParamsModel::SetNumber(int serviceId) {
+    return Attempt([&] {
         auto ds = dm_.OpenRead(MeterNumbersSql(tables_.Meters),
                                {{QStringLiteral("owner"), ownerId_}, {QStringLiteral("service"), serviceId}});
         if (ds->IsEmpty()) return 1;
         ds->Last();
         return static_cast<int>(ds->AsInteger("number")) + 1;
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return 1;
-    }
+    });
 }
 
-void TMeterParamsModel::ChooseService(int serviceId, bool leaving) {
+ModelResult<> TMeterParamsModel::ChooseService(int serviceId, bool leaving) {
     Passport.Service = serviceId;
-    if (New()) Passport.Number = SetNumber(serviceId);
+    ModelResult<> read;
+    if (New()) {
+        // An unreadable list numbers the meter 1.
+        const ModelResult<int> number = SetNumber(serviceId);
+        Passport.Number = number.ValueOr(1);
+        read = number.Status();
+    }
     if (leaving && New())
         if (const TMeteredService* s = ServiceOf(serviceId)) Passport.IntCheck = s->PuYear;
+    return read;
 }
 
 QString TMeterParamsModel::fDay(int n) {

@@ -69,9 +69,9 @@ public:
     explicit TMeterParamsModel(TDbSession& dm);
 
     // New: a new meter of the owner (service preselected when above 0); Edit: the meter MeterId (a copy is not
-    // offered: it opens as new). Reads the lists and the passport; false (after the message) when they cannot be
-    // read.
-    bool Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId);
+    // offered: it opens as new). Reads the lists and the passport; Refused with the message when they cannot be
+    // read. Done with the message of a new meter's number that could not be read (it is 1 then), else empty.
+    ModelResult<QString> Setup(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId);
     bool New() const { return !edit_; }
     const TMeterTables& Tables() const { return tables_; }
     qint64 OwnerId() const { return ownerId_; }
@@ -82,10 +82,11 @@ public:
     TMeterPassport Passport;
 
     // The owner's highest number of the service + 1 (gaps are not filled), 1 for the first meter.
-    int SetNumber(int serviceId);
+    // Refused with the server's message when the numbers cannot be read.
+    ModelResult<int> SetNumber(int serviceId);
     // A service was chosen: the number follows it; when the lookup is left a new meter also takes the service's
     // check interval.
-    void ChooseService(int serviceId, bool leaving);
+    ModelResult<> ChooseService(int serviceId, bool leaving);
     const TMeteredService* ServiceOf(int serviceId) const;
 
     // The tariff hints shown while the number is 1: the metered tariff of the service ("Использовать тариф ...",

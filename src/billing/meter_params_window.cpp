@@ -168,7 +168,7 @@ void TFormCountParm::BuildControls() {
     connect(cancel, &QPushButton::clicked, this, [this] { CloseWindow(); });
     connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
     connect(ComboService, qOverload<int>(&QComboBox::activated), this, [this] {
-        model_.ChooseService(ComboService->currentData().toInt(), false);
+        ShowResult(nullptr, model_.ChooseService(ComboService->currentData().toInt(), false));
         EditNumber->setText(QString::number(model_.Passport.Number));
         ShowTariffPanel();
     });
@@ -197,7 +197,9 @@ QList<QLineEdit*> TFormCountParm::DateFields() const {
 
 bool TFormCountParm::Execute(editor::TRecordMode mode, const QString& kind, qint64 meterId, int serviceId, qint64 ownerId,
                              const QString& reason) {
-    if (!model_.Setup(mode, kind, meterId, serviceId, ownerId)) return false;
+    const ModelResult<QString> opened = model_.Setup(mode, kind, meterId, serviceId, ownerId);
+    if (!ShowResult(nullptr, opened)) return false;
+    if (!opened->isEmpty()) ShowError(nullptr, opened.Value());
     if (!reason.isEmpty() && model_.Passport.ReasonOff.isEmpty()) model_.Passport.ReasonOff = reason;
     FillControls();
     EditSn->setFocus();
@@ -287,7 +289,7 @@ void TFormCountParm::ServiceLeft() {
         QTimer::singleShot(0, ComboService, [c = ComboService] { c->setFocus(); });
         return;
     }
-    model_.ChooseService(ComboService->currentData().toInt(), true);
+    ShowResult(nullptr, model_.ChooseService(ComboService->currentData().toInt(), true));
     EditNumber->setText(QString::number(model_.Passport.Number));
     SpinIntCheck->setValue(model_.Passport.IntCheck);
     ShowTariffPanel();

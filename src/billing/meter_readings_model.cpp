@@ -3,11 +3,11 @@
 #include "billing/meter_captions.h"
 #include "common/captions.h"
 #include "common/dates.h"
-#include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/open_month.h"
+#include "database/read_rows.h"
 #include "database/lookups.h"
 #include "database/tariffs.h"
 #include "database/write_exec.h"
@@ -91,13 +91,12 @@ QString TMeterEntryModel::Caption() const {
 
 bool TMeterEntryModel::SetAccount(const QString& code) {
     const QString padded = TLookups::Ret_acc(code.trimmed(), true);
-    std::unique_ptr<sql::Dataset> ds;
-    try {
-        ds = dm_.OpenRead(EntryAccountSql(), {{QStringLiteral("code"), padded}});
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    ModelResult<std::unique_ptr<sql::Dataset>> read = ReadRows(dm_, EntryAccountSql(), {{QStringLiteral("code"), padded}});
+    if (!read.Ok()) {
+        readFailure_ = read.Message();
         return false;
     }
+    std::unique_ptr<sql::Dataset> ds = std::move(read.Value());
     if (ds->IsEmpty()) return false;
     code_ = padded;
     accountId_ = ds->AsInteger("id");
@@ -107,25 +106,23 @@ bool TMeterEntryModel::SetAccount(const QString& code) {
 }
 
 QString TMeterEntryModel::NeighbourCode(bool next) {
-    try {
+    const ModelResult<QString> code = Attempt([&] {
         auto ds = dm_.OpenRead(NeighbourAccountSql(next), {{QStringLiteral("code"), code_}});
         return ds->IsEmpty() ? QString() : ds->AsString("AccCode");
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-        return {};
-    }
+    });
+    if (!code.Ok()) readFailure_ = code.Message();
+    return code.ValueOr();
 }
 
 void TMeterEntryModel::BuildRows() {
     Rows.clear();
     ClosedCount = 0;
-    std::unique_ptr<sql::Dataset> ds;
-    try {
-        ds = dm_.OpenRead(EntryMetersSql(), {{QStringLiteral("owner"), accountId_}});
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    ModelResult<std::unique_ptr<sql::Dataset>> read = ReadRows(dm_, EntryMetersSql(), {{QStringLiteral("owner"), accountId_}});
+    if (!read.Ok()) {
+        readFailure_ = read.Message();
         return;
     }
+    std::unique_ptr<sql::Dataset> ds = std::move(read.Value());
     const auto& cache = dm_.Month().Tariffs;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         // A meter with any date of disconnection (even 30.12.1899) is closed: it is only counted.
@@ -173,13 +170,13 @@ void TMeterEntryModel::LoadRowMonth(MeterEntryRow& row, bool afterMonthChange) {
     row.Previous.reset();
     row.PreviousDate = 0;
     row.NoPreviousShown = false;
-    std::unique_ptr<sql::Dataset> ds;
-    try {
-        ds = dm_.OpenRead(EntryMonthSql(), {{QStringLiteral("meter"), row.MeterId}, {QStringLiteral("month"), month_}});
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    ModelResult<std::unique_ptr<sql::Dataset>> read =
+        ReadRows(dm_, EntryMonthSql(), {{QStringLiteral("meter"), row.MeterId}, {QStringLiteral("month"), month_}});
+    if (!read.Ok()) {
+        readFailure_ = read.Message();
         return;
     }
+    std::unique_ptr<sql::Dataset> ds = std::move(read.Value());
     const int n = ds->RecordCount();
     const int month = ds->FieldIndex(QStringLiteral("date_month"));
     const int id = ds->FieldIndex(QStringLiteral("id"));
@@ -251,13 +248,12 @@ MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
     MeterEntryInfo info;
     info.Message = message;
     info.Stored = stored;
-    std::unique_ptr<sql::Dataset> ds;
-    try {
-        ds = dm_.OpenRead(EntryAccountSql(), {{QStringLiteral("code"), code_}});
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+    ModelResult<std::unique_ptr<sql::Dataset>> read = ReadRows(dm_, EntryAccountSql(), {{QStringLiteral("code"), code_}});
+    if (!read.Ok()) {
+        readFailure_ = read.Message();
         return info;
     }
+    std::unique_ptr<sql::Dataset> ds = std::move(read.Value());
     if (ds->IsEmpty()) return info;
     info.AccountFound = true;
     info.Holder = QStringLiteral("%1 %2 %3")
@@ -301,8 +297,52 @@ MeterEntryInfo TMeterEntryModel::Info(const QString& message, bool stored) {
     return info;
 }
 
+std::optional<TMeterEntryModel::TStoreQuestion> TMeterEntryModel::NextQuestion() {
+    asked_.reset();
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const MeterEntryRow& row = Rows[i];
+        const int index = static_cast<int>(i);
+        const TReadingCheck check = row.Check();
+        if (check.Refused()) return std::nullopt;
+        if (check.Kind == TReadingCheck::RollOver && !rollOversAgreed_.count(index))
+            return asked_ = TStoreQuestion{index, true, RollOverQuestion(check.Volume, row.Decimals)};
+        if (check.Value <= 0 && row.CurrentValue > 0 && row.ReadingId > 0 && !deletesAnswered_.count(index))
+            return asked_ = TStoreQuestion{index, false,
+                                           QStringLiteral("Удалить показание за %1 %2?")
+                                               .arg(MonthName(month_.mid(4, 2).toInt(), false).toLower(), month_.left(4))};
+    }
+    return std::nullopt;
+}
+
+bool TMeterEntryModel::Answer(bool yes) {
+    if (!asked_) return true;
+    const TStoreQuestion q = *std::exchange(asked_, std::nullopt);
+    MeterEntryRow& row = Rows[static_cast<size_t>(q.Row)];
+    if (q.RollOver) {
+        if (yes) {
+            rollOversAgreed_.insert(q.Row);
+            return true;
+        }
+        FailedRow = q.Row;
+        rollOversAgreed_.clear();
+        deletesAnswered_.clear();
+        return false;
+    }
+    if (yes) {
+        deletesAnswered_.insert(q.Row);
+    } else {
+        // Kept: the stored value comes back into the row.
+        row.Value = MeterNumberText(row.CurrentValue, row.Decimals);
+        Recalc(row);
+    }
+    return true;
+}
+
 ModelResult<> TMeterEntryModel::Store() {
     FailedRow = -1;
+    // What was agreed holds for this store only.
+    const std::set<int> agreed = std::exchange(rollOversAgreed_, {});
+    deletesAnswered_.clear();
     // The rows are judged before anything is written: a typo never reaches the base.
     for (size_t i = 0; i < Rows.size(); ++i) {
         MeterEntryRow& row = Rows[i];
@@ -312,16 +352,9 @@ ModelResult<> TMeterEntryModel::Store() {
             FailedRow = static_cast<int>(i);
             return WriteResult::Refusal(MeterReadingRefusal(check, row.Scale));
         }
-        if (check.Kind == TReadingCheck::RollOver && !ConfirmRollOver(nullptr, check.Volume, row.Decimals)) {
+        if (check.Kind == TReadingCheck::RollOver && !agreed.count(static_cast<int>(i))) {
             FailedRow = static_cast<int>(i);
             return WriteResult::AlreadyShown();
-        }
-        if (check.Value <= 0 && row.CurrentValue > 0 && row.ReadingId > 0 &&
-            !AskYesNoDefaultNo(nullptr, QStringLiteral("Удалить показание за %1 %2?")
-                                            .arg(MonthName(month_.mid(4, 2).toInt(), false).toLower(), month_.left(4)))) {
-            // Kept: the stored value comes back into the row.
-            row.Value = MeterNumberText(row.CurrentValue, row.Decimals);
-            Recalc(row);
         }
     }
     if (!dm_.ServerAlive()) return WriteResult::AlreadyShown();

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class TDbSession;
@@ -126,15 +128,33 @@ public:
     // ---- the panel
     MeterEntryInfo Info(const QString& message = QString(), bool stored = false);
 
+    // Why the last read failed, once: Refused with the server's message, done when the reads succeeded (a failed
+    // read leaves what it read empty). The window shows it after showing the rows.
+    ModelResult<> TakeReadFailure() {
+        if (readFailure_.isEmpty()) return {};
+        return WriteResult::Refusal(std::exchange(readFailure_, QString()));
+    }
+
     // ---- the store
+    // The questions before a store, one at a time in the rows' order (the window asks each with No as the
+    // default and gives the answer): a roll-over is written only after "Счетчик перешел через ноль? Расход
+    // составит N" (No stops the store); a cleared stored reading is deleted only after "Удалить показание за
+    // <месяц>?" (No keeps it: its value comes back). None once a row's value is refused (Store says why) or all
+    // are answered.
+    struct TStoreQuestion {
+        int Row = -1;
+        bool RollOver = false;  // else the delete of the row's reading
+        QString Text;
+    };
+    std::optional<TStoreQuestion> NextQuestion();
+    // The answer to the last question; false when it stops the store (a No to a roll-over: FailedRow names the
+    // row, and nothing is written).
+    bool Answer(bool yes);
     // Writes every changed row (MeterEntryRow::Changed) in one transaction: an update of the month's reading, an insert of a new one, or the
     // delete of a stored reading whose value was cleared. Before writing, every row is judged by the reading
-    // rule: a refused value stops the store with its reason; a cleared stored reading is deleted only after
-    // "Удалить показание за <месяц>?" (No keeps it: its value comes back); a roll-over is written only after
-    // "Счетчик перешел через ноль? Расход составит N" (No stops the store). Both questions default to No.
-    // Not done after a refusal (the reading rule's reason, a closed month, the server's refusal of the write) or a
-    // No that stops it (shown already); nothing is written then, and FailedRow names the row (-1 when no row is to
-    // blame).
+    // rule: a refused value stops the store with its reason; a roll-over not agreed to stops it too.
+    // Not done after a refusal (the reading rule's reason, a closed month, the server's refusal of the write);
+    // nothing is written then, and FailedRow names the row (-1 when no row is to blame).
     ModelResult<> Store();
     int FailedRow = -1;
 
@@ -146,4 +166,8 @@ private:
     qint64 accountId_ = 0;
     QString month_;
     std::unique_ptr<sql::Dataset> account_;
+    QString readFailure_;                 // the message of the last failed read, until taken
+    std::optional<TStoreQuestion> asked_;  // the question waiting for its answer
+    std::set<int> rollOversAgreed_;       // rows whose roll-over the user agreed to, until the store
+    std::set<int> deletesAnswered_;       // rows whose delete question was answered Yes, until the store
 };

@@ -150,6 +150,7 @@ TFormEnterCount::TFormEnterCount(TDbSession& dm, QWidget* parent)
             BuildRowControls();
             ShowInfo();
         }
+        ShowResult(nullptr, model_.TakeReadFailure());
     });
     resize(820, 520);
 }
@@ -292,6 +293,7 @@ void TFormEnterCount::ValueLeft(int index) {
 
 void TFormEnterCount::ShowInfo(const QString& message, bool stored) {
     const MeterEntryInfo info = model_.Info(message, stored);
+    ShowResult(nullptr, model_.TakeReadFailure());
     Info->clear();
     ButtonOk->setEnabled(info.OkEnabled);
     if (!info.AccountFound) return;
@@ -322,7 +324,7 @@ bool TFormEnterCount::AccountEntered(const QString& code) {
     const QString padded = TLookups::Ret_acc(code.trimmed(), true);
     if (padded == model_.AccountCode()) return true;
     if (!model_.SetAccount(padded)) {
-        if (dm_.LastError().isEmpty())
+        if (ShowResult(nullptr, model_.TakeReadFailure()))
             ShowError(EditAccount, MeterCaption("PersAccNotFount") + QStringLiteral(" ") + code);
         EditAccount->setFocus();
         return false;
@@ -335,6 +337,7 @@ bool TFormEnterCount::AccountEntered(const QString& code) {
 
 void TFormEnterCount::StepAccount(bool next) {
     const QString code = model_.NeighbourCode(next);
+    ShowResult(nullptr, model_.TakeReadFailure());
     if (!code.isEmpty()) EditAccount->setText(code);
 }
 
@@ -386,7 +389,13 @@ bool TFormEnterCount::Store() {
     for (int i = 0; i < static_cast<int>(model_.Rows.size()); ++i)
         if (QLineEdit* v = ValueField(i + 1)) model_.SetValue(i, v->text());
     asking_ = true;
-    const bool stored = ShowResult(nullptr, model_.Store());
+    bool agreed = true;
+    while (agreed) {
+        const std::optional<TMeterEntryModel::TStoreQuestion> question = model_.NextQuestion();
+        if (!question) break;
+        agreed = model_.Answer(AskYesNoDefaultNo(nullptr, question->Text));
+    }
+    const bool stored = agreed && ShowResult(nullptr, model_.Store());
     asking_ = false;
     // A reading kept by a No to its deletion shows its value again.
     for (int i = 0; i < static_cast<int>(model_.Rows.size()); ++i) ShowRow(i);

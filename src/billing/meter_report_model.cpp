@@ -5,7 +5,6 @@
 #include "billing/meter_volume.h"
 #include "common/captions.h"
 #include "common/dates.h"
-#include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -36,7 +35,8 @@ QString MonthText(const QString& month) {
 
 }  // namespace
 
-std::unique_ptr<Document> BuildMeterReport(TDbSession& dm, const TMeterReportRequest& request) {
+TMeterReport BuildMeterReport(TDbSession& dm, const TMeterReportRequest& request) {
+    QStringList failures;
     auto doc = std::make_unique<Document>();
     Document& d = *doc;
     TextStyle title = d.Style(kItog);
@@ -71,7 +71,7 @@ std::unique_ptr<Document> BuildMeterReport(TDbSession& dm, const TMeterReportReq
             d.AddText(TLookups(dm).NameAddresHouse(request.OwnerId), kNormal);
         }
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+        failures << e.Message();
     }
 
     QTextTable* table = d.AddTable(1, 6);
@@ -145,11 +145,11 @@ std::unique_ptr<Document> BuildMeterReport(TDbSession& dm, const TMeterReportReq
             }
         }
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+        failures << e.Message();
     }
     InitTableOld(table, 1, 0x808080, 0, 0x808080);
     d.page.readOnly = true;
     d.page.generated = true;
     d.page.marginLeft = d.page.marginRight = d.page.marginTop = d.page.marginBottom = 5;
-    return doc;
+    return {std::move(doc), failures};
 }

@@ -7,6 +7,7 @@
 #include "platform/richdoc/document.h"
 
 #include <QSet>
+#include <QStringList>
 #include <memory>
 
 // What the report is made of.
@@ -20,5 +21,9 @@ struct TMeterReportRequest {
 
 // The document: a heading with the owner, then a table with a title row per meter and a row per reading of the
 // period, each with the previous reading of the period (0 for the first) and the consumption between the two.
-// A failed read is shown and ends the document where it stands.
-std::unique_ptr<richdoc::Document> BuildMeterReport(TDbSession& dm, const TMeterReportRequest& request);
+// A failed read ends the document where it stands; the window shows its message beside the document.
+struct TMeterReport {
+    std::unique_ptr<richdoc::Document> Doc;  // always made
+    QStringList Failures;                    // the messages of the reads that failed, in order
+};
+TMeterReport BuildMeterReport(TDbSession& dm, const TMeterReportRequest& request);

@@ -84,7 +84,7 @@ void TFormCountPrint::Execute(const QString& ownerId, const QString& kind) {
     QList<TCheckEntry> entries;
     const ModelResult<TChoices> services = ReadMeteredServices(dm_);
     ShowResult(nullptr, services);
-    for (const TChoice& service : services.Value()) entries << TCheckEntry{service.Id, service.Name, true};
+    for (const TChoice& service : services.ValueOr()) entries << TCheckEntry{service.Id, service.Name, true};
     services_.SetEntries(entries);
     CheckAllServices->setChecked(true);
     ScrollContents();
@@ -110,6 +110,7 @@ void TFormCountPrint::ClickAllServices() { CheckAllServices->click(); }
 
 TPrintForm* TFormCountPrint::Run() {
     if (!dm_.ServerAlive()) return nullptr;
-    auto doc = BuildMeterReport(dm_, Request());
-    return OpenDocumentWindow(QStringLiteral("Информация по приборам учета"), std::move(doc), true);
+    TMeterReport report = BuildMeterReport(dm_, Request());
+    for (const QString& failure : report.Failures) ShowError(nullptr, failure);
+    return OpenDocumentWindow(QStringLiteral("Информация по приборам учета"), std::move(report.Doc), true);
 }

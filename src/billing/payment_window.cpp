@@ -173,7 +173,7 @@ bool TFormEnterPlat::Execute() {
     FixedPlace = Setting(kCash);
     model_.SetDivision({});
     InitWindow();
-    accountCodeEdit_->setText(Shell().CurrentAccount().Code);
+    accountCodeEdit_->setText(dm_.Shell().CurrentAccount().Code);
     if (accountCodeEdit_->text().isEmpty()) FindAccount(false);
     ShowInMain();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
@@ -208,7 +208,7 @@ void TFormEnterPlat::InitWindow() {
 void TFormEnterPlat::BuildAmountRows() {
     const ModelResult<std::vector<payment::TPayService>> services = model_.PayServices();
     ShowResult(nullptr, services);  // without them, no amount rows
-    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services.Value(),
+    QWidget* last = payment::BuildAmountRows(amountsArea_, amountsPanel_, services.ValueOr(),
                                              {kColumns, kLabelWidth, kEditWidth, kVisibleRows}, rows_,
                                              placeCombo_);
     QWidget::setTabOrder(last, okButton_);
@@ -355,7 +355,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
 }
 
 void TFormEnterPlat::PrintReceipt() {
-    const QString report = Shell().Setting(kReport).toString();
+    const QString report = dm_.Shell().Setting(kReport).toString();
     const ModelResult<bool> exists = model_.ReportExists(report);
     if (!ShowResult(nullptr, exists)) return;
     if (!exists.Value()) {
@@ -394,7 +394,7 @@ void TFormEnterPlat::BitBtnSubServClick() {
 void TFormEnterPlat::EditLSButtonClick() { payment::PickAccount(accountCodeEdit_, objectName()); }
 
 void TFormEnterPlat::BitBtnDetailsClick() {
-    Shell().SetSetting(kInfo, Setting(kInfo) != 0 ? 0 : 1);
+    dm_.Shell().SetSetting(kInfo, Setting(kInfo) != 0 ? 0 : 1);
     ShowAccountCard(Money());
 }
 
@@ -422,11 +422,11 @@ void TFormEnterPlat::keyPressEvent(QKeyEvent* event) {
 
 void TFormEnterPlat::closeEvent(QCloseEvent* event) {
     if (accountCodeEdit_->isEnabled()) {
-        Shell().SetCurrentAccountCode(accountCodeEdit_->text());
+        dm_.Shell().SetCurrentAccountCode(accountCodeEdit_->text());
         if (FixedPlace <= 0 && placeCombo_->currentIndex() >= 0)
-            Shell().SetSetting(kLastOrg, placeCombo_->currentData().toInt());
+            dm_.Shell().SetSetting(kLastOrg, placeCombo_->currentData().toInt());
         const QList<int> sizes = splitter_->sizes();
-        if (!sizes.isEmpty()) Shell().SetSetting(kPanelHeight, sizes.first());
+        if (!sizes.isEmpty()) dm_.Shell().SetSetting(kPanelHeight, sizes.first());
     }
     TWorkWindow::closeEvent(event);
 }

@@ -172,7 +172,7 @@ TFormPeniReCalc::TFormPeniReCalc(TDbSession& db, TRegisters& registers, QWidget*
 TFormPeniReCalc::~TFormPeniReCalc() = default;
 
 void TFormPeniReCalc::Execute() {
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), dm_.Month().WorkDate).left(10));
     changed_.clear();
     for (QLineEdit* e : {EditFrom, EditTo, EditRecalcFilter}) e->setText(QStringLiteral("0.00"));
@@ -190,7 +190,7 @@ void TFormPeniReCalc::Execute() {
 void TFormPeniReCalc::BuildPenaltyGrid() {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     // The mark of a changed account: position 103 of the program's set, a check mark while the set has none there.
-    QIcon mark = Shell().Icon(103);
+    QIcon mark = dm_.Shell().Icon(103);
     if (mark.isNull()) mark = style()->standardIcon(QStyle::SP_DialogApplyButton);
     std::vector<TAccountColumn> columns;
     columns.push_back({QString(), 16, false, -1, Qt::AlignCenter, nullptr, [this, mark](const sql::Dataset& r, int row) {
@@ -285,7 +285,7 @@ bool TFormPeniReCalc::Save() {
                     QStringLiteral(":\n\r");
     if (change.StartChanged()) alert += QStringLiteral("\n\r   - изменили начальное пени");
     if (change.RecalcChanged()) alert += QStringLiteral("\n\r   - сделали перерасчет пени");
-    Shell().ShowAlert(alert, QString(), change.StartChanged() && change.RecalcChanged() ? 120 : 100);
+    dm_.Shell().ShowAlert(alert, QString(), change.StartChanged() && change.RecalcChanged() ? 120 : 100);
     if (std::find(changed_.begin(), changed_.end(), change.AccountId) == changed_.end()) changed_.push_back(change.AccountId);
     List->Open(change.AccountId);
     dm_.MarkChanged(QStringLiteral("accounts"), static_cast<int>(change.AccountId));

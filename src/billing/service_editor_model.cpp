@@ -3,7 +3,6 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/field_types.h"
-#include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -172,12 +171,15 @@ ModelResult<bool> ServiceCodeExists(TDbSession& dm, int code) {
     return Attempt([&] { return TLookups(dm).OkService(code); });
 }
 
-ModelResult<void> AddChargedServiceColumns(TDbSession& dm, TRegisters& registers, int code) {
+ModelResult<QStringList> ChargedServiceMissing(TDbSession& dm, TRegisters& registers, int code) {
     return Attempt([&] {
         registers.InitListNacService();
-        const QStringList missing = RegistersMissingColumns(dm, code);
-        for (const QString& table : missing)
-            if (table != QLatin1String("pay")) ShowInfo(nullptr, RegisterChangeText(table));
+        return RegistersMissingColumns(dm, code);
+    });
+}
+
+ModelResult<void> AddChargedServiceColumns(TDbSession& dm, TRegisters& registers, const QStringList& missing) {
+    return Attempt([&] {
         TStructureUpgrade upgrade(dm, registers);
         if (missing.contains(QLatin1String("pay"))) upgrade.UpgradePay();
         if (missing.contains(QLatin1String("reg_accounts"))) upgrade.UpgradeRegAccounts();

@@ -101,10 +101,12 @@ QStringList RegistersMissingColumns(TDbSession& dm, int code);
 // The information box of a register that needs its structure changed.
 QString RegisterChangeText(const QString& table);
 class TRegisters;
-// What follows the save of a service that became charged: the registers' list of charged services is read again,
-// each register that lacks the service's columns is told of (RegisterChangeText) and the structure routine offers
-// to add them (it asks before it changes a table). A failed read is refused with the server's text.
-ModelResult<void> AddChargedServiceColumns(TDbSession& dm, TRegisters& registers, int code);
+// What follows the save of a service that became charged, in two steps. First the registers' list of charged
+// services is read again: done with the registers that lack the service's columns, each of which the window tells
+// of (RegisterChangeText; "pay" silently). A failed read is refused with the server's text.
+ModelResult<QStringList> ChargedServiceMissing(TDbSession& dm, TRegisters& registers, int code);
+// Then the structure routine offers to add the missing columns (it asks before it changes a table).
+ModelResult<void> AddChargedServiceColumns(TDbSession& dm, TRegisters& registers, const QStringList& missing);
 
 // The kinds of a service in the housing information system (`listings` "servicegis"), by code.
 TChoices ReadGisServiceKinds(TDbSession& dm);

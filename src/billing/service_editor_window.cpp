@@ -333,8 +333,8 @@ void TFormServEdit::LoadLookups() {
     ComboMeterPicker->clear();
     const ModelResult<TServiceLookups> lookups = ReadServiceLookups(dm_);
     ShowResult(nullptr, lookups);
-    for (const TChoice& kind : lookups->GisKinds) ComboGis->addItem(kind.Name, kind.Id);
-    for (const TChoice& service : lookups->Charged) {
+    for (const TChoice& kind : lookups.ValueOr().GisKinds) ComboGis->addItem(kind.Name, kind.Id);
+    for (const TChoice& service : lookups.ValueOr().Charged) {
         ComboPayPicker->addItem(service.Name, service.Id);
         ComboMeterPicker->addItem(service.Name, service.Id);
     }
@@ -416,7 +416,7 @@ void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
     TServiceRecord record;
     const ModelResult<bool> read = ReadServiceRecord(dm_, id, record);
     ShowResult(nullptr, read);
-    const bool found = read.Value();
+    const bool found = read.ValueOr(false);
     if (mode_ == editor::TRecordMode::Edit) {
         SpinCode->setReadOnly(true);
         if (found) Fill(record);
@@ -426,7 +426,7 @@ void TFormServEdit::Execute(int id, editor::TRecordMode mode) {
         SpinCode->setReadOnly(false);
         const ModelResult<int> next = NextServiceCode(dm_);
         ShowResult(nullptr, next);
-        SpinCode->setValue(next.Value());
+        SpinCode->setValue((next.Ok() ? next.Value() : next.Detail()));
         chargedAtOpening_ = false;
         setWindowTitle(QStringLiteral("Новая услуга"));
     }
@@ -600,7 +600,14 @@ bool TFormServEdit::SaveClick() {
     // The charged services and their compiled formulas are read again; a formula that does not compile is
     // reported there, the service stays saved.
     if (auto* charges = dynamic_cast<TServiceCharges*>(charges_)) charges->InitServices();
-    if (!chargedAtOpening_ && record.FlagNac) ShowResult(nullptr, AddChargedServiceColumns(dm_, registers_, record.Id));
+    if (!chargedAtOpening_ && record.FlagNac) {
+        const ModelResult<QStringList> missing = ChargedServiceMissing(dm_, registers_, record.Id);
+        if (ShowResult(nullptr, missing)) {
+            for (const QString& table : missing.Value())
+                if (table != QLatin1String("pay")) ShowInfo(nullptr, RegisterChangeText(table));
+            ShowResult(nullptr, AddChargedServiceColumns(dm_, registers_, missing.Value()));
+        }
+    }
     CloseWindow();
     return true;
 }

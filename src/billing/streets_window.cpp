@@ -257,7 +257,7 @@ void TFormStreet::LoadHouses() {
     if (!street.isEmpty()) {
         const ModelResult<QList<TStreetHouse>> houses = ReadStreetHouses(dm_, street, false);
         ShowResult(housesList_, houses);
-        for (const TStreetHouse& house : houses.Value()) {
+        for (const TStreetHouse& house : houses.ValueOr()) {
             houseIds_ << house.Id;
             houseCaptions_ << house.Caption;
         }
@@ -509,7 +509,7 @@ void TFormFindHome::LoadHouses() {
     if (street.isEmpty()) return;
     const ModelResult<QList<TStreetHouse>> houses = ReadStreetHouses(dm_, street, true);
     ShowResult(houseCombo_, houses);
-    for (const TStreetHouse& house : houses.Value()) {
+    for (const TStreetHouse& house : houses.ValueOr()) {
         houseCombo_->addItem(house.Caption);
         houseIds_ << house.Id;
     }

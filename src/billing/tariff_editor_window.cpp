@@ -265,8 +265,8 @@ void TFormTarEdit::LoadLookups() {
     ComboMeasure->clear();
     const ModelResult<TTariffLookups> lookups = ReadTariffLookups(dm_);
     ShowResult(nullptr, lookups);
-    for (const TChoice& service : lookups->Services) ComboService->addItem(service.Name, service.Id);
-    for (const TChoice& measure : lookups->Measures) ComboMeasure->addItem(measure.Name, measure.Id);
+    for (const TChoice& service : lookups.ValueOr().Services) ComboService->addItem(service.Name, service.Id);
+    for (const TChoice& measure : lookups.ValueOr().Measures) ComboMeasure->addItem(measure.Name, measure.Id);
     ComboService->setCurrentIndex(-1);
     ComboMeasure->setCurrentIndex(-1);
 }
@@ -274,7 +274,7 @@ void TFormTarEdit::LoadLookups() {
 void TFormTarEdit::ReloadValues(qint64 selectId) {
     const ModelResult<TPriceValues> values = store_.ReadValues(id_);
     ShowResult(nullptr, values);
-    values_ = values.Value();
+    values_ = values.ValueOr();
     FillGrid();
     int row = static_cast<int>(values_.size()) - 1;  // the last value is the current row
     for (size_t i = 0; i < values_.size(); ++i)

@@ -219,3 +219,10 @@ bool TUserLogin::PreparePasswordColumn() {
         return false;
     }
 }
+
+ModelResult<QString> ReadStoredPassword(TDbSession& dm, int id, const QString& fallback) {
+    return Attempt([&] {
+        auto ds = dm.OpenRead({QStringLiteral("select `password` from `users` where `id`=:id")}, {{QStringLiteral("id"), id}});
+        return ds->IsEmpty() ? fallback : ds->AsString(0);
+    });
+}

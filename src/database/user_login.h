@@ -7,6 +7,8 @@
 // after the first successful login.
 #pragma once
 
+#include "database/model_result.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -44,6 +46,9 @@ struct TUserInfo {
 // The status-bar text of a user: last, first and middle name joined by blanks and trimmed (the login name when
 // all three are empty), then " (", the role name and ")".
 QString UserStatusText(const TUserInfo& user);
+// The stored password of the user of that id (the lock window checks against it); Fallback when the row is gone.
+// Refused with the server's text.
+ModelResult<QString> ReadStoredPassword(TDbSession& dm, int id, const QString& fallback);
 
 class TUserLogin {
 public:

@@ -3,7 +3,6 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/lang.h"
-#include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "common/text_helpers.h"
@@ -367,7 +366,7 @@ QString TFormDesignModel::Refusal() const {
     return {};
 }
 
-bool TFormDesignModel::LoadForm(QString& text) {
+ModelResult<> TFormDesignModel::LoadForm(QString& text) {
     if (mode_ == editor::TRecordMode::New) {
         // A new form without an alias gets a generated one, checked again when it is inserted.
         if (alias_.isEmpty()) {
@@ -380,16 +379,14 @@ bool TFormDesignModel::LoadForm(QString& text) {
         QStringList lines;
         DefaultDialogDescription(lines);
         text = lines.join(QStringLiteral("\r\n"));
-        return true;
+        return ModelResult<>::Done();
     }
     auto ds = dm_.OpenRead(LoadFormLines(),
                            {{QStringLiteral("file"), table_.toLower()}, {QStringLiteral("alias"), alias_.toLower()}});
-    if (ds->IsEmpty()) {
-        ShowError(nullptr, Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + alias_ +
-                               QStringLiteral("\" ") + Lang(QStringLiteral("ForTable")) + QStringLiteral(" \"") +
-                               table_ + QStringLiteral("\"!!!"));
-        return false;
-    }
+    if (ds->IsEmpty())
+        return WriteResult::Refusal(Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + alias_ +
+                                    QStringLiteral("\" ") + Lang(QStringLiteral("ForTable")) + QStringLiteral(" \"") +
+                                    table_ + QStringLiteral("\"!!!"));
     text = ds->AsString(QStringLiteral("forms"));
     stored_ = text;
     FormName = ds->AsString(QStringLiteral("name"));
@@ -404,7 +401,7 @@ bool TFormDesignModel::LoadForm(QString& text) {
         alias_ = ds->AsString(QStringLiteral("alias"));
         NewAlias = alias_;
     }
-    return true;
+    return ModelResult<>::Done();
 }
 
 void TFormDesignModel::LoadDialog(QString& text) {
@@ -422,19 +419,18 @@ void TFormDesignModel::LoadDialog(QString& text) {
     }
 }
 
-bool TFormDesignModel::Load() {
+ModelResult<> TFormDesignModel::Load() {
     QString text;
     try {
         if (IsReport()) {
             LoadDialog(text);
-        } else if (!LoadForm(text)) {
+        } else if (ModelResult<> loaded = LoadForm(text); !loaded.Ok()) {
             Elements.Reset({});
-            return false;
+            return loaded;
         }
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
         Elements.Reset({});
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
     TArrObjInfo items;
     ReadFormInfo(SplitPropLines(text), items);
@@ -443,7 +439,7 @@ bool TFormDesignModel::Load() {
     Fields.clear();
     if (!IsReport()) TTableCatalog::ReadStrucDbList(TTableCatalog(dm_).ReadStrucTable(table_), 0, Fields);
     Modified = false;
-    return true;
+    return ModelResult<>::Done();
 }
 
 TArrObjInfo SaveOrder(const TElementRegistry& elements, const QList<int>& sheetOrder) {
@@ -477,24 +473,28 @@ QStringList TFormDesignModel::EmptyRadioGroups(const TArrObjInfo& items) {
     return names;
 }
 
-void TFormDesignModel::SaveFailed(bool update, const QString& what, const QString& serverText) const {
-    ShowError(nullptr, Lang(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
-                           QStringLiteral(" \"") + what + QStringLiteral("\"!!!\n\r") + CapError + u' ' + serverText);
+WriteResult TFormDesignModel::SaveFailed(bool update, const QString& what, const QString& serverText) const {
+    return WriteResult::Refusal(Lang(update ? QStringLiteral("ErrCorTableEntries") : QStringLiteral("ErrAddTableEntries")) +
+                                QStringLiteral(" \"") + what + QStringLiteral("\"!!!\n\r") + CapError + u' ' + serverText);
 }
 
-bool TFormDesignModel::Save(const TArrObjInfo& items) {
+WriteResult TFormDesignModel::SaveFailed(bool update, const QString& what, const WriteResult& written) const {
+    return written.Shown() ? written : SaveFailed(update, what, written.Message);
+}
+
+ModelResult<> TFormDesignModel::Save(const TArrObjInfo& items) {
     TArrObjInfo prepared = items;
     PrepareFormInfoForSave(prepared);
     const QString text = FormTextToSave(stored_, prepared);
-    const bool ok = IsReport() ? SaveDialog(text) : SaveForm(text);
-    if (!ok) return false;
+    ModelResult<> saved = IsReport() ? SaveDialog(text) : SaveForm(text);
+    if (!saved.Ok()) return saved;
     stored_ = text;
     Modified = false;
     dm_.MarkChanged();
-    return true;
+    return saved;
 }
 
-bool TFormDesignModel::SaveDialog(const QString& text) {
+ModelResult<> TFormDesignModel::SaveDialog(const QString& text) {
     const WriteResult written = ExecTransaction(
         dm_,
         [&](sql::Connection& c) {
@@ -505,11 +505,11 @@ bool TFormDesignModel::SaveDialog(const QString& text) {
                 .BindText(QStringLiteral("alias"), alias_.toLower());
             q.Exec();
         });
-    if (!written.Ok()) SaveFailed(true, QStringLiteral("Reports"), written.Message);
-    return written.Ok();
+    if (!written.Ok()) return SaveFailed(true, QStringLiteral("Reports"), written);
+    return ModelResult<>::Done();
 }
 
-bool TFormDesignModel::SaveForm(const QString& text) {
+ModelResult<> TFormDesignModel::SaveForm(const QString& text) {
     const QString name = FormName.trimmed().isEmpty() ? QStringLiteral("Default form") : FormName;
     const QString now = DateTimeToKey(2, QStringLiteral("-"), tdt::Now());
     const QString alias = NewAlias.trimmed().isEmpty() ? alias_ : NewAlias.trimmed();
@@ -528,7 +528,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                                      {QStringLiteral("date_ins"), now},
                                      {QStringLiteral("author"), dm_.AuthorId()}},
                                     QStringLiteral("ErrAddTableEntries"), inserted, id);
-            if (!ok) return false;
+            if (!ok) return WriteResult::AlreadyShown();  // the insert said why
         } else {
             quint64 affected = 0;
             const WriteResult written = ExecTransaction(
@@ -548,15 +548,10 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                     affected = q.Exec();
                     id = affected > 0 ? static_cast<int>(c.LastInsertId()) : 0;
                 });
-            if (!written.Ok()) {
-                SaveFailed(false, QStringLiteral("FormE"), written.Message);
-                return false;
-            }
-            if (affected == 0) {
-                SaveFailed(false, QStringLiteral("FormE"), QStringLiteral("\"") + alias + QStringLiteral("\": ") +
-                                                               Lang(QStringLiteral("AliasExists")));
-                return false;
-            }
+            if (!written.Ok()) return SaveFailed(false, QStringLiteral("FormE"), written);
+            if (affected == 0)
+                return SaveFailed(false, QStringLiteral("FormE"),
+                                  QStringLiteral("\"") + alias + QStringLiteral("\": ") + Lang(QStringLiteral("AliasExists")));
         }
         // From now on the window edits the inserted row.
         insertedId_ = id;
@@ -564,7 +559,7 @@ bool TFormDesignModel::SaveForm(const QString& text) {
         NewAlias = inserted;
         mode_ = editor::TRecordMode::Edit;
         dm_.SetMarkedRow(QStringLiteral("forme"), id);
-        return true;
+        return ModelResult<>::Done();
     }
     const bool aliasChanged = alias.compare(alias_, Qt::CaseSensitive) != 0;
     bool taken = false;
@@ -594,16 +589,14 @@ bool TFormDesignModel::SaveForm(const QString& text) {
                 .BindText(QStringLiteral("oldalias"), alias_.toLower());
             q.Exec();
         });
-    if (!written.Ok() || taken) {
-        SaveFailed(true, QStringLiteral("FormE"),
-                   taken ? QStringLiteral("\"") + alias + QStringLiteral("\": ") + Lang(QStringLiteral("AliasExists"))
-                         : written.Message);
-        return false;
-    }
+    if (taken)
+        return SaveFailed(true, QStringLiteral("FormE"),
+                          QStringLiteral("\"") + alias + QStringLiteral("\": ") + Lang(QStringLiteral("AliasExists")));
+    if (!written.Ok()) return SaveFailed(true, QStringLiteral("FormE"), written);
     alias_ = alias;
     NewAlias = alias;
     dm_.SetMarkedTable(QStringLiteral("forme"));
-    return true;
+    return ModelResult<>::Done();
 }
 
 }  // namespace formdesign

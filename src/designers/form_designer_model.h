@@ -9,6 +9,7 @@
 
 #include "common/field_types.h"
 #include "common/form_desc.h"
+#include "database/model_result.h"
 #include "windows/record_mode.h"
 
 #include <QHash>
@@ -190,18 +191,18 @@ public:
     // only to be edited (mode Edit), there being nothing to store a new one in. The reason's text, or empty.
     QString Refusal() const;
     // Reads the text (a new form or an empty report dialog: the default description) into the elements and the
-    // table's columns into the field list. False after the message "NotFoundDescForm" when the form's row is
-    // missing; the design then stays empty.
-    bool Load();
+    // table's columns into the field list. Refused with "NotFoundDescForm" when the form's row is missing, or
+    // with the server's text; the design then stays empty.
+    ModelResult<> Load();
 
     TArrObjInfo SaveItems(const QList<int>& sheetOrder) const { return SaveOrder(Elements, sheetOrder); }
     // The radio groups of Items without items (the writer leaves them out), by name.
     static QStringList EmptyRadioGroups(const TArrObjInfo& items);
     // Stores the design: the text from Items (the stored text byte for byte when it reads back to them), by
-    // kind and mode, in one transaction. On a failure: rolled back, the message with the server's text, the
-    // changed mark kept, false. After an insert the design is the inserted row (mode Edit, its alias); after an
-    // alias change the row of the new alias.
-    bool Save(const TArrObjInfo& items);
+    // kind and mode, in one transaction. On a failure: rolled back, refused with the server's text (Shown when
+    // the session said why), the changed mark kept. After an insert the design is the inserted row (mode Edit,
+    // its alias); after an alias change the row of the new alias.
+    ModelResult<> Save(const TArrObjInfo& items);
 
     bool IsReport() const { return kind_ == u"report"; }
     const QString& Kind() const { return kind_; }
@@ -221,11 +222,13 @@ public:
     bool Modified = false;
 
 private:
-    bool LoadForm(QString& text);
+    ModelResult<> LoadForm(QString& text);
     void LoadDialog(QString& text);
-    bool SaveForm(const QString& text);
-    bool SaveDialog(const QString& text);
-    void SaveFailed(bool update, const QString& what, const QString& serverText) const;
+    ModelResult<> SaveForm(const QString& text);
+    ModelResult<> SaveDialog(const QString& text);
+    // A failed write: Shown as it was, else refused with "<caption> "<what>"!!! <error> <server's text>".
+    WriteResult SaveFailed(bool update, const QString& what, const WriteResult& written) const;
+    WriteResult SaveFailed(bool update, const QString& what, const QString& serverText) const;
 
     TDbSession& dm_;
     QString kind_ = QStringLiteral("form");

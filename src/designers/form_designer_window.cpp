@@ -340,8 +340,7 @@ void TFormAdminForm::InitForm() {
     btnFields_->setVisible(!model_.IsReport());
     ClearCanvas();
     formPanel_->setGeometry(0, 0, 500, 400);
-    const bool loaded = model_.Load();
-    if (!loaded) {
+    if (!ShowResult(nullptr, model_.Load())) {
         formPanel_->hide();
         return;
     }
@@ -921,7 +920,7 @@ bool TFormAdminForm::SaveDesign() {
     if (!empty.isEmpty())
         ShowWarning(nullptr, model_.Lang(QStringLiteral("RadioGroupWithoutItems")) + QStringLiteral("\n") +
                                  empty.join(QStringLiteral(", ")));
-    if (!model_.Save(items)) {
+    if (!ShowResult(nullptr, model_.Save(items))) {
         SetModified(true);
         return false;
     }

@@ -3,7 +3,6 @@
 #include "common/captions.h"
 #include "common/dates.h"
 #include "common/field_types.h"
-#include "common/messages.h"
 #include "common/proptext.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -524,33 +523,28 @@ TReportRow TReportDesignerModel::BuildRow() const {
     return row;
 }
 
-bool TReportDesignerModel::Save(TDbSession& dm) {
+ModelResult<> TReportDesignerModel::Save(TDbSession& dm) {
     // The name is needed and must fit `reports`.`name`: refused by the field, never cut.
     const QString caption = CapName.isEmpty() ? dm.Shell().GetLangItem(QStringLiteral("Name")) : CapName;
     const QString refusal = Name.trimmed().isEmpty() ? QStringLiteral("Не заполнено поле \"%1\"").arg(caption)
                                                      : TextFitRefusal(caption, Name, 255);
-    if (!refusal.isEmpty()) {
-        ShowError(nullptr, refusal);
-        return false;
-    }
+    if (!refusal.isEmpty()) return WriteResult::Refusal(refusal);
     TReportRow row = BuildRow();
     if (IsEdit()) {
-        if (!Found || Row.Id <= 0) {
-            // No row to update: saying so beats an update that changes nothing and reports success.
-            ShowError(nullptr, dm.Shell().GetLangItem(QStringLiteral("NotFoundDescReport")) + QStringLiteral(" \"") +
-                                   Alias + QStringLiteral("\"!!!"));
-            return false;
-        }
-        if (!UpdateReportRow(dm, row)) return false;
+        // No row to update: saying so beats an update that changes nothing and reports success.
+        if (!Found || Row.Id <= 0)
+            return WriteResult::Refusal(dm.Shell().GetLangItem(QStringLiteral("NotFoundDescReport")) +
+                                        QStringLiteral(" \"") + Alias + QStringLiteral("\"!!!"));
+        if (!UpdateReportRow(dm, row)) return WriteResult::AlreadyShown();
         TakeRow(row, true);
-        return true;
+        return ModelResult<>::Done();
     }
-    if (!InsertReportRow(dm, row)) return false;
+    if (!InsertReportRow(dm, row)) return WriteResult::AlreadyShown();
     // From now on the window edits the inserted row.
     Mode = editor::TRecordMode::Edit;
     Alias = row.Alias;
     TakeRow(row, true);
-    return true;
+    return ModelResult<>::Done();
 }
 
 TOpenSource ReportOpenSource() {

@@ -215,8 +215,8 @@ public:
     TReportRow BuildRow() const;
     // Edit mode: updates the row (refused, with "NotFoundDescReport", when it was not found); New and Copy: inserts
     // a row under a new alias in the folder, after which the model edits that row. An empty name or one longer than
-    // its column is refused first. False after the message.
-    bool Save(TDbSession& dm);
+    // its column is refused first. Refused with the message; Shown when the write's own message said why.
+    ModelResult<> Save(TDbSession& dm);
 
 private:
     // What Load reads, letting a failed read through.

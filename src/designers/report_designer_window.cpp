@@ -180,7 +180,7 @@ QWidget* TFormAdminReportInfo::BuildTop() {
 // ================================================================================================ loading
 
 bool TFormAdminReportInfo::Execute(const QString& alias, int folderId, editor::TRecordMode mode) {
-    Shell().SetHelpTopic(HelpTopic());
+    dm_.Shell().SetHelpTopic(HelpTopic());
     if (!ShowResult(nullptr, model_.Load(dm_, alias, folderId, mode))) {
         deleteLater();
         return false;
@@ -349,7 +349,7 @@ void TFormAdminReportInfo::PressClose() { closeButton_->click(); }
 // ================================================================================================ save, dialog
 
 bool TFormAdminReportInfo::SaveClick() {
-    if (!model_.Save(dm_)) {
+    if (!ShowResult(nullptr, model_.Save(dm_))) {
         nameEdit_->setFocus();
         return false;
     }

@@ -1,7 +1,6 @@
 #include "exchange/importgis_model.h"
 
 #include "common/file_dialogs.h"
-#include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/lookups.h"
@@ -104,8 +103,8 @@ ImportGisModel::ImportGisModel(TDbSession& session, TRegisters& registers, TChar
     Dispatcher.Set(TGisExport::PaymentDocuments, ExportPaymentDocuments);
 }
 
-void ImportGisModel::Prepare() {
-    const QVariantMap& s = Shell().AllSettings();
+ModelResult<void> ImportGisModel::Prepare() {
+    const QVariantMap& s = session_.Shell().AllSettings();
     OrgName = s.value(QStringLiteral("setup.name")).toString();
     OrgType = s.value(QStringLiteral("setup.type_org")).toString().trimmed();
     if (OrgType.isEmpty()) OrgType = kUo;
@@ -145,8 +144,9 @@ void ImportGisModel::Prepare() {
             ChargedServices.emplace_back(static_cast<int>(services->AsInteger(QStringLiteral("id"))),
                                          services->AsString(QStringLiteral("name")));
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+        return ModelResult<void>::Refusal(e.Message());
     }
+    return ModelResult<void>::Done();
 }
 
 ModelResult<void> ImportGisModel::SaveSetup(const TGisSetup& setup) {
@@ -174,7 +174,7 @@ ModelResult<void> ImportGisModel::SaveSetup(const TGisSetup& setup) {
     s.insert(QStringLiteral("setup.gismop"), setup.GisMop);
     s.insert(QStringLiteral("setup.gispayins"), setup.GisPayIns);
     s.insert(QStringLiteral("setup.gisallpay"), setup.GisAllPay);
-    Shell().MergeSettings(s);
+    session_.Shell().MergeSettings(s);
     return ModelResult<void>::Done();
 }
 
@@ -191,7 +191,7 @@ bool ImportGisModel::CheckOutputFolder(QString& folder) {
     return true;
 }
 
-void ImportGisModel::ShowErrorProtocol() {
+void ImportGisModel::OpenErrorProtocol() {
     if (ShowProtocol) ShowProtocol(BuildErrorProtocol(Errors, OrgName, tdt::Now()));
 }
 
@@ -200,13 +200,13 @@ std::unique_ptr<ExchangeWorkbook> ImportGisModel::OpenTemplate(const QString& it
     deleteOldOutput_ = false;
     const QString templatePath = TemplateFolder() + item;
     if (!QFileInfo(templatePath).isFile()) {
-        ShowError(nullptr, QStringLiteral("Нет шаблона \"") + QDir::toNativeSeparators(templatePath) + QStringLiteral("\"!!!"));
+        Tell(true, QStringLiteral("Нет шаблона \"") + QDir::toNativeSeparators(templatePath) + QStringLiteral("\"!!!"));
         return nullptr;
     }
     QString error;
     auto book = ExchangeWorkbook::Open(templatePath, Separator, error);
     if (!book) {
-        ShowError(nullptr, error);
+        Tell(true, error);
         return nullptr;
     }
     deleteOldOutput_ = deleteOld;
@@ -224,7 +224,7 @@ void ImportGisModel::SaveOutput(ExchangeWorkbook& book) {
         WrittenFiles << outputPath_;
         return;
     }
-    ShowError(nullptr, error);
+    Tell(true, error);
     throw std::runtime_error(std::string());
 }
 
@@ -234,39 +234,42 @@ QStringList ImportGisModel::HousesQueryLines() const {
     return HousesQuery(houses);
 }
 
-bool ImportGisModel::Run(const TGisOptions& options) {
-    if (running_ || options.TemplateIndex < 0) return false;
+TGisRunEnd ImportGisModel::Run(const TGisOptions& options) {
+    TGisRunEnd end;
+    if (running_ || options.TemplateIndex < 0) return end;
+    notices_.clear();
     // The local authority's house templates have no layout we could fill.
     if (OrgType == kOms) {
-        ShowInfo(nullptr, NotPerformedText(options.TemplateItem));
-        return false;
+        end.Notices.push_back({false, NotPerformedText(options.TemplateItem)});
+        return end;
     }
     running_ = true;
     if (SetRunning) SetRunning(true);
-    bool done = false;
     try {
-        done = RunSteps(options);
+        end.Done = RunSteps(options);
     } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
+        Tell(true, e.Message());
     } catch (const std::exception& e) {
-        // An export that stopped after its own message throws an empty text.
-        if (*e.what()) ShowError(nullptr, QString::fromStdString(e.what()));
+        // An export that stopped after leaving its own notice throws an empty text.
+        if (*e.what()) Tell(true, QString::fromStdString(e.what()));
     }
     if (ShowProgress) ShowProgress(false);
     running_ = false;
     if (SetRunning) SetRunning(false);
-    return done;
+    end.Notices = TakeNotices();
+    return end;
 }
 
 bool ImportGisModel::RunSteps(const TGisOptions& o) {
     QString folder = o.OutputFolder.trimmed();
     CheckOutputFolder(folder);
     OutputFolder = WithSlash(folder);
-    Shell().SetSetting(QStringLiteral("gis.gisout"), OutputFolder);
+    session_.Shell().SetSetting(QStringLiteral("gis.gisout"), OutputFolder);
     KrServiceId = o.Setup.ServKr;
     Setup = o.Setup;
-    ShowResult(nullptr, SaveSetup(o.Setup));  // a refusal is said and the run goes on
-    Separator = DecimalSeparator(Shell().AllSettings());
+    // A refusal is said and the run goes on.
+    if (const ModelResult<void> saved = SaveSetup(o.Setup); saved.Refused()) Tell(true, saved.Message());
+    Separator = DecimalSeparator(session_.Shell().AllSettings());
 
     Period = QStringLiteral("%1%2").arg(o.Year).arg(o.Month, 2, 10, QLatin1Char('0'));
     PeriodText = QStringLiteral("%1.%2").arg(o.Month, 2, 10, QLatin1Char('0')).arg(o.Year);
@@ -285,7 +288,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     const RequisiteResult requisites = CheckRequisites(session_, o.TemplateIndex, OrgBik, OrgAccount, Errors);
     Rows.HousesHaveKrRequisites = requisites.HousesHaveKrRequisites;
     if (Errors.Size() >= 2) {
-        ShowErrorProtocol();
+        OpenErrorProtocol();
         return false;
     }
 
@@ -299,7 +302,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     houses.Step = Progress;
     CheckHouses(session_, houses, Errors);
     if (!Errors.IsEmpty()) {
-        ShowErrorProtocol();
+        OpenErrorProtocol();
         return false;
     }
 
@@ -308,7 +311,7 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
     TExportRun run{*this, o};
     if (const auto kind = GisExportOfRow(o.TemplateIndex)) Dispatcher.Run(*kind, run);
 
-    if (!Errors.IsEmpty()) ShowErrorProtocol();
+    if (!Errors.IsEmpty()) OpenErrorProtocol();
     StatusText = QStringLiteral("Шаблоны импорта сформированы") +
                  (Errors.IsEmpty() ? QStringLiteral(". Успешное завершение") : QStringLiteral(" с ОШИБКАМИ"));
     if (ShowProgress) ShowProgress(false);
@@ -319,11 +322,11 @@ bool ImportGisModel::RunSteps(const TGisOptions& o) {
                           (names.isEmpty() ? o.TemplateItem : names.join(QStringLiteral("\",\n\""))) +
                           QStringLiteral("\"\nв папке ") + QDir::toNativeSeparators(OutputFolder);
     if (!Errors.IsEmpty())
-        ShowError(nullptr, QStringLiteral("Шаблон сформирован с ОШИБКАМИ!!!\n") + where);
+        Tell(true, QStringLiteral("Шаблон сформирован с ОШИБКАМИ!!!\n") + where);
     else if (DocumentCount < 1)
-        ShowInfo(nullptr, kNoDocuments);
+        Tell(false, kNoDocuments);
     else
-        ShowInfo(nullptr, QStringLiteral("Успешное завершение операции! Обработано %1 документов \n").arg(DocumentCount) + where);
+        Tell(false, QStringLiteral("Успешное завершение операции! Обработано %1 документов \n").arg(DocumentCount) + where);
     return true;
 }
 

@@ -69,6 +69,18 @@ QString NotPerformedText(const QString& item);
 
 class ImportGisModel;
 
+// What the model leaves for the window to say: an error or a notice, shown in the order they came.
+struct TGisNotice {
+    bool Error = true;
+    QString Text;
+};
+// How a run ended: Done is false when it stopped before an export (checks, a refused template) or failed;
+// Notices are what it has to say (a refused settings update, a missing template, the closing text).
+struct TGisRunEnd {
+    bool Done = false;
+    std::vector<TGisNotice> Notices;
+};
+
 // What an export gets: the model (state, error list, options) and the options of the run.
 struct TExportRun {
     ImportGisModel& Model;
@@ -96,8 +108,9 @@ public:
     ImportGisModel(const ImportGisModel&) = delete;
     ImportGisModel& operator=(const ImportGisModel&) = delete;
 
-    // ---- opening: the organisation, its requisites, the stored options and the export month. Errors are shown.
-    void Prepare();
+    // ---- opening: the organisation, its requisites, the stored options and the export month. Refused with the
+    // server's text when the organisation or the services could not be read (the rest is filled).
+    ModelResult<void> Prepare();
 
     QString OrgType = QStringLiteral("УО");
     QString AccountKind;
@@ -118,9 +131,8 @@ public:
     std::vector<std::pair<int, QString>> ChargedServices;  // id, name of the services with `flag_nac` 1
 
     // ---- the run
-    // Runs the export of the selected template; false when the run stopped before an export (checks, a refused
-    // template) or failed.
-    bool Run(const TGisOptions& options);
+    // Runs the export of the selected template; the window shows what it ends with.
+    TGisRunEnd Run(const TGisOptions& options);
     bool Running() const { return running_; }
 
     // Stores the seven options in `setup` row 1 (one bound statement) and in the main window's copies. Shows
@@ -128,13 +140,16 @@ public:
     ModelResult<void> SaveSetup(const TGisSetup& setup);
 
     // Opens a copy of the template of the list item for an export: the output path is set; DeleteOld marks the old
-    // output file for removal by ReplaceOldOutput. Null after a message when the template is missing or unreadable.
+    // output file for removal by ReplaceOldOutput. Null when the template is missing or unreadable; the reason is
+    // left among the run's notices.
     std::unique_ptr<ExchangeWorkbook> OpenTemplate(const QString& item, bool deleteOld);
+    // The notices left so far (by OpenTemplate outside a run), taken.
+    std::vector<TGisNotice> TakeNotices() { return std::exchange(notices_, {}); }
     // Removes the previous output of the template OpenTemplate opened with DeleteOld, once the export has checked
     // the template: a refused template leaves the previous output as it was.
     void ReplaceOldOutput();
-    // Saves the workbook under the output path. A failed save is shown and stops the run (an exception of an
-    // empty text, which Run passes over), so no success is reported for a file that was not written.
+    // Saves the workbook under the output path. A failed save is left among the notices and stops the run (an
+    // exception of an empty text, which Run passes over), so no success is reported for a file that was not written.
     void SaveOutput(ExchangeWorkbook& book);
     const QString& OutputPath() const { return outputPath_; }
 
@@ -164,7 +179,7 @@ public:
     std::function<void(bool)> SetRunning;            // Ok disabled while true
     // Shows the protocol document (the window opens it in a read-only document window); none set: not shown.
     std::function<void(std::unique_ptr<richdoc::Document>)> ShowProtocol;
-    void ShowErrorProtocol();
+    void OpenErrorProtocol();
 
     // What the exports read and write through: the session, its registers and the installed charge calculation.
     TDbSession& Session() { return session_; }
@@ -175,6 +190,8 @@ private:
     TRowsModel templateRows_;
     bool CheckOutputFolder(QString& folder);
     bool RunSteps(const TGisOptions& options);
+    void Tell(bool error, const QString& text) { notices_.push_back({error, text}); }
+    std::vector<TGisNotice> notices_;
 
     TDbSession& session_;
     TRegisters& registers_;

@@ -1,6 +1,7 @@
 #include "exchange/importgis_window.h"
 
 #include "common/file_dialogs.h"
+#include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
 #include "database/name_tables.h"
@@ -283,7 +284,7 @@ void TFormImportGIS::FillControls() {
 }
 
 bool TFormImportGIS::Execute() {
-    model_.Prepare();
+    ShowResult(nullptr, model_.Prepare());
     FillControls();
     keyFrame_->CallerName = objectName();
     keyFrame_->BaseTable = QStringLiteral("accounts");
@@ -340,13 +341,21 @@ void TFormImportGIS::AcceptTemplate() {
 
 void TFormImportGIS::RunExport() {
     if (TemplateRow() < 0 || model_.Running()) return;
-    const TGisOptions options = Options();
-    model_.Run(options);
+    RunWith(Options());
+}
+
+bool TFormImportGIS::RunWith(const TGisOptions& options) {
+    const TGisRunEnd end = model_.Run(options);
+    for (const TGisNotice& notice : end.Notices) {
+        if (notice.Error) ShowError(nullptr, notice.Text);
+        else ShowInfo(nullptr, notice.Text);
+    }
     outputFolderEdit_->setText(model_.OutputFolder);
     statusText_->setText(model_.StatusText);
     if (!model_.TemplateVersion.isEmpty())
         versionLabel_->setText(QStringLiteral("Версия шаблона ПД: ") + model_.TemplateVersion);
     UpdateOk();
+    return end.Done;
 }
 
 void TFormImportGIS::RunImport() {

@@ -41,6 +41,9 @@ public:
     exchange::TGisOptions Options() const;
     // "Ok": runs the export of the selected template.
     void RunExport();
+    // The run of Ok with the options given: the model's run, then what it ends with shown in order. False when it
+    // stopped before an export or failed.
+    bool RunWith(const exchange::TGisOptions& options);
     // "Продолжить": imports a result workbook with the selected reader.
     void RunImport();
     // "Принять шаблон ПД": accepts a payment-document template and refreshes the list.

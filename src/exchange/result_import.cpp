@@ -223,7 +223,7 @@ bool ResultImport::CheckColumns(int index) {
         }
     }
     if (model_.Errors.IsEmpty()) return true;
-    model_.ShowErrorProtocol();
+    model_.OpenErrorProtocol();
     return false;
 }
 
@@ -285,7 +285,7 @@ bool ResultImport::RunReader(int index, ExchangeWorkbook& book) {
     if (model_.ShowProgress) model_.ShowProgress(false);
     if (!outcome.Proceed) return false;
     if (!WriteUpdates()) return false;
-    if (!model_.Errors.IsEmpty()) model_.ShowErrorProtocol();
+    if (!model_.Errors.IsEmpty()) model_.OpenErrorProtocol();
     ShowInfo(nullptr, outcome.Closing);
     return true;
 }
@@ -462,7 +462,7 @@ ResultImport::Outcome ResultImport::ImportAccountIds(ExchangeWorkbook& book) {
             if (!HasColumn(db_, QStringLiteral("accounts"), QStringLiteral("ACCGISJKU2")))
                 model_.Errors.Add(QStringLiteral("В справочнике л/с нет символьного поля \"AccGisJku2\"!!!"), QString());
             if (!model_.Errors.IsEmpty()) {
-                model_.ShowErrorProtocol();
+                model_.OpenErrorProtocol();
                 return {};
             }
         }

@@ -37,6 +37,16 @@ const QString KkmEndDayModel::kZQuestion =
 
 QString KkmEndDayModel::MismatchText() { return KkmMismatchText(); }
 
+QString KkmEndDayModel::OutcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::SumsUnreadable: return kSumsUnreadable;
+        case Outcome::Differ: return MismatchText();
+        case Outcome::Equal:
+        case Outcome::NotAnswering: break;  // the register layer told why it does not answer
+    }
+    return {};
+}
+
 KkmEndDayModel::KkmEndDayModel(Tk_DMform& kkm) : kkm_(kkm) {}
 
 KkmEndDayModel::~KkmEndDayModel() = default;
@@ -84,7 +94,6 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
     // 7.
     if (!ReadSums()) {
         Notify();
-        ShowError(nullptr, kSumsUnreadable);
         return Outcome::SumsUnreadable;
     }
 
@@ -100,7 +109,6 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
         view_.ZEnabled = false;
         view_.ForceVisible = true;
         Notify();
-        ShowError(nullptr, MismatchText());
         return Outcome::Differ;
     }
     Notify();
@@ -131,9 +139,7 @@ void KkmEndDayModel::SetForce(bool on) {
 }
 
 ModelResult<QString> KkmEndDayModel::RunZReport() {
-    // 1.
-    if (AskYesNoCancel(nullptr, kZQuestion) != mrYes) return WriteResult::AlreadyShown();
-
+    // 1. (the window asked kZQuestion)
     // The figures of this moment: a payment or refund made meanwhile in another window changes them, and the
     // shift row must not record what the window showed before.
     const KkmShiftSums shownRegistry = registry_;

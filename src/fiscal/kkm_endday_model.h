@@ -48,14 +48,17 @@ public:
     const KkmEndDayView& View() const { return view_; }
 
     // Checks the register (a new shift numbering may start), reads the shift's registry sums and the register's
-    // day sums and compares them; a difference is reported in the error box.
+    // day sums and compares them. The window shows OutcomeText of the outcome in an error box.
     Outcome Reconcile();
+    // What the window says of a reconciliation's outcome: the unreadable sums and the difference; empty for
+    // equal sums and for a register that does not answer (its layer said so already).
+    static QString OutcomeText(Outcome outcome);
     // The check box: the Z-report is allowed exactly when it is ticked.
     void SetForce(bool on);
-    // The Z-report after the cashier's confirmation. Done when the register closed the shift (the window then
+    // The Z-report after the cashier's confirmation (the window asks kZQuestion and calls this on Yes). Done when the register closed the shift (the window then
     // closes), with the text of the shift row that could not be written (empty when it was). Refused with its
-    // message when the registry could not be read or the figures changed and no longer agree; Shown when it was
-    // not asked for or the register refused it (the register's own message said why).
+    // message when the registry could not be read or the figures changed and no longer agree; Shown when the
+    // register refused it (the register's own message said why).
     ModelResult<QString> RunZReport();
     // What the window says after a done Z-report.
     static QString ZDoneText();

@@ -97,7 +97,10 @@ Tkkm_EndODForm::Tkkm_EndODForm(Tk_DMform& kkm, QWidget* parent)
 Tkkm_EndODForm::~Tkkm_EndODForm() = default;
 
 bool Tkkm_EndODForm::Execute() {
-    FiscalGuard([&] { model_.Reconcile(); });
+    FiscalGuard([&] {
+        const QString refusal = KkmEndDayModel::OutcomeText(model_.Reconcile());
+        if (!refusal.isEmpty()) ShowError(nullptr, refusal);
+    });
     ScrollContents();
     ShowInMain();
     return true;
@@ -125,6 +128,7 @@ void Tkkm_EndODForm::ShowView() {
 }
 
 void Tkkm_EndODForm::EndODButtonClick() {
+    if (AskYesNoCancel(nullptr, KkmEndDayModel::kZQuestion) != mrYes) return;
     const ModelResult<QString> z = model_.RunZReport();
     if (!ShowResult(nullptr, z)) return;
     // The shift is closed: an unwritten shift row is told before the closing is confirmed.

@@ -164,9 +164,10 @@ void KkmJournalModel::SetCurrentRow(int row) {
     Notify();
 }
 
-ModelResult<> KkmJournalModel::Refund() {
+ModelResult<KkmJournalModel::TRefundQuestion> KkmJournalModel::PrepareRefund() {
     KkmState& s = kkm_.State;
     after_ = AfterRefund::Nothing;
+    preparedRow_ = -1;
     if (!rows_ || row_ < 0 || row_ >= rows_->RecordCount()) return WriteResult::AlreadyShown();
     const sql::Dataset& ds = *rows_;
     auto text = [&](const char* name) { return ds.AsStringAt(row_, ds.FieldIndex(QLatin1String(name))); };
@@ -197,17 +198,28 @@ ModelResult<> KkmJournalModel::Refund() {
     if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0)
         return WriteResult::Refusal(QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
     const qint64 kkmReturns = s.DayReturns.Kopecks();
+    TRefundQuestion asked;
     if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales.Kopecks() - kkmReturns, kkmReturns))
-        ShowError(nullptr, KkmMismatchText());
+        asked.Warning = KkmMismatchText();
 
     // 6.
+    asked.Question = QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?") + QStringLiteral("\n\r") +
+                     QStringLiteral(" (платеж № ") + QString::number(number("slip")) + QStringLiteral(", сумма ") +
+                     FormatMoneyText(text("sum"), 2, 1) + QStringLiteral(") ");
+    preparedRow_ = row_;
+    return asked;
+}
+
+ModelResult<> KkmJournalModel::Refund() {
+    KkmState& s = kkm_.State;
+    after_ = AfterRefund::Nothing;
+    if (!rows_ || row_ < 0 || row_ >= rows_->RecordCount() || preparedRow_ != row_) return WriteResult::AlreadyShown();
+    preparedRow_ = -1;
+    const sql::Dataset& ds = *rows_;
+    auto text = [&](const char* name) { return ds.AsStringAt(row_, ds.FieldIndex(QLatin1String(name))); };
+    auto number = [&](const char* name) { return ds.AsIntegerAt(row_, ds.FieldIndex(QLatin1String(name))); };
     const qint64 id = number("id");
     const qint64 slip = number("slip");
-    const QString sumText = text("sum");
-    if (AskYesNoCancel(nullptr, QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?") + QStringLiteral("\n\r") +
-                                    QStringLiteral(" (платеж № ") + QString::number(slip) + QStringLiteral(", сумма ") +
-                                    FormatMoneyText(sumText, 2, 1) + QStringLiteral(") ")) != mrYes)
-        return WriteResult::AlreadyShown();
 
     // 7.
     s.SaleTime = tdt::Now();

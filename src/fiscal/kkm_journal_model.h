@@ -58,12 +58,21 @@ public:
     // The grid's current row (-1 for none).
     void SetCurrentRow(int row);
     int CurrentRow() const { return row_; }
-    // Refunds the current row after the cashier's confirmation; done when the refund was recorded (the window then
-    // says kRefunded). The register and the shift are checked again as at the opening, and a receipt left printed
-    // but unrecorded is settled first; the refund receipt is recorded on disk before it is printed
-    // (KkmWritePendingReceipt). Refused with the message the window shows (a row that takes no refund, a failed
-    // reconciliation or receipt number, a refund stopped or not written); Shown when the cashier said no or the
-    // register's, the shift's or a settlement's own message said why.
+    // What the window asks before a refund: a difference of the shift's sums (a warning only, shown first; empty
+    // when they agree) and the question itself.
+    struct TRefundQuestion {
+        QString Warning;
+        QString Question;
+    };
+    // The first step of a refund of the current row: the register and the shift are checked again as at the
+    // opening, a receipt left printed but unrecorded is settled, and the sums are compared. Done with the question
+    // the window asks; Refused with the message the window shows (a row that takes no refund, a failed
+    // reconciliation); Shown when the register's, the shift's or a settlement's own message said why.
+    ModelResult<TRefundQuestion> PrepareRefund();
+    // The refund of the row PrepareRefund asked about, after the cashier said yes; done when the refund was
+    // recorded (the window then says kRefunded). The refund receipt is recorded on disk before it is printed
+    // (KkmWritePendingReceipt). Refused with the message the window shows (a failed receipt number, a refund
+    // stopped or not written); Shown when the register's own message said why or no row was asked about.
     ModelResult<> Refund();
     // What follows a refund's result once the window has shown it: a refund receipt that may have been printed is
     // settled with the cashier, and the list is read again where the payment was refunded elsewhere meanwhile or
@@ -86,6 +95,7 @@ private:
     std::unique_ptr<IFiscalDriver> driver_;
     KkmJournalGrid grid_;
     AfterRefund after_ = AfterRefund::Nothing;
+    int preparedRow_ = -1;  // the row PrepareRefund asked about, until Refund runs
     std::unique_ptr<sql::Dataset> rows_;
     double day_ = 0;
     int row_ = -1;

@@ -91,7 +91,12 @@ Tkkm_RifbForm::Tkkm_RifbForm(Tk_DMform& kkm, QWidget* parent)
 Tkkm_RifbForm::~Tkkm_RifbForm() = default;
 
 void Tkkm_RifbForm::Refund() {
-    if (ShowResult(nullptr, model_.Refund())) ShowInfo(nullptr, KkmJournalModel::kRefunded);
+    const ModelResult<KkmJournalModel::TRefundQuestion> asked = model_.PrepareRefund();
+    if (ShowResult(nullptr, asked)) {
+        if (!asked->Warning.isEmpty()) ShowError(nullptr, asked->Warning);
+        if (AskYesNoCancel(nullptr, asked->Question) == mrYes && ShowResult(nullptr, model_.Refund()))
+            ShowInfo(nullptr, KkmJournalModel::kRefunded);
+    }
     model_.FinishRefund();
 }
 

@@ -434,16 +434,14 @@ TReceiptResult TKkmPaymentModel::Post(IFiscalDriver* driver, const QString& type
                           r);
 }
 
-std::unique_ptr<richdoc::Document> TKkmPaymentModel::PaperReceipt(const QString& dateText,
-                                                                  const TServiceAmounts& amounts) {
+ModelResult<std::unique_ptr<richdoc::Document>> TKkmPaymentModel::PaperReceipt(const QString& dateText,
+                                                                               const TServiceAmounts& amounts) {
     QByteArray bytes;
-    if (!TTemplates(db_).LoadTemplate(QStringLiteral("kkm_kv"), QStringLiteral("temp"), bytes)) return nullptr;
+    if (!TTemplates(db_).LoadTemplate(QStringLiteral("kkm_kv"), QStringLiteral("temp"), bytes))
+        return WriteResult::AlreadyShown();
     auto doc = std::make_unique<richdoc::Document>();
     const richdoc::LoadResult loaded = richdoc::LoadDocument(bytes, *doc);
-    if (!loaded.ok) {
-        ShowError(nullptr, loaded.error);
-        return nullptr;
-    }
+    if (!loaded.ok) return WriteResult::Refusal(loaded.error);
     TPaperReceipt r;
     r.Month = MonthYearText(0, db_.Month().WorkDate);
     r.OrgName = kkm_.State.OrgName.isEmpty() ? kkm_.OrganisationName() : kkm_.State.OrgName;

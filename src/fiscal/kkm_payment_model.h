@@ -194,10 +194,10 @@ public:
     TReceiptResult Issue(IFiscalDriver* driver, const QString& typedCode, const QString& dateText,
                          const TServiceAmounts& amounts, Money received = Money());
 
-    // The paper receipt of the amounts typed, from the template "kkm_kv"; null when the template is missing
-    // (its message shown) or cannot be read.
-    std::unique_ptr<richdoc::Document> PaperReceipt(const QString& dateText,
-                                                    const TServiceAmounts& amounts);
+    // The paper receipt of the amounts typed, from the template "kkm_kv". Shown when the template is missing (the
+    // template store said so); Refused with the reader's text when it cannot be read.
+    ModelResult<std::unique_ptr<richdoc::Document>> PaperReceipt(const QString& dateText,
+                                                                 const TServiceAmounts& amounts);
 
     // A caption of the language table.
     QString Lang(const QString& key) const;

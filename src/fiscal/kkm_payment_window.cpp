@@ -399,7 +399,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     watch_.Checking = false;
     ShowOpening();
     if (accountCodeEdit_->isEnabled()) FocusLater(accountCodeEdit_);
-    const kkmpay::TReceipt& r = result.Value();
+    const kkmpay::TReceipt& r = result.Ok() ? result.Value() : result.Detail();
     if (result.Ok()) {
         ClearAmounts();
         ShowSummary(r.Total);
@@ -441,9 +441,9 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
 bool Tkkm_EnterPlatForm::BitBtnPrintClick() {
     kkmpay::TServiceAmounts amounts;
     if (!Amounts(amounts)) return false;
-    std::unique_ptr<richdoc::Document> doc = model_.PaperReceipt(dateEdit_->text(), amounts);
-    if (!doc) return false;
-    OpenDocumentWindow(paperReceiptButton_->text(), std::move(doc), true);
+    ModelResult<std::unique_ptr<richdoc::Document>> doc = model_.PaperReceipt(dateEdit_->text(), amounts);
+    if (!ShowResult(nullptr, doc)) return false;
+    OpenDocumentWindow(paperReceiptButton_->text(), std::move(doc.Value()), true);
     return true;
 }
 

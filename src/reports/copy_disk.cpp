@@ -5,6 +5,7 @@
 #include "common/lang.h"
 #include "common/messages.h"
 #include "common/shell_services.h"
+#include "reports/copy_disk_model.h"
 #include "platform/appdirs.h"
 
 #include <QDir>
@@ -73,14 +74,9 @@ int TCopyDiskForm::CopyFiles() {
     int copied = 0;
     for (int i = 0; i < Files.size(); ++i) {
         const QString name = fileNames_.Items().value(i, QFileInfo(Files[i]).fileName());
-        try {
-            const QString dest = target.filePath(name);
-            // An existing file of the same name is replaced (the copy truncates it).
-            CopyFileRange(Files[i], dest, 0, 0);
-            ++copied;
-        } catch (const std::exception& e) {
-            ShowError(ButtonOk, Lang(QStringLiteral("Error")) + QLatin1Char(' ') + QString::fromUtf8(e.what()));
-        }
+        const ModelResult<> copy = CopyOneFile(Files[i], target.filePath(name));
+        if (copy.Ok()) ++copied;
+        else ShowError(ButtonOk, Lang(QStringLiteral("Error")) + QLatin1Char(' ') + copy.Message());
     }
     if (copied == Files.size()) ShowInfo(ButtonOk, Lang(QStringLiteral("SuccessfulCompletion!")));
     ButtonOk->setEnabled(true);

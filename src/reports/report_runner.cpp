@@ -15,6 +15,7 @@
 #include "platform/sql.h"
 #include "platform/tdatetime.h"
 #include "reports/document_window.h"
+#include "reports/edit_report_model.h"
 #include "reports/report_parms.h"
 #include "script/account_charges.h"
 #include "script/analyzer.h"
@@ -241,8 +242,9 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
     SavedFile.clear();
     PassPeriods.clear();
     ValueTexts.clear();
-    try {
-        if (!LoadReportDefinition()) return false;
+    bool ran = false;
+    const ModelResult<> run = AttemptScript([&] {
+        if (!LoadReportDefinition()) return;
         if (IsEmptyDate(D1) || Define.NowDate) {
             D1 = WorkPeriodDate(QStringLiteral("min"));
             D2 = WorkPeriodDate(QStringLiteral("max"));
@@ -252,20 +254,20 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
         P1 = DateTimeToKey(1, QString(), D1);
         P2 = DateTimeToKey(1, QString(), D2);
         if (Define.DatePeriod && exec.Dialog != u"no" && AskPeriod) {
-            if (!AskPeriod(P1, P2, FormatCode, Name)) return false;
+            if (!AskPeriod(P1, P2, FormatCode, Name)) return;
         }
         Excel = FormatCode.startsWith(QLatin1Char('1'));
         D1 = PeriodToDate(P1, QStringLiteral("min"));
         D2 = PeriodToDate(P2, QStringLiteral("max"));
-        if (Kind != u"template") return false;
-        return RunTemplate(exec);
-    } catch (const std::exception& e) {
-        // A run ended early: a progress window it showed closes before the error is told.
-        if (Progress && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > ProgressThreshold())
-            Progress(ProgressMax, ProgressMax, Name);
-        ShowError(nullptr, ScriptErrorMessage(e));
-        return false;
-    }
+        if (Kind != u"template") return;
+        ran = RunTemplate(exec);
+    });
+    if (run.Ok()) return ran;
+    // A run ended early: a progress window it showed closes before the error is told.
+    if (Progress && ItemsProcessed > 0 && static_cast<int>(Columns.size()) - 1 > ProgressThreshold())
+        Progress(ProgressMax, ProgressMax, Name);
+    ShowResult(nullptr, run);
+    return false;
 }
 
 std::vector<qint64> TReportRunner::AccountsOfRun(qint64& mainId) {
@@ -473,12 +475,10 @@ void OpenTemplateBook(TDbSession& dm, const QString& alias, const QString& capti
         QFile f(file);
         if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
             f.close();
-            try {
-                // A template is a file from outside: the reader reads it whole before the program does.
-                tb.book = xlsx::Workbook::OpenChecked(file);
-            } catch (const std::exception&) {
-                tb.book.reset();  // a template that cannot be read leaves an empty workbook
-            }
+            // A template is a file from outside: the reader reads it whole before the program does. One that cannot
+            // be read leaves an empty workbook.
+            auto opened = Attempt([&] { return xlsx::Workbook::OpenChecked(file); });
+            if (opened.Ok()) tb.book = std::move(opened.Value());
         }
     }
     if (!tb.book) tb.book = xlsx::Workbook::Create();

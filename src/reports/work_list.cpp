@@ -3,6 +3,7 @@
 #include "common/files_helpers.h"
 #include "common/messages.h"
 #include "database/db_session.h"
+#include "database/read_rows.h"
 #include "platform/richdoc/container.h"
 #include "reports/document_window.h"
 #include "shell/dataset_view.h"
@@ -70,13 +71,9 @@ void WorkRows::Attach(QTableView* list, TDatasetModel* model) {
 }
 
 bool WorkRows::Open(TDbSession& dm, const QStringList& statement, int positionId, QWidget* messageParent) {
-    std::unique_ptr<sql::Dataset> rows;
-    try {
-        rows = dm.OpenRead(statement);
-    } catch (const sql::Error& e) {
-        ShowError(messageParent, e.Message());
-        return false;
-    }
+    ModelResult<std::unique_ptr<sql::Dataset>> read = ReadRows(dm, statement);
+    if (!ShowResult(messageParent, read)) return false;
+    std::unique_ptr<sql::Dataset> rows = std::move(read.Value());
     moving_ = true;
     model_->SetDataset(rows.get());
     rows_ = std::move(rows);

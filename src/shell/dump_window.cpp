@@ -101,7 +101,7 @@ QDate TFormAdminDumpSave::CurrentDate() const { return Today ? Today() : QDate::
 QString TFormAdminDumpSave::ProposedName(const QString& prefix) const { return DumpProposedName(prefix, CurrentDate()); }
 
 void TFormAdminDumpSave::Execute() {
-    ShellServices& shell = Shell();
+    ShellServices& shell = dm_.Shell();
     ready_ = false;
     EditPrefix->setText(shell.DumpPrefix());
     JvCheckBoxPackDump->setChecked(shell.Setting(QStringLiteral("dump.zip"), false).toBool());
@@ -193,8 +193,8 @@ void TFormAdminDumpSave::closeEvent(QCloseEvent* event) {
     }
     // A prefix that is no plain name is not kept for the next dump or the month closing's files.
     if (FileNamePartRefusal(QString(), EditPrefix->text()).isEmpty())
-        Shell().SetSetting(QStringLiteral("dump.prefix"), EditPrefix->text());
-    Shell().SetSetting(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
+        dm_.Shell().SetSetting(QStringLiteral("dump.prefix"), EditPrefix->text());
+    dm_.Shell().SetSetting(QStringLiteral("dump.zip"), JvCheckBoxPackDump->isChecked());
     event->accept();
 }
 

@@ -572,13 +572,8 @@ void TFormLock::reject() {
 void InstallLockWindow(TForm1& form, TDbSession& dm, const TUserInfo& user) {
     form.RunLockWindow = [&dm, user] {
         TUserInfo current = user;
-        try {
-            auto ds = dm.OpenRead({QStringLiteral("select `password` from `users` where `id`=:id")},
-                                  {{QStringLiteral("id"), user.Id}});
-            if (!ds->IsEmpty()) current.StoredPassword = ds->AsString(0);
-        } catch (const sql::Error&) {
-            // the server does not answer: the password of the login
-        }
+        // The server does not answer: the password of the login.
+        current.StoredPassword = ReadStoredPassword(dm, user.Id, user.StoredPassword).ValueOr(user.StoredPassword);
         TFormLock lock(current);
         lock.Execute();
     };

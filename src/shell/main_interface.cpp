@@ -6,6 +6,7 @@
 #include "common/proptext.h"
 #include "database/command_lists.h"
 #include "database/db_session.h"
+#include "database/model_result.h"
 #include "platform/read_limits.h"
 #include "shell/command_runner.h"
 #include "shell/icon_strip.h"
@@ -59,12 +60,11 @@ void TForm1::SetIconSets(const QByteArray& strip16, const QByteArray& strip24, c
     // icons, and said once with its reason.
     QString problem;
     auto load = [&problem](const QByteArray& bytes, int size, bool& foreign) {
-        QList<QImage> icons;
-        try {
-            icons = CutStoredStrip(bytes, size);
-        } catch (const readlimits::Refusal& refusal) {
-            problem = QStringLiteral("Набор значков %1 x %1 не прочитан: %2.").arg(size).arg(QString::fromUtf8(refusal.what()));
-        }
+        // The reader's refusal of a stored strip becomes the result's message.
+        const ModelResult<QList<QImage>> stored = Attempt([&] { return CutStoredStrip(bytes, size); });
+        QList<QImage> icons = stored.ValueOr();
+        if (stored.Refused())
+            problem = QStringLiteral("Набор значков %1 x %1 не прочитан: %2.").arg(size).arg(stored.Message());
         if (icons.isEmpty()) {
             foreign = foreign || !bytes.isEmpty();
             icons = BuiltInStrip(size);

@@ -773,8 +773,9 @@ void TFormSet::LoadSettingsBlock() {
     const QString report = BlockText(kPayReport);
     if (!report.isEmpty()) {
         const ModelResult<TPayReport> read = ReadPayReport(dm_, report);
-        reportEdit_->setText(read->Name);
-        reportId_ = read->Id;
+        const TPayReport& found = read.Ok() ? read.Value() : read.Detail();
+        reportEdit_->setText(found.Name);
+        reportId_ = found.Id;
         ShowResult(nullptr, read);
     }
     reportEdit_->setProperty("id", reportId_);
@@ -937,7 +938,7 @@ bool TFormSet::OkClick() {
     const ModelResult<OrgSaveFailure> saved =
         SaveOrgSettings(dm_, CollectSetupValues(), ChangedConstants(), tdt::ToSqlDateTime(tdt::Now()), dm_.AuthorId());
     if (saved.Refused()) {
-        if (saved.Value() == OrgSaveFailure::Constants)
+        if (saved.Detail() == OrgSaveFailure::Constants)
             ShowError(nullptr, saved.Message(), true);
         else
             ShowMessage(saved.Message());

@@ -122,13 +122,11 @@ bool TStartUp::Run() {
     PlaceWindow();
     // 14-15. Icon sets and the look.
     QByteArray ico16, ico24, ico32;
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         dm_.InitIcon(QStringLiteral("Ico16"), ico16);
         dm_.InitIcon(QStringLiteral("Ico24"), ico24);
         dm_.InitIcon(QStringLiteral("Ico32"), ico32);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
     form_.SetIconSets(ico16, ico24, ico32);
     const QVariantMap& s = form_.AllSettings();
     form_.PanelHeight = SettingInt(s, "view.panel.height", form_.PanelHeight);
@@ -152,12 +150,10 @@ bool TStartUp::Run() {
     form_.BuildInterface(form_.MenuSetId);
     form_.DefineStatus();
     // 20. The accounts list opens on the account that was current when the program last closed.
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         const int index = dm_.InitDbSet(QStringLiteral("accounts"), false);
         if (index >= 0) dm_.Registry().SetCurrentId(QStringLiteral("accounts"), SettingInt(s, "autosave.accounts"));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
     // 21. The tab strip.
     form_.SetTabShow(SettingInt(s, "view.panel.tabplace", 1), SettingBool(s, "view.panel.tabplacehv"), 0,
                      SettingInt(s, "view.panel.tabwidth", 150));
@@ -268,7 +264,7 @@ bool TStartUp::MakeWorkFolders() {
 }
 
 void TStartUp::ReadSetupTable() {
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `setup` where `id`=1 ")});
         if (ds->IsEmpty()) return;
         QVariantMap s;  // the organisation's keys of the block
@@ -283,22 +279,18 @@ void TStartUp::ReadSetupTable() {
             if (ds->HasField(QLatin1String(flag)))
                 s.insert(QStringLiteral("setup.") + QString::fromLatin1(flag).toLower(), ds->AsInteger(QLatin1String(flag)) == 1);
         form_.MergeSettings(s);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::ReadWorkingMonth() {
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         monthstate::ReadWorkingMonth(dm_);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::ReadLastShift() {
     if (SettingInt(form_.AllSettings(), "kkm.on") == 0) return;
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         auto ds = dm_.OpenRead({QStringLiteral("select * from `kkm_inkass`"), QStringLiteral("order by `date` desc"),
                                 QStringLiteral("limit 2")});
         if (ds->IsEmpty()) return;
@@ -311,13 +303,11 @@ void TStartUp::ReadLastShift() {
         if (end > work) end = work;
         form_.SetSetting(QStringLiteral("kkm.dtwork"), work);
         form_.SetSetting(QStringLiteral("kkm.dtend"), end);
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::LoadCaches() {
-    try {
+    ShowResult(nullptr, AttemptSql([&] {
         if (!form_.Charges) {
             form_.Charges = std::make_unique<TServiceCharges>(dm_);
             form_.Charges->Install();
@@ -325,9 +315,7 @@ void TStartUp::LoadCaches() {
         monthstate::LoadWorkingMonthState(dm_, dm_.Registers(), *form_.Charges);
         // The main window's own rate of the working month, from the tariff cache.
         form_.RefinancingRate = TTariffs(dm_).GetTarif(QStringLiteral("ST_REF"), QStringLiteral("value"), QString());
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    }));
 }
 
 void TStartUp::OpenStartTable() {

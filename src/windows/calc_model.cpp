@@ -4,7 +4,6 @@
 #include "common/convert_error.h"
 #include "common/dates.h"
 #include "common/files_helpers.h"
-#include "common/messages.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
@@ -225,7 +224,7 @@ QString SelfTestScript() {
     }.join(QLatin1Char('\r'));
 }
 
-bool TestCalc(TDMform& dm) {
+ModelResult<> TestCalc(TDMform& dm) {
     try {
         const QString period = WorkPeriod();
         dm.ReportPeriod.SetNowDate();
@@ -256,9 +255,8 @@ bool TestCalc(TDMform& dm) {
         TOperList script;
         an.GetCode(script);
         an.Run(script);
-        return true;
+        return ModelResult<>::Done();
     } catch (const std::exception& e) {
-        ShowError(nullptr, ScriptErrorMessage(e));
-        return false;
+        return WriteResult::Refusal(ScriptErrorMessage(e));
     }
 }

@@ -4,6 +4,7 @@
 // window's command "test" runs a fixed sample script the same way.
 #pragma once
 
+#include "database/model_result.h"
 #include "platform/value.h"
 
 #include <QString>
@@ -83,5 +84,5 @@ QString SelfTestScript();
 
 // The self-test: runs the sample script against the shell's current account (positioned by its code in the
 // accounts ordered by code; the first of them when no account has that code). The script shows its message;
-// an error is shown through the message boxes. True when the script ran.
-bool TestCalc(TDMform& dm);
+// an error is refused with its text. Done when the script ran.
+ModelResult<> TestCalc(TDMform& dm);

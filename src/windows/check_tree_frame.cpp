@@ -4,7 +4,6 @@
 #include "common/messages.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
-#include "database/table_catalog.h"
 #include "platform/sql.h"
 #include "windows/check_tree_view.h"
 
@@ -23,29 +22,6 @@ bool IsSafeName(const QString& name) {
 }
 
 }  // namespace
-
-QString CheckTreeNameColumn(const QString& table) {
-    return table.compare(QLatin1String("users"), Qt::CaseInsensitive) == 0 ? QStringLiteral("UserName")
-                                                                          : QStringLiteral("Name");
-}
-
-QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFolders, const QString& nameColumn,
-                                 const QString& filter) {
-    QStringList lines;
-    if (isList) {
-        lines << QStringLiteral("select * from `listings`") << QStringLiteral("where `alias`=:alias");
-    } else if (withFolders) {
-        lines << QStringLiteral("select `id`, %1, `isfolder`, `parent` from %2").arg(sql::QuoteName(nameColumn), sql::QuoteName(table.toLower()))
-              << QStringLiteral("where `parent`=:parent");
-    } else {
-        // A table without folders: all its rows at one level.
-        lines << QStringLiteral("select `id`, %1 from %2").arg(sql::QuoteName(nameColumn), sql::QuoteName(table.toLower()))
-              << QStringLiteral("where 1=1");
-    }
-    if (!filter.trimmed().isEmpty()) lines << QStringLiteral("and ") + filter;
-    lines << QStringLiteral("order by %1").arg(sql::QuoteName(nameColumn));
-    return lines;
-}
 
 TFrameFileCheckTree::TFrameFileCheckTree(TDbSession* dm, QWidget* parent) : QGroupBox(parent), dm_(dm) {
     setObjectName(QStringLiteral("FrameFileCheckTree"));
@@ -81,20 +57,16 @@ void TFrameFileCheckTree::InitFrame(const TObjInfo& info) {
     files_ = TFiles{};
     withFolders_ = true;
     if (dm_ && !table_.isEmpty() && IsSafeName(table_)) {
-        try {
-            TTableCatalog(*dm_).RetTableInfo(table_, files_);
-            if (!IsList()) {
-                auto columns = dm_->OpenRead({QStringLiteral("select * from %1 limit 0").arg(sql::QuoteName(table_.toLower()))});
-                withFolders_ = columns->HasField(QStringLiteral("isfolder")) && columns->HasField(QStringLiteral("parent"));
-            }
-        } catch (const sql::Error& e) {
-            ShowError(this, e.Message());
-        }
+        const ModelResult<TCheckTreeTable> read = ReadCheckTreeTable(*dm_, table_);
+        ShowResult(this, read);
+        const TCheckTreeTable& info = read.Ok() ? read.Value() : read.Detail();
+        files_ = info.Files;
+        withFolders_ = info.WithFolders;
     }
     checkedText_.clear();
 }
 
-bool TFrameFileCheckTree::IsList() const { return files_.Type.compare(QLatin1String("list"), Qt::CaseInsensitive) == 0; }
+bool TFrameFileCheckTree::IsList() const { return TCheckTreeTable{files_, withFolders_}.IsList(); }
 
 void TFrameFileCheckTree::SetDesignView() {
     setFlat(false);
@@ -115,24 +87,10 @@ void TFrameFileCheckTree::LoadTree() {
 QList<TFolderTreeModel::TFolder> TFrameFileCheckTree::LoadLevel(qint64 parent) {
     QList<TFolderTreeModel::TFolder> level;
     if (!dm_ || dm_->Closing()) return level;
-    const QString name = CheckTreeNameColumn(table_);
-    const bool list = IsList();
-    try {
-        QVariantMap params;
-        if (list) params.insert(QStringLiteral("alias"), files_.Alias.isEmpty() ? table_ : files_.Alias);
-        else params.insert(QStringLiteral("parent"), parent);
-        auto ds = dm_->OpenRead(CheckTreeChildrenSql(table_, list, withFolders_, name, filter_), params);
-        // Folders with children of their own: one count for the level.
-        std::set<qint64> withChildren;
-        if (!list && withFolders_ && !ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, table_, int(parent), true);
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            const qint64 id = ds->AsInteger("id");
-            const bool folder = !list && withFolders_ && ds->AsInteger("isfolder") == 1;
-            level.append({id, ds->AsString(name), withChildren.count(id) > 0, folder, folder ? FolderLook(false) : QVariant()});
-        }
-    } catch (const sql::Error& e) {
-        ShowError(this, e.Message());
-    }
+    const ModelResult<QList<TTreeRow>> rows = ReadCheckTreeLevel(*dm_, table_, {files_, withFolders_}, filter_, parent);
+    ShowResult(this, rows);
+    for (const TTreeRow& row : rows.ValueOr())
+        level.append({row.Id, row.Text, row.HasChildren, row.Folder, row.Folder ? FolderLook(false) : QVariant()});
     return level;
 }
 
@@ -146,28 +104,20 @@ void TFrameFileCheckTree::GetChecked(const QString& field, QString& text) {
     }
     Model->LoadAll();
     int unchecked = 0;
+    QList<qint64> checked;
+    for (const QModelIndex& node : Model->NodesInOrder()) {
+        if (node == Model->Root()) continue;
+        if (Model->CheckState(node) != Qt::Checked) ++unchecked;
+        else checked.append(Model->IdOf(node));
+    }
     QString out;
-    const QString from = IsList() ? QStringLiteral("listings") : table_.toLower();
-    try {
-        for (const QModelIndex& node : Model->NodesInOrder()) {
-            if (node == Model->Root()) continue;
-            if (Model->CheckState(node) != Qt::Checked) {
-                ++unchecked;
-                continue;
-            }
-            const qint64 id = Model->IdOf(node);
-            if (byId) {
-                out += QString::number(id) + QLatin1Char(',');
-                continue;
-            }
-            auto ds = dm_->OpenRead({QStringLiteral("select %1 from %2").arg(sql::QuoteName(field), sql::QuoteName(from)),
-                                     QStringLiteral("where `id`=:id")},
-                                    {{QStringLiteral("id"), id}});
-            out += (ds->IsEmpty() ? QString() : ds->AsString(0)) + QLatin1Char(',');
-        }
-    } catch (const sql::Error& e) {
-        ShowError(this, e.Message());
-        return;
+    if (byId) {
+        for (qint64 id : checked) out += QString::number(id) + QLatin1Char(',');
+    } else {
+        const QString from = IsList() ? QStringLiteral("listings") : table_.toLower();
+        const ModelResult<QString> values = ReadCheckedValues(*dm_, field, from, checked);
+        if (!ShowResult(this, values)) return;
+        out = values.Value();
     }
     if (unchecked > 0) text = out;
     checkedText_ = text;

@@ -5,6 +5,7 @@
 #include "common/folder_tree_model.h"
 #include "common/form_desc.h"
 #include "database/structure_types.h"
+#include "windows/tree_frames_model.h"
 
 #include <QGroupBox>
 #include <QStringList>
@@ -13,14 +14,6 @@ class TDbSession;
 
 class QPushButton;
 class QTreeView;
-
-// The statement lines that read the children of a parent of a table: for an enumeration (a `files` type "list")
-// the values of its alias in `listings` (":alias"), otherwise the rows whose `parent` is the parameter :parent,
-// then the filter (a condition the form's designer wrote) and the order by the name column.
-QStringList CheckTreeChildrenSql(const QString& table, bool isList, bool withFolders, const QString& nameColumn,
-                                 const QString& filter);
-// The name column: "UserName" for `users`, "Name" for every other table.
-QString CheckTreeNameColumn(const QString& table);
 
 class TFrameFileCheckTree : public QGroupBox {
     Q_OBJECT

@@ -2,7 +2,6 @@
 #include "windows/check_tree_view.h"
 
 #include "common/folder_tree_model.h"
-#include "database/db_session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,17 +62,4 @@ QIcon HouseIcon() {
     p.setBrush(QColor(0x4A, 0x7E, 0xC0));
     p.drawRect(QRectF(6.5, 9.5, 3, 5));  // the door
     return QIcon(pm);
-}
-
-std::set<qint64> RowsWithChildren(TDbSession& dm, const QString& table, int parent, bool foldersOnly) {
-    auto counts = dm.OpenRead(
-        {QStringLiteral("select `parent`, count(*) as `ChildCount` from %1").arg(sql::QuoteName(table.toLower())),
-         QStringLiteral("where `parent` in (select `id` from %1 where `parent`=:parent").arg(sql::QuoteName(table.toLower())) +
-             (foldersOnly ? QStringLiteral(" and `isfolder`<>2)") : QStringLiteral(")")),
-         QStringLiteral("group by `parent`")},
-        {{QStringLiteral("parent"), parent}});
-    std::set<qint64> out;
-    for (counts->First(); !counts->Eof(); counts->Next())
-        if (counts->AsInteger("ChildCount") > 0) out.insert(counts->AsInteger("parent"));
-    return out;
 }

@@ -1,7 +1,6 @@
 #include "windows/edit_model.h"
 
 #include "common/dates.h"
-#include "common/messages.h"
 #include "common/text_helpers.h"
 #include "database/db_session.h"
 #include "database/dmform.h"
@@ -414,7 +413,7 @@ bool TEditModel::Begin(const TExecute& exec, int id, const QString& mode, const 
     return true;
 }
 
-bool TEditModel::ReadFormDescription() {
+ModelResult<> TEditModel::ReadFormDescription() {
     try {
         auto files = dm_.OpenRead({QStringLiteral("select * from `files`"), QStringLiteral("where `alias`=:alias")},
                                   {{QStringLiteral("alias"), table_}});
@@ -430,8 +429,7 @@ bool TEditModel::ReadFormDescription() {
         }
     } catch (const sql::Error& e) {
         dm_.SetLastError(e.Message());
-        ShowError(nullptr, e.Message());
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
     std::unique_ptr<sql::Dataset> form;
     try {
@@ -440,14 +438,11 @@ bool TEditModel::ReadFormDescription() {
                             {{QStringLiteral("file"), table_}, {QStringLiteral("alias"), formAlias_}});
     } catch (const sql::Error& e) {
         dm_.SetLastError(e.Message());
-        ShowError(nullptr, e.Message());
-        return false;
+        return WriteResult::Refusal(e.Message());
     }
-    if (form->IsEmpty()) {
-        ShowError(nullptr, Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + formAlias_ +
-                               QStringLiteral("\"  (") + table_ + QStringLiteral(")!!!"));
-        return false;
-    }
+    if (form->IsEmpty())
+        return WriteResult::Refusal(Lang(QStringLiteral("NotFoundDescForm")) + QStringLiteral(" \"") + formAlias_ +
+                                    QStringLiteral("\"  (") + table_ + QStringLiteral(")!!!"));
     FormCaption = form->AsString(QStringLiteral("caption"));
     // A table's first forms carry the placeholder caption "form"; the editor shows the table's own name instead.
     if (FormCaption == u"form")
@@ -456,7 +451,7 @@ bool TEditModel::ReadFormDescription() {
     QString text = form->AsString(QStringLiteral("forms"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ReadFormInfo(text.split(u'\n'), Items);
-    return true;
+    return ModelResult<>::Done();
 }
 
 
@@ -593,7 +588,8 @@ void TEditModel::DeclareVariables(const std::function<bool(int)>& built) {
     Procs = CompileProcFile(QStringList(), *Vars, *Arrays);
 }
 
-void TEditModel::CompileEvents() {
+QStringList TEditModel::CompileEvents() {
+    QStringList errors;
     const TEditEvent events[] = {TEditEvent::Activate, TEditEvent::Enter, TEditEvent::Exit, TEditEvent::Change,
                                  TEditEvent::Click};
     for (int i = 0; i < Items.size(); ++i) {
@@ -618,13 +614,14 @@ void TEditModel::CompileEvents() {
                 an->GetCode(*code);
             } catch (const ESyntaxError& err) {
                 code->clear();
-                ShowError(nullptr, CompileErrorText(ev, e.Name, err.Text()));
+                errors << CompileErrorText(ev, e.Name, err.Text());
             } catch (const std::exception& err) {
                 code->clear();
-                ShowError(nullptr, CompileErrorText(ev, e.Name, QString::fromUtf8(err.what())));
+                errors << CompileErrorText(ev, e.Name, QString::fromUtf8(err.what()));
             }
         }
     }
+    return errors;
 }
 
 std::vector<TWatch> TEditModel::AttachHandlers(const std::function<bool(int)>& built) {
@@ -671,7 +668,7 @@ std::vector<TWatch> TEditModel::AttachHandlers(const std::function<bool(int)>& b
     return watches;
 }
 
-void TEditModel::StartAnalyzer(TEditorForm* form) {
+ModelResult<> TEditModel::StartAnalyzer(TEditorForm* form) {
     Analyzer = CreateAnalyzer(QStringLiteral("Edit form \"") + table_ + u'"', *Vars, *Arrays, *Procs);
     Analyzer->DM = &dm_;
     SetScriptEditor(*Analyzer, form);
@@ -684,8 +681,9 @@ void TEditModel::StartAnalyzer(TEditorForm* form) {
         if (!tableInfo_.Ref.isEmpty() && !ownerId_.isEmpty())
             tables.OpenTableById(tableInfo_.Ref, ownerId_.toLongLong());
     } catch (const std::exception& err) {
-        ShowError(nullptr, QString::fromUtf8(err.what()));
+        return WriteResult::Refusal(QString::fromUtf8(err.what()));
     }
+    return ModelResult<>::Done();
 }
 
 // ---- elements
@@ -701,13 +699,13 @@ bool TEditModel::HandlerAttached(int index, TEditEvent event) const {
     return State(index).Attached[static_cast<int>(event)];
 }
 
-void TEditModel::RunEvent(int index, TEditEvent event) {
-    if (!Valid(index)) return;
+ModelResult<> TEditModel::RunEvent(int index, TEditEvent event) {
+    if (!Valid(index)) return ModelResult<>::Done();
     TObjInfo& e = Items[index];
     const TOperList* code = nullptr;
     switch (event) {
     case TEditEvent::Activate:
-        if (e.ActivateDone) return;
+        if (e.ActivateDone) return ModelResult<>::Done();
         code = &e.OnActivateCode;
         break;
     case TEditEvent::Enter: code = &e.OnEnterCode; break;
@@ -718,21 +716,24 @@ void TEditModel::RunEvent(int index, TEditEvent event) {
         break;
     case TEditEvent::Click: code = &e.OnClickCode; break;
     }
+    QString failure;
     if (code && !code->empty() && Analyzer) {
         try {
             ::Value result;
             Analyzer->Execute(*code, static_cast<int>(code->size()) - 1, result);
         } catch (const ESyntaxError& err) {
-            ShowError(nullptr, RuntimeErrorText(event, e.Name, err.Text()));
+            failure = RuntimeErrorText(event, e.Name, err.Text());
         } catch (const sql::Error& err) {
-            ShowError(nullptr, RuntimeErrorText(event, e.Name, err.Message()));
+            failure = RuntimeErrorText(event, e.Name, err.Message());
         } catch (const EScriptError& err) {
-            ShowError(nullptr, RuntimeErrorText(event, e.Name, err.Message()));
+            failure = RuntimeErrorText(event, e.Name, err.Message());
         } catch (const std::exception& err) {
-            ShowError(nullptr, RuntimeErrorText(event, e.Name, QString::fromUtf8(err.what())));
+            failure = RuntimeErrorText(event, e.Name, QString::fromUtf8(err.what()));
         }
     }
     if (event == TEditEvent::Activate) e.ActivateDone = true;
+    if (!failure.isEmpty()) return WriteResult::Refusal(failure);
+    return ModelResult<>::Done();
 }
 
 bool TEditModel::Enabled(int index, bool bound) const {

@@ -260,9 +260,9 @@ public:
     qint64 RecordId() const { return id_; }
     // A new or copied record is inserted; an edited one updated.
     bool Inserting() const { return recordMode_ != TRecordMode::Edit; }
-    // Reads the table's `files` settings and the edit form (`forme`) into Items and FormCaption. False, after
-    // its message, when the form cannot be read or does not exist.
-    bool ReadFormDescription();
+    // Reads the table's `files` settings and the edit form (`forme`) into Items and FormCaption. Refused with
+    // the message when the form cannot be read or does not exist.
+    ModelResult<> ReadFormDescription();
     // Reads the table's columns and the edited record, the owner and the date lock. Refused with the server's
     // text (kept as the session's last error too) when a read fails.
     ModelResult<void> ReadRecord();
@@ -273,14 +273,16 @@ public:
     // The script tables: the standard variables, one variable of each built element (Built tells which elements
     // have a control), and the procedures (an edit form has none of its own).
     void DeclareVariables(const std::function<bool(int)>& built);
-    // Compiles the elements' event scripts; a compile error is reported and leaves that event without code.
-    void CompileEvents();
+    // Compiles the elements' event scripts; a compile error leaves that event without code. The texts of the
+    // compile errors, in order, for the window to show.
+    QStringList CompileEvents();
     // Which elements carry which handlers (by the event scripts the form has), and which of their controls
     // watch the focus and the mouse.
     std::vector<TWatch> AttachHandlers(const std::function<bool(int)>& built);
     // The analyzer of the handlers, on the tables with the edited record (the owner's row too); a failure to
-    // load them is reported. Form: the editor-form seam the scripts reach the controls through.
-    void StartAnalyzer(TEditorForm* form);
+    // load them is refused with its text (the analyzer stays). Form: the editor-form seam the scripts reach the
+    // controls through.
+    ModelResult<> StartAnalyzer(TEditorForm* form);
 
     // ---- elements
     int ElementIndex(const QString& name) const;
@@ -291,8 +293,8 @@ public:
     bool HandlerAttached(int index, TEditEvent event) const;
     bool ScriptPresent(TEditEvent event) const { return present_[static_cast<int>(event)]; }
     // Runs an element's event script (Change marks the element changed first; Activate runs once until reset).
-    // A run-time error is reported.
-    void RunEvent(int index, TEditEvent event);
+    // A run-time error is refused with its text.
+    ModelResult<> RunEvent(int index, TEditEvent event);
     // Whether a control of the element is enabled (Bound: the element edits its column).
     bool Enabled(int index, bool bound) const;
     bool Editable(int index) const;

@@ -134,7 +134,7 @@ bool TFormEditN::LoadDescription() {
     controls_.resize(static_cast<size_t>(model_.Items.size()));
     for (int i = 0; i < model_.Items.size(); ++i) BuildElement(i);
     DeclareVariables();
-    model_.CompileEvents();
+    for (const QString& error : model_.CompileEvents()) ShowError(nullptr, error);
     AttachHandlers();
     return true;
 }
@@ -603,7 +603,7 @@ void TFormEditN::LayoutPages() {
 
 void TFormEditN::FillControls() {
     LayoutPages();
-    model_.StartAnalyzer(this);
+    ShowResult(nullptr, model_.StartAnalyzer(this));
     if (pages_->count() > 0) pages_->setCurrentIndex(0);
     setWindowTitle(model_.Caption(Lang(QStringLiteral("New"))));
 

@@ -120,7 +120,7 @@ protected:
     // Whether the window runs reports (kind "report"); the plain editor only edits records.
     virtual bool AcceptsReports() const { return false; }
     // Reads the description into the element list (and the caption); false when nothing can be built.
-    virtual bool ReadFormDescription() { return model_.ReadFormDescription(); }
+    virtual bool ReadFormDescription() { return ShowResult(nullptr, model_.ReadFormDescription()); }
     // Reads the edited record.
     virtual ModelResult<void> ReadRecord() { return model_.ReadRecord(); }
     // Makes the script tables and compiles the procedures the event scripts may call.
@@ -141,7 +141,7 @@ protected:
     virtual void PlaceClient(QSize area);
     // Fills a lookup combo box with the records of its reference table (an enumeration's codes, else ids).
     void FillLookup(int index);
-    void RunEvent(int index, TEditEvent event) { model_.RunEvent(index, event); }
+    void RunEvent(int index, TEditEvent event) { ShowResult(nullptr, model_.RunEvent(index, event)); }
     QString Lang(const QString& key) const { return model_.Lang(key); }
     // The page control, the window's own area (elements without a parent, over the pages) and the buttons
     // BITBTN1 and BITBTN2 (null when the form has none).

@@ -271,7 +271,7 @@ bool TFormMoveInFolder::OkClick() {
     const qint64 target = folders_.IdOf(TreeFolders->currentIndex());
     const ModelResult<TFolderData::MoveEnd> moved = data_->MoveRow(recordId_, target);
     if (moved.Refused()) {
-        if (moved.Value() == TFolderData::MoveEnd::NotAllowed)
+        if (moved.Detail() == TFolderData::MoveEnd::NotAllowed)
             ShowError(BitBtn1, moved.Message());
         else
             ShowMessage(moved.Message());

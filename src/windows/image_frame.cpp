@@ -4,9 +4,7 @@
 #include "common/file_dialogs.h"
 #include "common/messages.h"
 #include "database/db_session.h"
-#include "platform/read_apart.h"
-#include "platform/read_limits.h"
-#include "platform/richdoc/container.h"
+#include "windows/image_frame_model.h"
 
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -95,29 +93,12 @@ void TFrameImage::ShowPicture() {
 }
 
 bool TFrameImage::LoadFromFile(const QString& path) {
-    // The picture is decoded under the read's budget: its size is read from its data before a pixel is made.
-    QFile file(path);
-    QString why;
-    QImage image;
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
-    } else if (file.size() > readlimits::MaxBytes()) {
-        why = QStringLiteral("файл больше допустимых %1 МБ").arg(readlimits::MaxBytes() >> 20);
-    } else {
-        // Decoded in the reader child process, behind the system's limits.
-        file.close();
-        try {
-            image = readapart::PictureFile(path, true);
-            if (image.isNull()) why = QStringLiteral("формат не распознан, рисунок повреждён или слишком велик");
-        } catch (const readlimits::Refusal& refusal) {
-            why = QString::fromUtf8(refusal.what());
-        }
-    }
-    if (image.isNull()) {
-        ShowError(this, QStringLiteral("Не удалось загрузить рисунок из файла \"%1\": %2").arg(path, why));
+    const ModelResult<QImage> image = ReadPictureFile(path);
+    if (!image.Ok()) {
+        ShowError(this, QStringLiteral("Не удалось загрузить рисунок из файла \"%1\": %2").arg(path, image.Message()));
         return false;
     }
-    picture_ = image;
+    picture_ = image.Value();
     stored_.clear();
     Panel->clear();
     PictureLoaded = true;
@@ -129,23 +110,12 @@ void TFrameImage::LoadStored(const QByteArray& bytes) {
     stored_ = bytes;
     picture_ = QImage();
     if (!bytes.isEmpty()) {
-        // A picture of a row of the base is decoded in the reader child process under the read's budget, as a
-        // file's is.
-        QImage image;
-        try {
-            image = readapart::Picture(bytes);
-        } catch (const readlimits::Refusal&) {
-            // Left out as a picture too large: the text below says so.
-        }
-        if (!image.isNull()) {
-            picture_ = image;
+        const TStoredPicture stored = ReadStoredPicture(bytes);
+        if (!stored.Image.isNull()) {
+            picture_ = stored.Image;
             Panel->clear();
-        } else if (!readlimits::ReadPictureFacts(bytes).format.isEmpty()) {
-            Panel->setText(QStringLiteral("Рисунок слишком велик или повреждён: не показывается и хранится без изменений"));
-        } else if (richdoc::DetectFormat(bytes) == richdoc::DocFormat::OldFormat) {
-            Panel->setText(QStringLiteral("Документ старого формата (RVF): не показывается и хранится без изменений"));
         } else {
-            Panel->setText(QStringLiteral("Формат рисунка не распознан: хранится без изменений"));
+            Panel->setText(stored.Note);
         }
     }
     ShowPicture();

@@ -37,20 +37,6 @@ QList<int> PickedHouseIds(const QString& pickedHouses) {
     return ids;
 }
 
-sql::Statement PickedHousesSql(const QList<int>& ids) {
-    sql::Statement s;
-    QStringList parts;
-    for (int id : ids) {
-        const QString name = QStringLiteral("house%1").arg(parts.size());
-        parts << QStringLiteral("`id`=:") + name;
-        s.params.insert(name, id);
-    }
-    s.lines << QStringLiteral("select `id`, `street`, `home`, `home_alpha` from `houses`")
-            << QStringLiteral("where ") + parts.join(QStringLiteral(" or "))
-            << QStringLiteral("order by `street`, `home`, `home_alpha`;");
-    return s;
-}
-
 QString KeySelectionSql(int kind, const QString& baseTable, const QList<int>& ids) {
     if (ids.isEmpty()) return {};
     QStringList parts;
@@ -191,32 +177,13 @@ void TFrameKey::LoadSectors() {
 QList<TFolderTreeModel::TFolder> TFrameKey::LoadLevel(qint64 parent) {
     QList<TFolderTreeModel::TFolder> level;
     if (!dm_ || dm_->Closing()) return level;
-    try {
-        if (Kind() == kkListHouses) {
-            const QList<int> ids = PickedHouseIds(PickedHouses);
-            if (ids.isEmpty()) return level;
-            const sql::Statement houses = PickedHousesSql(ids);
-            auto ds = dm_->OpenRead(houses.lines, houses.params);
-            for (ds->First(); !ds->Eof(); ds->Next())
-                level.append({ds->AsInteger("id"),
-                              ds->AsString("street") + QLatin1Char(' ') + ds->AsString("home") + ds->AsString("home_alpha"),
-                              false, false, HouseIcon()});
-            return level;
-        }
-        auto ds = dm_->OpenRead({QStringLiteral("select `id`, `name`, `isfolder`, `parent` from `sector`"),
-                                 QStringLiteral("where `parent`=:parent")},
-                                {{QStringLiteral("parent"), parent}});
-        // Which of the new nodes have children of their own: one count per level.
-        std::set<qint64> withChildren;
-        if (!ds->IsEmpty()) withChildren = RowsWithChildren(*dm_, QStringLiteral("sector"), int(parent), false);
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            const qint64 id = ds->AsInteger("id");
-            const bool folder = ds->AsInteger("isfolder") == 1;
-            level.append({id, ds->AsString("name"), withChildren.count(id) > 0, folder, folder ? FolderLook(false) : QVariant()});
-        }
-    } catch (const sql::Error& e) {
-        ShowError(Tree, e.Message());
-    }
+    const bool houses = Kind() == kkListHouses;
+    const ModelResult<QList<TTreeRow>> rows =
+        houses ? ReadPickedHouses(*dm_, PickedHouseIds(PickedHouses)) : ReadSectorLevel(*dm_, parent);
+    ShowResult(Tree, rows);
+    for (const TTreeRow& row : rows.ValueOr())
+        level.append({row.Id, row.Text, row.HasChildren, row.Folder,
+                      houses ? QVariant(HouseIcon()) : row.Folder ? FolderLook(false) : QVariant()});
     return level;
 }
 
@@ -240,14 +207,9 @@ void TFrameKey::GetSelection(const QString& kind, QString& text) {
         return;
     }
     if (kind.compare(QLatin1String("Text"), Qt::CaseInsensitive) != 0 || !dm_) return;
-    QStringList names;
-    try {
-        const QString table = k == kkListHouses ? QStringLiteral("houses") : QStringLiteral("sector");
-        for (int id : ids) names << TLookups(*dm_).FindName(id, table);
-    } catch (const sql::Error& e) {
-        ShowError(Tree, e.Message());
-    }
-    text = names.join(QStringLiteral(", "));
+    const ModelResult<QStringList> names = ReadKeyNames(*dm_, k == kkListHouses, ids);
+    ShowResult(Tree, names);
+    text = (names.Ok() ? names.Value() : names.Detail()).join(QStringLiteral(", "));
 }
 
 QString TFrameKey::Selection(const QString& kind) {

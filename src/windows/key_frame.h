@@ -9,6 +9,7 @@
 
 #include "common/folder_tree_model.h"
 #include "platform/sql.h"
+#include "windows/tree_frames_model.h"
 
 #include <QGroupBox>
 #include <QList>
@@ -26,9 +27,6 @@ enum TKeyKind { kkCompany = 0, kkListLocality = 1, kkListHouses = 2 };
 
 // The house ids of a picked-houses text, in order; items that are no number are skipped.
 QList<int> PickedHouseIds(const QString& pickedHouses);
-// The query of the picked houses (id, street, home, home_alpha in the order of the address): "`id`=:house<n>" per
-// id, joined by " or ", each id bound.
-sql::Statement PickedHousesSql(const QList<int>& ids);
 // The condition a host gets for the checked leaves of the tree: houses as "<field>=<id>" joined by " or ", where
 // the field is "houses.id" for the base table `houses` and "accounts.addres" otherwise; sectors as
 // "(houses.sector1=<id> )" joined by " or " and followed by a blank. Empty without ids.

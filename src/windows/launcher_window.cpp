@@ -205,7 +205,7 @@ void TFormInterfaceWindow::LoadWindow() {
     if (!fault.isEmpty()) ShowWarning(nullptr, row_.Caption + QStringLiteral(": ") + fault);
     const ModelResult<TArrInfoItems> bound = ReadBoundEntries(dm_, row_.Id);
     ShowResult(nullptr, bound);
-    items_ = CollectShownItems(bound.Value(), details);
+    items_ = CollectShownItems(bound.ValueOr(), details);
 }
 
 TLauncherLabel* TFormInterfaceWindow::NewLabel(const QString& name) {

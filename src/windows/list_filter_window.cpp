@@ -415,7 +415,7 @@ void TFormAdminFilter::LoadReference(const TStrucDb& field) {
     const QString ref = LowerText(field.Ref);
     const ModelResult<QList<TFilterRefEntry>> entries = FilterReferenceEntries(dm_, ref);
     ShowResult(RefCombo, entries);
-    for (const TFilterRefEntry& e : entries.Value()) RefCombo->addItem(e.Text, e.Key);
+    for (const TFilterRefEntry& e : entries.ValueOr()) RefCombo->addItem(e.Text, e.Key);
 }
 
 void TFormAdminFilter::AddClick() {

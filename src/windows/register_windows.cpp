@@ -23,7 +23,7 @@ void RegisterCalculatorWindows(WindowFactory& factory, TDMform& dm) {
         (*open)->Execute();
         return true;
     });
-    factory.Register(QLatin1String(winname::kScriptTest), [&dm](const QVariantMap&) { return TestCalc(dm); });
+    factory.Register(QLatin1String(winname::kScriptTest), [&dm](const QVariantMap&) { return ShowResult(nullptr, TestCalc(dm)); });
 }
 
 namespace windows {

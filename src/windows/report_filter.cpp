@@ -8,6 +8,7 @@
 #include "database/name_tables.h"
 #include "shell/window_factory.h"
 #include "shell/window_names.h"
+#include "windows/report_filter_model.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -97,13 +98,9 @@ void TFormFilterReport::Execute(int left, int top) {
 
 void TFormFilterReport::Fill() {
     Ref->clear();
-    try {
-        auto ds = dm_.OpenRead({QStringLiteral("select `type`, Lower(`alias`) as `alias`, `name`, `name_key` from `files`"),
-                                QStringLiteral("order by `name`")});
-        for (ds->First(); !ds->Eof(); ds->Next()) Ref->addItem(ds->AsString(QStringLiteral("name")), ds->AsString(QStringLiteral("alias")));
-    } catch (const sql::Error& e) {
-        ShowError(nullptr, e.Message());
-    }
+    const ModelResult<std::vector<TReportFilterTable>> tables = ReadReportFilterTables(dm_);
+    ShowResult(nullptr, tables);
+    for (const TReportFilterTable& table : tables.ValueOr()) Ref->addItem(table.Name, table.Alias);
     Ref->setCurrentIndex(Ref->findData(LowerText(filter_.FilterTable)));
     ComboBoxType->setCurrentIndex(nametables::GetNumTypeReport(filter_.FilterType));
     ComboBoxView->setCurrentIndex(nametables::GetNumModeReport(filter_.FilterMode));

@@ -84,7 +84,7 @@ void TFormStringEdit::FillLookup(QComboBox* box,
     if (!dm_) return;
     const ModelResult<std::vector<TRowEditEntry>> entries = read();
     ShowResult(box, entries);
-    for (const TRowEditEntry& e : entries.Value()) box->addItem(e.Text, e.Id);
+    for (const TRowEditEntry& e : entries.ValueOr()) box->addItem(e.Text, e.Id);
     box->setCurrentIndex(select > 0 ? box->findData(select) : -1);
 }
 
@@ -96,7 +96,7 @@ void TFormStringEdit::FillTariffs(int selectPrice) {
     const QString month = DateTimeToKey(3, QStringLiteral("-"), WorkPeriodDate(QStringLiteral("min"))).left(7);
     const ModelResult<std::vector<TRowEditEntry>> tariffs = ServiceTariffEntries(*dm_, month, service);
     ShowResult(PriceBox, tariffs);
-    for (const TRowEditEntry& e : tariffs.Value()) PriceBox->addItem(e.Text, e.Id);
+    for (const TRowEditEntry& e : tariffs.ValueOr()) PriceBox->addItem(e.Text, e.Id);
     if (PriceBox->count() == 0) return;
     PriceBox->setCurrentIndex(mode_ == TRowEditMode::Change && selectPrice > 0 ? PriceBox->findData(selectPrice) : 0);
 }

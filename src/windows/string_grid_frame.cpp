@@ -118,17 +118,8 @@ void TFrameStringGrid::SetDesignView() {
 
 QString TFrameStringGrid::CellText(const QString& kind, const QString& value) const {
     if (!dm_ || value.trimmed().isEmpty()) return value;
-    const int id = value.trimmed().toInt();
-    try {
-        if (kind == QLatin1String("SERVICES")) return TLookups(*dm_).NameUSLUGA(id, false);
-        if (kind == QLatin1String("ORG")) return TLookups(*dm_).NameOrg(id, false);
-        if (kind == QLatin1String("PRICE")) return TTariffs(*dm_).NamePrice(id, false);
-    } catch (const sql::Error& e) {
-        // The name could not be read: the stored text is shown.
-        return value;
-    }
-    // PROC, VALUE and kinds of no meaning here show the text as stored.
-    return value;
+    // The name could not be read: the stored text is shown.
+    return ::CellText(*dm_, kind, value).ValueOr(value);
 }
 
 void TFrameStringGrid::SetValue(const QString& text) {

@@ -2,6 +2,8 @@
 #include "windows/string_grid_model.h"
 
 #include "database/db_session.h"
+#include "database/lookups.h"
+#include "database/tariffs.h"
 
 #include <algorithm>
 
@@ -117,5 +119,15 @@ ModelResult<std::vector<TRowEditEntry>> ServiceTariffEntries(TDbSession& dm, con
             entries.push_back(
                 {static_cast<int>(ds->AsInteger("id")), TariffEntryText(ds->AsFloat("value"), ds->AsString("name"))});
         return entries;
+    });
+}
+
+ModelResult<QString> CellText(TDbSession& dm, const QString& kind, const QString& value) {
+    const int id = value.trimmed().toInt();
+    return Attempt([&] {
+        if (kind == QLatin1String("SERVICES")) return TLookups(dm).NameUSLUGA(id, false);
+        if (kind == QLatin1String("ORG")) return TLookups(dm).NameOrg(id, false);
+        if (kind == QLatin1String("PRICE")) return TTariffs(dm).NamePrice(id, false);
+        return value;
     });
 }

@@ -58,3 +58,8 @@ QStringList ServiceTariffsSql();
 QString TariffEntryText(double value, const QString& name);
 // The tariffs of a service with their values of the month ("yyyy-mm"), as TariffEntryText shows them.
 ModelResult<std::vector<TRowEditEntry>> ServiceTariffEntries(TDbSession& dm, const QString& month, int service);
+
+// What a cell of that kind shows for its stored text (an id): the name of a service, an organisation or a tariff;
+// the text as stored for PROC, VALUE and kinds of no meaning here. Refused with the server's text when the name
+// cannot be read.
+ModelResult<QString> CellText(TDbSession& dm, const QString& kind, const QString& value);

@@ -570,7 +570,7 @@ TEST_F(TableDesignerDb, ACreatedTableIsListedAndEditedByTheDataWindows) {
     e.ObjectAlias = e.Table = "goods";
     e.Access.Read = e.Access.Write = e.Access.Insert = e.Access.Edit = true;
     editor.Begin(e, 0, "n");
-    ASSERT_TRUE(editor.ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
+    ASSERT_TRUE(editor.ReadFormDescription().Ok()) << rec.Texts().join(" | ").toStdString();
     ASSERT_TRUE(editor.ReadRecord().Ok());
     editor.PrepareElements();
     const ModelResult<void> saved =

@@ -187,9 +187,11 @@ TEST_F(MeterListTest, ArchiveReadingsChangeOnlyAfterTheArchiveBoxAndRecalculateL
     EXPECT_FALSE(w->CommandEnabled("deletereading"));
     EXPECT_TRUE(w->ArchiveEnabled());
     // Delete is refused while the box is unchecked.
-    EXPECT_FALSE(w->Model().DeleteReading(false).Ok());
-    ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
+    const auto refused = w->Model().DeleteReadingQuestion(false);
+    EXPECT_TRUE(refused.Refused());
+    EXPECT_TRUE(refused.Detail().Warning);
+    EXPECT_EQ(refused.Message(), QStringLiteral("Нельзя удалять показание счетчика, если по нему уже был сделан расчет!!!"));
+    EXPECT_TRUE(rec.boxes.empty()) << "the model shows nothing";
 
     w->ShowArchive(true);
     w->ChooseReadingRow(1);

@@ -30,10 +30,10 @@ TEST_F(MeterParamsTest, NextNumberIsTheHighestOfTheServicePlusOne) {
     AddMeter(1, 9, 7);
     AddMeter(2, 5, 9);
     TMeterParamsModel m(dm);
-    ASSERT_TRUE(m.Setup(editor::TRecordMode::New, QStringLiteral("flat"), 0, 5, 1));
+    ASSERT_TRUE(m.Setup(editor::TRecordMode::New, QStringLiteral("flat"), 0, 5, 1).Ok());
     EXPECT_EQ(m.Passport.Number, 4);  // the gap at 2 is not filled
-    EXPECT_EQ(m.SetNumber(9), 8);
-    EXPECT_EQ(m.SetNumber(7), 1);
+    EXPECT_EQ(m.SetNumber(9).Value(), 8);
+    EXPECT_EQ(m.SetNumber(7).Value(), 1);
     EXPECT_EQ(m.Passport.IntCheck, 6);  // the service's check interval
     EXPECT_EQ(m.Passport.DateStart, tdt::EncodeDate(2026, 3, 1));
     EXPECT_EQ(m.Passport.SizeLen, 9);
@@ -41,7 +41,7 @@ TEST_F(MeterParamsTest, NextNumberIsTheHighestOfTheServicePlusOne) {
     // House meters are numbered among the house's own.
     AddMeter(1, 5, 5, 0, 9, 3, QStringLiteral("countershome"));
     TMeterParamsModel house(dm);
-    ASSERT_TRUE(house.Setup(editor::TRecordMode::New, QStringLiteral("house"), 0, 5, 1));
+    ASSERT_TRUE(house.Setup(editor::TRecordMode::New, QStringLiteral("house"), 0, 5, 1).Ok());
     EXPECT_EQ(house.Passport.Number, 6);
     EXPECT_EQ(TMeterParamsModel::fDay(1), QStringLiteral("день"));
     EXPECT_EQ(TMeterParamsModel::fDay(3), QStringLiteral("дня"));

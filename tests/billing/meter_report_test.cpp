@@ -59,7 +59,7 @@ TEST_F(MeterReportTest, ReadingsOfThePeriodWithTheFirstCountedFromZero) {
     AddReading(hot, QStringLiteral("202603"), 480, 20);
     AddReading(closed, QStringLiteral("202601"), 5, 5);
 
-    auto doc = BuildMeterReport(dm, Request(QStringLiteral("202512"), QStringLiteral("202602")));
+    auto doc = BuildMeterReport(dm, Request(QStringLiteral("202512"), QStringLiteral("202602"))).Doc;
     const QString text = doc->Text().toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Информация по ИПУ\nЛицевой - 0000000001 ФИО - Петров Иван Сергеевич\n"
                                                "Адрес     - ул. Лесная 7а кв. 5")))
@@ -83,7 +83,7 @@ TEST_F(MeterReportTest, ReadingsOfThePeriodWithTheFirstCountedFromZero) {
     AddReading(hot, QStringLiteral("202604"), 470, 10);
     TMeterReportRequest all = Request(QStringLiteral("202603"), QStringLiteral("202604"));
     all.OnlyWorking = false;
-    const QStringList rows = TableRows(*BuildMeterReport(dm, all));
+    const QStringList rows = TableRows(*BuildMeterReport(dm, all).Doc);
     EXPECT_TRUE(rows.contains(QStringLiteral("2026 апрель | 470 | 480 | 10 |  | admin"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Электроснабжение № 1, сер/номер SN-1, установлен 01.06.2025, закрыт "
                                              "15.02.2026")))
@@ -92,7 +92,7 @@ TEST_F(MeterReportTest, ReadingsOfThePeriodWithTheFirstCountedFromZero) {
     // Without services the document holds the heading and the empty table.
     TMeterReportRequest none = Request(QStringLiteral("202501"), QStringLiteral("202612"));
     none.Services.clear();
-    EXPECT_EQ(TableRows(*BuildMeterReport(dm, none)).size(), 1);
+    EXPECT_EQ(TableRows(*BuildMeterReport(dm, none).Doc).size(), 1);
 }
 
 TEST_F(MeterReportTest, TheWindowChoosesAndOpensTheDocumentWindow) {
@@ -132,7 +132,7 @@ TEST_F(MeterReportTest, HouseMetersAreReportedUnderTheHouseAddress) {
     AddReading(meter, QStringLiteral("202603"), 1250, 250, QStringLiteral("countersvalhome"));
     TMeterReportRequest r = Request(QStringLiteral("202601"), QStringLiteral("202603"));
     r.Kind = QStringLiteral("house");
-    auto doc = BuildMeterReport(dm, r);
+    auto doc = BuildMeterReport(dm, r).Doc;
     EXPECT_TRUE(doc->Text().toPlainText().startsWith(
         QStringLiteral("Информация по домовому прибору учета\nАдрес     - ул. Лесная 7а")));
     EXPECT_TRUE(TableRows(*doc).contains(QStringLiteral("2026 март | 1250 | 1000 | 250 |  | admin")));

@@ -475,7 +475,7 @@ TEST_F(FormDesignerTest, FieldPickerMarksColumnsAndHandsOneOver) {
     // Every column placed: an empty list, "Выбрать" disabled.
     Sql({"update `files` set `structure`='\"Name\"=\"code\",\"Caption\"=\"Лицевой счет\",\"Type\"=\"C\",\"Len\"=\"10\";' "
          "where `alias`='accounts'"});
-    w->Model().Load();
+    ASSERT_TRUE(w->Model().Load().Ok());
     w->FieldPicker()->Execute(QString());
     EXPECT_EQ(picker->Lines().rowCount(), 0);
     EXPECT_FALSE(picker->ChooseButton()->isEnabled());

@@ -118,7 +118,7 @@ TEST_F(ImportGisTest, OneRequisiteEntryGoesOnToTheHouseChecksAndTwoStop) {
     EXPECT_TRUE(messages.Texts().isEmpty());
 
     Sql({"update `bank` set `bik`=''"});
-    w->Model().Prepare();
+    ASSERT_TRUE(w->Model().Prepare().Ok());
     w->RunExport();
     ASSERT_EQ(protocols.size(), 2u);
     EXPECT_EQ(ProtocolErrors(), (QStringList{QStringLiteral("В данных организации не указан БИК"),
@@ -187,8 +187,11 @@ TEST_F(ImportGisTest, AMissingOutputFolderIsAskedForAndAFailingExportIsCaught) {
     // A missing template opens nothing.
     messages.Clear();
     EXPECT_FALSE(w->Model().OpenTemplate(QStringLiteral("Нет такого.xlsx"), true));
-    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Нет шаблона \"") + TemplateFolder() +
-                                            QStringLiteral("Нет такого.xlsx\"!!!")});
+    EXPECT_TRUE(messages.Texts().isEmpty()) << "the model shows nothing";
+    const std::vector<TGisNotice> notices = w->Model().TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].Error);
+    EXPECT_EQ(notices[0].Text, QStringLiteral("Нет шаблона \"") + TemplateFolder() + QStringLiteral("Нет такого.xlsx\"!!!"));
 }
 
 TEST_F(ImportGisTest, ARefusedSettingsUpdateIsReportedAndTheRunGoesOn) {

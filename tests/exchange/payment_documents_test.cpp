@@ -274,7 +274,7 @@ protected:
     // Runs the export through the window's model, as "Ok" does.
     bool Run(const TGisOptions& o) {
         if (!window) window = OpenByCommand();
-        return window->Model().Run(o);
+        return window->RunWith(o);
     }
     QStringList OutputFiles() const {
         return QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

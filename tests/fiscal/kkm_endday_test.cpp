@@ -90,10 +90,10 @@ TEST_P(EndDay, TheFourStatesOfReconciliation) {
         EXPECT_EQ(model.View().KkmNet, "1500.01");
         EXPECT_FALSE(model.View().ZEnabled);
         EXPECT_TRUE(model.View().ForceVisible);
-        ASSERT_EQ(rec.boxes.size(), 1u);
-        EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Error);
-        EXPECT_EQ(rec.boxes[0].text, "Итоги реестра платежей не сходится с итогами ККМ.\n\r"
-                                     "Для закрытия операционного дня установите флаг \"Z-отчет\"");
+        EXPECT_TRUE(rec.boxes.empty()) << "the model shows nothing: the window shows its outcome's text";
+        EXPECT_EQ(KkmEndDayModel::OutcomeText(Outcome::Differ),
+                  "Итоги реестра платежей не сходится с итогами ККМ.\n\r"
+                  "Для закрытия операционного дня установите флаг \"Z-отчет\"");
         model.SetForce(true);
         EXPECT_TRUE(model.View().ZEnabled);
         model.SetForce(false);
@@ -113,7 +113,7 @@ TEST_P(EndDay, TheFourStatesOfReconciliation) {
         KkmEndDayModel model(kkm);
         EXPECT_EQ(model.Reconcile(), Outcome::SumsUnreadable);
         EXPECT_FALSE(model.View().ZEnabled);
-        EXPECT_EQ(rec.Texts().last(), "Ошибка при попытке сверки ККМ и реестра платежей");
+        EXPECT_EQ(KkmEndDayModel::OutcomeText(Outcome::SumsUnreadable), "Ошибка при попытке сверки ККМ и реестра платежей");
     }
 
     // The register does not answer.
@@ -153,16 +153,12 @@ TEST_P(EndDay, TheZReportClosesTheShiftAndRecordsItsTotals) {
     EXPECT_EQ(model.View().RegistryNet, "250.50");
     EXPECT_EQ(model.View().RegistryReturns, "1000.00");
 
-    // Anything but Yes asks and does nothing.
-    rec.answers = {mrNo};
-    EXPECT_TRUE(model.RunZReport().Shown());
-    EXPECT_EQ(rec.boxes.back().text, " Вы  действительно хотите выполнить суточный отчет с гашением (Z-отчет) ?");
-    EXPECT_EQ(rec.boxes.back().kind, MsgDlgType::Confirmation);
+    // The question the window asks before the Z-report.
+    EXPECT_EQ(KkmEndDayModel::kZQuestion, " Вы  действительно хотите выполнить суточный отчет с гашением (Z-отчет) ?");
 
     rec.Clear();
     const int savesBefore = saves;
     now += tdt::EncodeTime(8, 0, 0);  // 18:15:30
-    rec.answers = {mrYes};
     const ModelResult<QString> z = model.RunZReport();
     ASSERT_TRUE(z.Ok()) << rec.Texts().join('\n').toStdString();
     EXPECT_TRUE(z.Value().isEmpty()) << "the shift row is written";
@@ -214,7 +210,6 @@ TEST_P(EndDay, TheShiftMarksOfTheZReportAreInTheSettingsFileAtOnce) {
 
     KkmEndDayModel model(kkm);
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
-    rec.answers = {mrYes};
     ASSERT_TRUE(model.RunZReport().Ok());
     saved.clear();
     ReadSetup(saved, dm.AuthorId(), dir.path());
@@ -233,7 +228,6 @@ TEST_P(EndDay, ARefusedZReportChangesNothing) {
     const QVariantMap settings = shell.AllSettings();
     const int savesBefore = saves;
     hooks::FailNext(ProgId(), FailMember(), Atol() ? -3822 : 78);
-    rec.answers = {mrYes};
     EXPECT_TRUE(model.RunZReport().Shown()) << "the register's own message says why";
     EXPECT_EQ(rec.Texts().last(), Atol() ? "(-3822) Смена превысила 24 часа. Суточный отчет с гашением"
                                          : "(78) Смена превысила 24 часа. Суточный отчет с гашением");
@@ -252,7 +246,6 @@ TEST_P(EndDay, AShiftWithoutAStartRowGetsOneWithItsEndInOneZReport) {
     KkmEndDayModel model(kkm);
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
     Sql({"delete from `kkm_inkass`"});  // written on another day, say
-    rec.answers = {mrYes};
     ASSERT_TRUE(model.RunZReport().Ok());
     auto row = Inkass();
     ASSERT_EQ(row->RecordCount(), 1);
@@ -271,7 +264,6 @@ TEST_P(EndDay, ASecondShiftOfOneDayIsClosedWithItsOwnTotals) {
     {
         KkmEndDayModel first(kkm);
         ASSERT_EQ(first.Reconcile(), Outcome::Equal);
-        rec.answers = {mrYes};
         ASSERT_TRUE(first.RunZReport().Ok());
     }
     now += tdt::EncodeTime(1, 0, 0);
@@ -282,7 +274,6 @@ TEST_P(EndDay, ASecondShiftOfOneDayIsClosedWithItsOwnTotals) {
     KkmEndDayModel second(kkm);
     ASSERT_EQ(second.Reconcile(), Outcome::Equal) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(second.View().RegistryNet, "300.00");
-    rec.answers = {mrYes};
     ASSERT_TRUE(second.RunZReport().Ok());
     auto rows = Inkass();
     ASSERT_EQ(rows->RecordCount(), 2);
@@ -302,7 +293,6 @@ TEST_P(EndDay, TheZReportReadsTheFiguresAgainBeforeItRuns) {
     ASSERT_EQ(model.Reconcile(), Outcome::Equal);
 
     SellOnRegister(40);  // sold, its row not written (yet)
-    rec.answers = {mrYes};
     const ModelResult<QString> stopped = model.RunZReport();
     EXPECT_TRUE(stopped.Refused());
     EXPECT_EQ(stopped.Message(), KkmMismatchText());
@@ -317,7 +307,6 @@ TEST_P(EndDay, TheZReportReadsTheFiguresAgainBeforeItRuns) {
                         "('2024-03-05 10:00:00', 40, '1', '%1', 1, 1)")
              .arg(kkm.State.Serial)});
     rec.Clear();
-    rec.answers = {mrYes};
     ASSERT_TRUE(model.RunZReport().Ok()) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(Inkass()->AsString("money"), "200.00");
 }
@@ -330,7 +319,6 @@ TEST_P(EndDay, AShiftRowThatCannotBeClosedIsNamedAndTheSettingsKeepTheClosedShif
     Sql({"create trigger `no_close` before update on `kkm_inkass` for each row "
          "signal sqlstate '45000' set message_text = 'closed for repairs'"});
     rec.Clear();
-    rec.answers = {mrYes};
     const ModelResult<QString> z = model.RunZReport();
     EXPECT_TRUE(z.Ok()) << "the register has closed the shift";
     EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the window tells the rest";

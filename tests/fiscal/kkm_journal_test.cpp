@@ -45,6 +45,14 @@ protected:
         }
         return parts.join(';');
     }
+    // A refund as the window makes it: its first step, then the refund itself as after the cashier's Yes.
+    QString question;  // what the first step asked
+    ModelResult<> Refund(KkmJournalModel& model) {
+        const ModelResult<KkmJournalModel::TRefundQuestion> asked = model.PrepareRefund();
+        if (!asked.Ok()) return asked.Status();
+        question = asked->Question;
+        return model.Refund();
+    }
     // The grid's texts of a row.
     QStringList RowTexts(KkmJournalModel& model, int row) {
         QStringList cells;
@@ -98,7 +106,7 @@ TEST_P(Journal, TheDayListShowsEveryDeskInReceiptOrder) {
     model.SetCurrentRow(2);
     EXPECT_TRUE(model.RefundEnabled()) << "a payment with a status: refused by the handler with its message";
     rec.Clear();
-    const ModelResult<> refused = model.Refund();
+    const ModelResult<> refused = Refund(model);
     EXPECT_TRUE(refused.Refused());
     EXPECT_EQ(refused.Message(), "ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
     EXPECT_TRUE(rec.boxes.empty()) << "the window shows the refusal";
@@ -122,14 +130,12 @@ TEST_P(Journal, ARefundMarksThePaymentWritesItsRowAndPrintsTheRefundReceipt) {
     const int tapeBefore = int(Tape().size());
     if (!Test()) hooks::ClearCallLog(ProgId());
     now += tdt::EncodeTime(0, 30, 0);  // 10:45:30
-    rec.answers = {mrYes};
-    ASSERT_TRUE(model.Refund().Ok()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(Refund(model).Ok()) << rec.Texts().join('\n').toStdString();
 
-    ASSERT_EQ(rec.boxes.size(), 1u) << rec.Texts().join('\n').toStdString();
-    EXPECT_EQ(rec.boxes[0].kind, MsgDlgType::Confirmation);
-    EXPECT_EQ(rec.boxes[0].text, QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?\n\r (платеж № %1, сумма "
-                                                "1  234 руб 50 коп ) ")
-                                     .arg(slip));
+    EXPECT_TRUE(rec.boxes.empty()) << rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(question, QStringLiteral(" Вы  действительно хотите оформить ВОЗВРАТ ?\n\r (платеж № %1, сумма "
+                                       "1  234 руб 50 коп ) ")
+                            .arg(slip));
 
     auto paid = PayRow(id);
     EXPECT_EQ(paid->AsString("cod_o"), "2");
@@ -212,8 +218,7 @@ TEST_P(Journal, TheCursorStaysOnTheRefundedPayment) {
     model.Prepare();
     ASSERT_EQ(model.Grid().rowCount(), 2);
     model.SetCurrentRow(1);
-    rec.answers = {mrYes};
-    ASSERT_TRUE(model.Refund().Ok()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(Refund(model).Ok()) << rec.Texts().join('\n').toStdString();
     ASSERT_EQ(model.Grid().rowCount(), 3);
     EXPECT_EQ(model.CurrentRow(), 1);
     EXPECT_EQ(RowTexts(model, 1)[2], "Оф.возврат");
@@ -232,8 +237,7 @@ TEST_P(Journal, ARefundOfAClosedMonthsPaymentKeepsItsPayRow) {
     EXPECT_EQ(model.Grid().rowCount(), 0);
     model.ListDay(tdt::EncodeDate(2024, 2, 29));
     ASSERT_EQ(model.Grid().rowCount(), 1);
-    rec.answers = {mrYes};
-    ASSERT_TRUE(model.Refund().Ok()) << rec.Texts().join('\n').toStdString();
+    ASSERT_TRUE(Refund(model).Ok()) << rec.Texts().join('\n').toStdString();
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "2");
     EXPECT_EQ(PayRows(id), 1) << "a closed month keeps its payment";
     EXPECT_EQ(Count("select count(*) from `kkm_pay` where `cod_o`='3' and `date` like '2024-03-05%'"), 1);
@@ -251,8 +255,7 @@ TEST_P(Journal, ARegisterFailureInTheRefundReceiptLeavesAllAsBefore) {
     const QString before = Snapshot();
     hooks::FailNext(ProgId(), "CloseCheck", Atol() ? -3801 : 79);
     rec.Clear();
-    rec.answers = {mrYes};
-    EXPECT_FALSE(model.Refund().Ok());
+    EXPECT_FALSE(Refund(model).Ok());
     model.FinishRefund();
     EXPECT_EQ(rec.Texts().last(), Atol() ? "(-3801) Неверный пароль" : "(79) Неверный пароль");
     EXPECT_EQ(hooks::State(ProgId()).ReceiptType, -1) << "the refused receipt is cancelled at once";
@@ -274,12 +277,11 @@ TEST_P(Journal, ADatabaseFailureBeforeThePrintRollsTheMarkBack) {
     Sql({"create trigger `no_refund` before insert on `kkm_pay` for each row "
          "signal sqlstate '45000' set message_text = 'no refunds today'"});
     rec.Clear();
-    rec.answers = {mrYes};
-    const ModelResult<> refused = model.Refund();
+    const ModelResult<> refused = Refund(model);
     EXPECT_TRUE(refused.Refused());
     EXPECT_TRUE(refused.Message().startsWith("ErrAddTableEntries \"kkm_pay\".")) << refused.Message().toStdString();
     EXPECT_TRUE(refused.Message().contains("no refunds today")) << refused.Message().toStdString();
-    EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the window shows the refusal once";
+    EXPECT_TRUE(rec.boxes.empty()) << "the window shows the refusal once";
     model.FinishRefund();
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "1") << "the mark is rolled back with the refund row";
@@ -297,16 +299,16 @@ TEST_P(Journal, AConflictAtCommitPrintsOneRefundAndRecordsItOnce) {
     const int tapeBefore = int(Tape().size());
     rec.Clear();
     dm.Conn().FailNextCommit(1205);
-    rec.answers = {mrYes, mrYes};  // the refund; after its message, record it now
-    const ModelResult<> unwritten = model.Refund();
+    rec.answers = {mrYes};  // after the refund's message, record it now
+    const ModelResult<> unwritten = Refund(model);
     EXPECT_TRUE(unwritten.Refused());
     EXPECT_TRUE(unwritten.Message().startsWith("Чек возврата № ")) << unwritten.Message().toStdString();
-    EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the settlement follows the window's message";
+    EXPECT_TRUE(rec.boxes.empty()) << "the settlement follows the window's message";
     model.FinishRefund();
     const QStringList texts = rec.Texts();
-    ASSERT_EQ(texts.size(), 3) << texts.join('\n').toStdString();
-    EXPECT_TRUE(texts[1].contains("(лицевой счет 12, сумма 500.00) напечатан, но не записан")) << texts[1].toStdString();
-    EXPECT_TRUE(texts[2].endsWith(" записан.")) << texts[2].toStdString();
+    ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[0].contains("(лицевой счет 12, сумма 500.00) напечатан, но не записан")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].endsWith(" записан.")) << texts[1].toStdString();
     EXPECT_EQ(PayRow(id)->AsString("cod_o"), "2");
     EXPECT_EQ(PayRows(id), 0);
     EXPECT_EQ(Count("select count(*) from `kkm_pay` where `cod_o`='3'"), 1);
@@ -336,13 +338,12 @@ TEST_P(Journal, TwoDesksRefundingOnePaymentRefundItOnce) {
     second.Prepare();
     ASSERT_TRUE(second.RefundEnabled());
     rec.Clear();
-    rec.answers = {mrYes, mrOk, mrYes};
-    ASSERT_TRUE(first.Refund().Ok()) << rec.Texts().join('\n').toStdString();
+    rec.answers = {mrOk, mrYes};
+    ASSERT_TRUE(Refund(first).Ok()) << rec.Texts().join('\n').toStdString();
     const int tapeBefore = int(Tape().size());
     const size_t documentsBefore = documents.shown.size();
     rec.Clear();
-    rec.answers = {mrYes};
-    const ModelResult<> refunded = second.Refund();
+    const ModelResult<> refunded = Refund(second);
     EXPECT_EQ(refunded.Message(), "ВОЗВРАТ оформляется на ПЛАТЕЖ пустым Статусом документа");
     second.FinishRefund();
     EXPECT_EQ(Tape().size(), tapeBefore);
@@ -371,7 +372,7 @@ TEST_P(Journal, NoRefundWhileTheRegisterDoesNotAnswer) {
     hooks::SetNotResponding(ProgId(), true);
     const QString before = Snapshot();
     rec.Clear();
-    EXPECT_TRUE(later.Refund().Shown());
+    EXPECT_TRUE(Refund(later).Shown());
     EXPECT_EQ(later.StateText(), "Ошибка: ККМ не отвечает на запросы программы");
     EXPECT_FALSE(later.RefundEnabled());
     EXPECT_EQ(Snapshot(), before);
@@ -394,8 +395,7 @@ TEST_F(ShiftDayTest, NoRefundWhileAShiftOfAnEarlierDayIsOpen) {
     ASSERT_EQ(model.Grid().rowCount(), 1);
     EXPECT_FALSE(model.RefundEnabled());
     rec.Clear();
-    rec.answers = {mrYes};
-    EXPECT_TRUE(model.Refund().Shown());
+    EXPECT_TRUE(model.PrepareRefund().Shown());
     EXPECT_EQ(rec.Texts(), QStringList({"Сегодня уже 05.03.2024. Необходимо закрыть смену за 04.03.2024"}))
         << "the check says why; no question is asked";
     EXPECT_EQ(Rows(QStringLiteral("select `cod_o` from `kkm_pay` where `id`=%1").arg(id))->AsString(0), "1");

@@ -722,7 +722,7 @@ QJsonObject PrintedWithoutRows(TKkmPaymentModel& model, IFiscalDriver* driver, s
     model.Open(driver);
     EXPECT_TRUE(model.FindAccount("12").Value());
     conn.FailNextCommit(1213);
-    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}).Value().Outcome, kkmpay::TOutcome::NotRecorded);
+    EXPECT_EQ(model.Issue(driver, "12", "05.03.2024", {{10, Money(10000)}, {20, Money(5050)}}).Detail().Outcome, kkmpay::TOutcome::NotRecorded);
     QFile file(KkmPendingReceiptFile());
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object();

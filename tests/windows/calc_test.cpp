@@ -460,7 +460,7 @@ TEST_F(CalcDbTest, TheSelfTestShowsTheSampleScriptsMessage) {
     for (const char* code : {"0000000018", "no such account", ""}) {
         rec.Clear();
         shell.SetCurrentAccountCode(QString::fromUtf8(code));
-        EXPECT_TRUE(TestCalc(dm)) << code;
+        EXPECT_TRUE(TestCalc(dm).Ok()) << code;
         EXPECT_EQ(rec.Texts(), QStringList({"январь*февраль  69 (String)"})) << code;
     }
 }
@@ -471,13 +471,12 @@ TEST(CalcSelfTest, AFailureIsShownNotThrown) {
     SetShell(&shell);
     {
         TDMform dm(shell);  // no connection
-        EXPECT_FALSE(TestCalc(dm));
+        const ModelResult<> failed = TestCalc(dm);
+        EXPECT_TRUE(failed.Refused());
+        // The data module reports the missing connection; the self-test's failure is the window's to show.
+        EXPECT_EQ(failed.Message(), "The database connection is not set up");
     }
     SetShell(nullptr);
-    // The data module reports the missing connection, and the self-test its failure.
-    ASSERT_FALSE(rec.boxes.empty());
-    EXPECT_EQ(rec.boxes.back().kind, MsgDlgType::Error);
-    EXPECT_EQ(rec.boxes.back().text, "The database connection is not set up");
 }
 
 // The calculator opened by its command in the main window, on an information base, drawn to a picture.

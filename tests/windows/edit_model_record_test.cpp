@@ -48,7 +48,7 @@ protected:
         e.ObjectAlias = e.Table = "accounts";
         e.Access.Read = e.Access.Write = true;
         m->Begin(e, id, mode);
-        EXPECT_TRUE(m->ReadFormDescription()) << rec.Texts().join(" | ").toStdString();
+        EXPECT_TRUE(m->ReadFormDescription().Ok()) << rec.Texts().join(" | ").toStdString();
         EXPECT_TRUE(m->ReadRecord().Ok());
         m->PrepareElements();
         return m;
