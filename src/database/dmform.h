@@ -236,11 +236,10 @@ public:
     // The live rows of other workstations in the open base: "computer (node, user id)" each. Empty on one server.
     QStringList OtherSessions();
 
-    // For the closing, inside its transaction: removes the other workstations' rows (their changes then conflict
-    // with it on a cluster, see CheckMonthOpen in database/open_month.h). Nothing on one server.
+    // For the closing, inside its transaction: removes the other workstations' rows (each is written again by its
+    // beat). Nothing on one server. A change of the month meets the closing through the month's row of `work_month`
+    // (CheckMonthOpen in database/open_month.h), not through these rows.
     void DropOtherSessions(sql::Connection& c);
-    // Inside a change's transaction on a cluster: writes this module's row, which such a closing deletes.
-    void BindChangeToSession(sql::Connection& c);
     // Told when the beat's link to the server is lost for longer than kSessionStaleSeconds (the warning to show
     // in the status bar) and when it is back (empty); the main window shows it.
     std::function<void(const QString&)> ServerLinkChanged;

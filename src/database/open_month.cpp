@@ -110,10 +110,6 @@ void MoveMonthRow(sql::Connection& c, const QString& closed, const QString& next
     WriteMonthRow(c, next);
 }
 
-void TDMform::BindChangeToSession(sql::Connection& c) {
-    if (!sessionKey_.isEmpty() && sessionDatabase_ == Params().database) WriteSessionRow(c);
-}
-
 void TDMform::DropOtherSessions(sql::Connection& c) {
     if (!c.Clustered() || sessionDatabase_.isEmpty() || sessionDatabase_ != Params().database) return;
     sql::Query q(c);
