@@ -9,8 +9,10 @@
 #include "database/registers.h"
 #include "database/upgrade.h"
 #include "platform/sql.h"
+#include "shell/help_viewer.h"
 #include "shell/main_window.h"
 #include "shell/setup_file.h"
+#include "shell/widget_helpers.h"
 #include "shell/work_window.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -622,6 +625,7 @@ QRegion PictureRegion(const QImage& picture) {
 
 TFormClosePGM::TFormClosePGM(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
     setObjectName(QStringLiteral("FormClosePGM"));
+    ShowHelpBeside(this);  // the question stays in sight while its help is read
     // The picture: a rounded panel with the question, on a background colour that the window's shape leaves out.
     const QSize size(380, 170);
     picture_ = QImage(size, QImage::Format_ARGB32);
@@ -647,6 +651,14 @@ TFormClosePGM::TFormClosePGM(QWidget* parent) : QDialog(parent, Qt::FramelessWin
                    QStringLiteral("Завершить работу с программой?"));
     }
     setFixedSize(size);
+    // Centred over the window that asks, inside the screen, by the program itself: its place is known from the
+    // start, so the help of F1 goes beside it even before the window manager has reported where the box is.
+    if (parent) {
+        QRect place(QPoint(0, 0), size);
+        place.moveCenter(parent->window()->frameGeometry().center());
+        if (const QScreen* screen = parent->screen()) place = PlaceInside(place, screen->availableGeometry());
+        move(place.topLeft());
+    }
     setAttribute(Qt::WA_TranslucentBackground, false);
     setMask(PictureRegion(picture_));
     ButtonYes = MakeButton(this, QStringLiteral("Да"), "ButtonYes");

@@ -120,7 +120,7 @@ TEST_F(MeterEntryTest, ReadingsLeftAsTheyWereAreNotWritten) {
                                    "' ',`date_upd`='2026-03-20 08:00:00' order by `idowner` separator '|') "
                                    "from `countersval` "
                                    "where `date_month`='202603'")),
-              QStringLiteral("%1 20.03 103.5 1|%2 20.03 10 1|%3 10.03 47 0").arg(water).arg(rolled).arg(fresh));
+              QStringLiteral("%1 20.03 103.50000 1|%2 20.03 10.00000 1|%3 10.03 47.00000 0").arg(water).arg(rolled).arg(fresh));
     EXPECT_EQ(Value(QStringLiteral("select group_concat(`func`,':',`info` separator '|') from `jurop` "
                                    "where `table`='countersval'")),
               QStringLiteral("4:meter=%1,value=47").arg(fresh));

@@ -140,6 +140,10 @@ class Typo(Session):
         """One new reading typed on an account whose other meter has its reading of the month: Записать writes the
         new one only; the reading left alone keeps its date (the 24th, not the entry's date), is not rewritten and
         gets no journal row."""
+        # The accounts list of the first account closed, a new one opened: its grid takes the typed code.
+        wait_title(self.display, self.main, "[Лицевые счета]")
+        self.key("Escape")
+        title_without(self.display, self.main, "[Лицевые счета]")
         self.key("ctrl+l")
         wait_title(self.display, self.main, "[Лицевые счета]")
         self.find_row(self.pair_code.lstrip("0"), code_row(self.pair_code), "the account " + self.pair_code)
