@@ -157,7 +157,7 @@ bool TMeterParamsModel::Setup(editor::TRecordMode mode, const QString& kind, qin
         ShowError(nullptr, e.Message());
         return false;
     }
-    Passport.DateStart = WorkPeriodDate(QStringLiteral("min"));
+    Passport.DateStart = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
     Passport.Service = serviceId > 0 ? serviceId : (Services.empty() ? 0 : Services.front().Id);
     if (Passport.Service > 0) ChooseService(Passport.Service, true);
     return true;

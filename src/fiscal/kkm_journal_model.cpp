@@ -196,8 +196,7 @@ ModelResult<> KkmJournalModel::Refund() {
     // 4.-5. The shift's sums against the register's: a difference is a warning only.
     if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0)
         return WriteResult::Refusal(QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
-    const qint64 kkmReturns = s.DayReturns.Kopecks();
-    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales.Kopecks() - kkmReturns, kkmReturns))
+    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales - s.DayReturns, s.DayReturns))
         ShowError(nullptr, KkmMismatchText());
 
     // 6.
@@ -260,7 +259,7 @@ ModelResult<> KkmJournalModel::Refund() {
     refund.Address = address;
     refund.DateIns = now;
     refund.Author = kkm_.UserId();
-    const bool workingMonth = IsNotBeforeWorkPeriod(paidAt);
+    const bool workingMonth = IsNotBeforeWorkPeriod(kkm_.Session().Month().WorkDate, paidAt);
     const QString orgName = kkm_.OrganisationName();
 
     KkmPendingReceipt record;
