@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
 
     StageCounts counts;
     try {
-        const QString month = WorkPeriod();
+        const QString month = WorkPeriod(dm.Month().WorkDate);
         // Both stages read warm pages: the account rows once, untimed.
         auto warm = monitor.Stream(kAccountRows);
         qint64 accounts = 0;

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     std::vector<qint64> owing;
     {
         auto ds = dm.OpenRead({QStringLiteral("select `idowner` from `reg_accounts` where `date`=:month and `peni_sum`>0")},
-                              {{QStringLiteral("month"), WorkPeriod()}});
+                              {{QStringLiteral("month"), WorkPeriod(dm.Month().WorkDate)}});
         for (ds->First(); !ds->Eof(); ds->Next()) owing.push_back(ds->AsInteger(0));
     }
     std::printf("accounts: %lld (%zu with a penalty), charged services: %d\n", static_cast<long long>(accounts),

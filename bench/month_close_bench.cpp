@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
         // Warm pages for every step: the accounts and the month's register rows read once.
         monitor.Open(QStringLiteral("select count(*), sum(length(`services`)) from `") + p.database + QStringLiteral("`.`accounts`"));
         monitor.Open(QStringLiteral("select count(*), sum(`balance`) from `") + p.database + QStringLiteral("`.`reg_accounts`"));
-        std::printf("working month %s, %lld accounts, %d charged services\n", qPrintable(WorkPeriod()), accounts,
+        std::printf("working month %s, %lld accounts, %d charged services\n", qPrintable(WorkPeriod(dm.Month().WorkDate)), accounts,
                     static_cast<int>(dm.Registers().NacServices().size()));
         // A base just loaded leaves the server purging its loading for a while (it resets the transaction id of
         // every row it wrote, dirtying every page): waited for, so that no step pays for it.
@@ -485,8 +485,8 @@ int main(int argc, char** argv) {
         std::printf("charge run (median):   %.2f s, %s\n", runTime, runOk ? "ok" : "FAILED");
         std::printf("stage 1 (median):      %.2f s, %s, %d errors, opening debit %s, credit %s, charged %s, paid %s\n",
                     stage1Time, stage1Ok ? "ok" : "FAILED", mc.ErrorCount,
-                    qPrintable(Money(mc.OpeningDebit).DecimalText()), qPrintable(Money(mc.OpeningCredit).DecimalText()),
-                    qPrintable(Money(mc.ChargedTotal).DecimalText()), qPrintable(Money(mc.PaidTotal).DecimalText()));
+                    qPrintable(mc.OpeningDebit.DecimalText()), qPrintable(mc.OpeningCredit.DecimalText()),
+                    qPrintable(mc.ChargedTotal.DecimalText()), qPrintable(mc.PaidTotal.DecimalText()));
         std::printf("stage 3 baseline:      %.2f s, %d statements\n", baseTime, static_cast<int>(statements.size()));
         std::printf("stage 3 (rehearsal, up to its commit): %.2f s, %d statements; work file read and loaded "
                     "%.2f s (of which reading and building the statements %.2f s)\n",

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         if (!read.Ok()) throw std::runtime_error(read.Message().toStdString());
         const std::vector<TSaldoByService>& services = read.Value();
         std::printf("working month %s, %lld accounts, %d charged services, %d taking an opening amount\n",
-                    qPrintable(WorkPeriod()), accounts, static_cast<int>(dm.Registers().NacServices().size()),
+                    qPrintable(WorkPeriod(dm.Month().WorkDate)), accounts, static_cast<int>(dm.Registers().NacServices().size()),
                     static_cast<int>(services.size()));
 
         // The charge run alone, in the form the Calculation uses, and the Calculation, in alternating rounds.
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         }
         const double runTime = runTimes.Median(), calcTime = calcTimes.Median();
         const qint64 written = dm.OpenRead({QStringLiteral("select count(*) from `reg_accounts` where `date`=:p")},
-                                           {{QStringLiteral("p"), WorkPeriod()}})
+                                           {{QStringLiteral("p"), WorkPeriod(dm.Month().WorkDate)}})
                                    ->AsInteger(0);
 
         // Opening the lists.
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                 w->Execute();
                 return static_cast<QWidget*>(w);
             },
-            PenaltyListSql(WorkPeriod(), DefaultPenaltyFilter(), {}, AccountOrderClause(0, false)), barePenalty, penaltyWindow);
+            PenaltyListSql(WorkPeriod(dm.Month().WorkDate), DefaultPenaltyFilter(), {}, AccountOrderClause(0, false)), barePenalty, penaltyWindow);
 
         std::printf("charge run:             %.2f s (median of %d), %s, %lld accounts\n", runTime, rounds,
                     runOk ? "ok" : "FAILED", listed);

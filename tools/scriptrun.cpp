@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
         }
     }
     // The standard variables, with or without an information base, so a script that reads them runs alike.
-    std::unique_ptr<TVars> vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
+    const double work = dm.Month().WorkDate;
+    std::unique_ptr<TVars> vars = CreateStdVars(work, QStringLiteral("e"), WorkPeriod(work), WorkPeriod(work));
     TArrays arrays;
     std::unique_ptr<TProcs> procs = std::make_unique<TProcs>();
     QStringList library;
@@ -218,8 +219,9 @@ int main(int argc, char** argv) {
     analyzer.Vars = vars.get();
     analyzer.Arrays = &arrays;
     analyzer.Procs = procs.get();
+    analyzer.SetWorkDate(work);  // the session's month, also without an information base
     if (!dbAddress.isEmpty()) {
-        analyzer.DM = &dm;
+        analyzer.LendModule(&dm);
         ScriptTables(analyzer).AccountCode = accountCode;
         if (accountId > 0) BindChargeAccount(analyzer, accountId, houseId, fixedServices);
     }

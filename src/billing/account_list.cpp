@@ -79,7 +79,7 @@ QString AccountFlatText(qint64 flat, const QString& flatAlpha) {
     return (flat != 0 ? QString::number(flat) : QString()) + flatAlpha;
 }
 
-QString AccountAmountText(qint64 kopecks) { return kopecks == 0 ? QString() : Money(kopecks).GroupedText(); }
+QString AccountAmountText(Money amount) { return amount.IsZero() ? QString() : amount.GroupedText(); }
 
 // ---- incremental search
 

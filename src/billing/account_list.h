@@ -55,7 +55,7 @@ QString AccountAddressText(const QString& street, qint64 home, const QString& ho
 // The flat when not 0, then flat_alpha.
 QString AccountFlatText(qint64 flat, const QString& flatAlpha);
 // Grouped with two decimals and "."; empty for 0.
-QString AccountAmountText(qint64 kopecks);
+QString AccountAmountText(Money amount);
 
 // The controls both account windows build beside their list: a heading label four points larger than the window's
 // font, and a right-aligned amount edit 100 pixels wide.

@@ -151,9 +151,9 @@ QLineEdit* AmountEditOf(const std::vector<TAmountRow>& rows, int serviceId) {
     return nullptr;
 }
 
-bool CheckDateField(QLineEdit* date, const QString& wrongDate) {
+bool CheckDateField(double workDate, QLineEdit* date, const QString& wrongDate) {
     double value = 0;
-    switch (CheckPaymentDate(date->text(), value)) {
+    switch (CheckPaymentDate(workDate, date->text(), value)) {
         case TDateCheck::Ok: return true;
         case TDateCheck::NotADate: ShowError(date, wrongDate); break;
         case TDateCheck::BeforeWorkMonth:
@@ -164,8 +164,8 @@ bool CheckDateField(QLineEdit* date, const QString& wrongDate) {
     return false;
 }
 
-bool ConfirmDateAfterMonth(QLineEdit* date) {
-    const QString question = DateAfterMonthQuestion(date->text());
+bool ConfirmDateAfterMonth(double workDate, QLineEdit* date) {
+    const QString question = DateAfterMonthQuestion(workDate, date->text());
     if (question.isEmpty() || AskYesNoDefaultNo(date, question)) return true;
     FocusLater(date);
     return false;

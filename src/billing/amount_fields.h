@@ -48,12 +48,13 @@ QWidget* BuildAmountRows(QScrollArea* scroll, QWidget* panel, const std::vector<
 // An amount field: an optional sign, digits with blanks between groups and two decimals after "." or ",".
 QLineEdit* NewAmountEdit(QWidget* parent, const QString& name, int width);
 QLineEdit* AmountEditOf(const std::vector<TAmountRow>& rows, int serviceId);
-// Leaving the payment date field: the date typed "dd.mm.yyyy" is no date, or lies before the working month: the
-// message at the field (WrongDate, or the caption of "PayDateNoLessCurrentDate!!!") and the focus back; false.
-bool CheckDateField(QLineEdit* date, const QString& wrongDate);
+// Leaving the payment date field: the date typed "dd.mm.yyyy" is no date, or lies before the working month of
+// workDate: the message at the field (WrongDate, or the caption of "PayDateNoLessCurrentDate!!!") and the focus
+// back; false.
+bool CheckDateField(double workDate, QLineEdit* date, const QString& wrongDate);
 // Before a payment is written: a date after the working month asks (DateAfterMonthQuestion, No the default);
 // false (the focus back at the date) unless the user said Yes or the date lies in the month.
-bool ConfirmDateAfterMonth(QLineEdit* date);
+bool ConfirmDateAfterMonth(double workDate, QLineEdit* date);
 // Opens the accounts list to pick a code into Edit (positioned on the code typed, padded with "0").
 void PickAccount(QLineEdit* edit, const QString& callerName);
 // Gives the widget the focus once the events in hand are handled (a line edit's text selected).

@@ -35,10 +35,13 @@
 
 namespace {
 
-// The amount of a row's per-service text for service N, shown times the factor.
-qint64 ListServiceAmount(const sql::Dataset& rows, int row, int services, int serviceId) {
+// The amount of a row's per-service text for service N (shown times the factor).
+Money ListServiceAmount(const sql::Dataset& rows, int row, int services, int serviceId) {
     return ServiceOpeningOf(rows.AsStringAt(row, services), serviceId);
 }
+
+// An amount as stored (or as shown) for the display factor: the same for +1, negated for -1.
+Money Factored(Money amount, int factor) { return factor < 0 ? -amount : amount; }
 
 }  // namespace
 
@@ -162,7 +165,7 @@ void TFormBalanceStart::Execute() {
     const int mode = dm_.Shell().Setting(QStringLiteral("setup.balance_mode")).toInt() == 1 ? 1 : 0;
     cbMode->setCurrentIndex(mode);
     factor_ = BalanceFactor(mode);
-    editable_ = OpeningEditable(dm_, WorkPeriod());
+    editable_ = OpeningEditable(dm_, WorkPeriod(dm_.Month().WorkDate));
     BitBtnOk->setEnabled(editable_);
     ToolButtonRun->setEnabled(editable_);
     PanelOnlyRead->setVisible(!editable_);
@@ -233,13 +236,14 @@ void TFormBalanceStart::BuildOpeningGrid() {
                        nullptr});
     columns.push_back({Lang(QStringLiteral("Balance")), amountWidth, false, -1, right,
                        [this](const sql::Dataset& r, int row) {
-                           return AccountAmountText(MoneyAt(r, row, r.FieldIndex(QStringLiteral("bsSum"))).Kopecks() * factor_);
+                           return AccountAmountText(Factored(MoneyAt(r, row, r.FieldIndex(QStringLiteral("bsSum"))), factor_));
                        },
                        nullptr});
     for (const TSaldoByService& s : services_)
         columns.push_back({s.NameShort, amountWidth, false, -1, right,
                            [this, id = s.Id](const sql::Dataset& r, int row) {
-                               return AccountAmountText(ListServiceAmount(r, row, r.FieldIndex(QStringLiteral("bsServices")), id) * factor_);
+                               return AccountAmountText(
+                                   Factored(ListServiceAmount(r, row, r.FieldIndex(QStringLiteral("bsServices")), id), factor_));
                            },
                            nullptr});
     List->SetColumns(std::move(columns));
@@ -268,14 +272,14 @@ void TFormBalanceStart::ShowCurrentOpening() {
                             ? List->Rows()->AsDateTimeAt(List->CurrentRow(), List->Rows()->FieldIndex(QStringLiteral("bsDate")))
                             : 0;
     EditDate->setText(DateTimeToKey(2, QStringLiteral("-"), date != 0 ? date : dm_.Month().WorkDate).left(10));
-    const qint64 total = List->CurrentMoney(QStringLiteral("bsSum")).Kopecks() * factor_;
-    JvCalcEditAll->setText(Money(total).GroupedText());
+    const Money total = Factored(List->CurrentMoney(QStringLiteral("bsSum")), factor_);
+    JvCalcEditAll->setText(total.GroupedText());
     const QString stored = List->Current(QStringLiteral("bsServices"));
     const QString accountServices = List->Current(QStringLiteral("services"));
     for (const TServiceRow& r : rows_) {
-        const qint64 amount = ServiceOpeningOf(stored, r.Service.Id) * factor_;
-        r.Edit->setText(Money(amount).GroupedText());
-        const bool on = amount != 0 || TTariffs::CodServiceNumber(accountServices, r.Service.Id) > 0;
+        const Money amount = Factored(ServiceOpeningOf(stored, r.Service.Id), factor_);
+        r.Edit->setText(amount.GroupedText());
+        const bool on = !amount.IsZero() || TTariffs::CodServiceNumber(accountServices, r.Service.Id) > 0;
         r.Edit->setEnabled(on);
         r.Label->setEnabled(on);
     }
@@ -289,31 +293,31 @@ bool TFormBalanceStart::SaveOpening() {
         return false;
     }
     TOpeningSave save;
-    std::vector<std::pair<QString, qint64>> alertLines;
+    std::vector<std::pair<QString, Money>> alertLines;
     for (const TServiceRow& r : rows_) {
         Money amount;
         if (!payment::ParseAmount(r.Edit->text(), amount)) {
             ShowError(r.Edit, QStringLiteral("Неверная сумма: ") + r.Edit->text());
             return false;
         }
-        save.Services.push_back({r.Service.Id, amount.Kopecks() * factor_});
-        alertLines.push_back({r.Service.NameShort, amount.Kopecks()});
+        save.Services.push_back({r.Service.Id, Factored(amount, factor_)});
+        alertLines.push_back({r.Service.NameShort, amount});
     }
     save.AccountId = List->CurrentId();
     save.RowId = List->CurrentInteger(QStringLiteral("bsId"));
     save.Date = EditDate->text();
-    save.Total = total.Kopecks() * factor_;
+    save.Total = Factored(total, factor_);
     const QString warning = OpeningSplitWarning(save.Total, save.Services);
     if (!warning.isEmpty()) ShowWarning(nullptr, warning);
     if (!ShowResult(nullptr, ::SaveOpening(dm_, save),
                     Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"balance_start\" ") + CapError + u' '))
         return false;
     int lines = 0;
-    for (const auto& l : alertLines) lines += l.second != 0 ? 1 : 0;
+    for (const auto& l : alertLines) lines += l.second.IsZero() ? 0 : 1;
     dm_.Shell().ShowAlert(OpeningAlertText(List->Current(QStringLiteral("last_name")),
                                        List->Model()->CellText(List->CurrentRow(), 3),
                                        List->Model()->CellText(List->CurrentRow(), 4), Lang(QStringLiteral("Balance")),
-                                       total.Kopecks(), alertLines),
+                                       total, alertLines),
                       windowTitle(), 100 + 10 * lines);
     List->Open(save.AccountId);
     List->FocusGrid();

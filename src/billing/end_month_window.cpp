@@ -59,15 +59,6 @@ QImage MarkerImage(bool reached) {
 
 }  // namespace
 
-QString GroupedAmount(qint64 kopecks) {
-    const bool negative = kopecks < 0;
-    const quint64 a = negative ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
-    QString whole = QString::number(a / 100);
-    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, u' ');
-    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' +
-           QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString EndMonthElapsedText(qint64 seconds) {
     const qint64 h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
     return (h > 0 ? QString::number(h) + u':' + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'))
@@ -120,8 +111,8 @@ QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& tota
                          Esc(QStringLiteral("Начислено")), Esc(QStringLiteral("Оплачено")));
         html += QStringLiteral("<tr><td align=\"right\">%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
                                "<td align=\"right\">%4</td></tr></table>")
-                    .arg(GroupedAmount(totals.OpeningDebit), GroupedAmount(totals.OpeningCredit),
-                         GroupedAmount(totals.Charged), GroupedAmount(totals.Paid));
+                    .arg(totals.OpeningDebit.GroupedText(), totals.OpeningCredit.GroupedText(),
+                         totals.Charged.GroupedText(), totals.Paid.GroupedText());
         if (totals.Errors > 0)
             html += QStringLiteral("<p style=\"color:#ff0000; font-size:18pt\">") +
                     Esc(QStringLiteral("Не могу завершить месяц!!! Обнаружено ошибок ") + QString::number(totals.Errors)) +

@@ -27,16 +27,14 @@ class ShellServices;
 class WindowFactory;
 
 // The stage text as HTML: mark 0 (before stage 1), 1 (stage 1 running), 1.5 (control figures shown), 2, 3 (those
-// stages running), 5 (done) and 6 (cancelled). Totals in kopecks; shown with marks 1.5 and later when ShowTotals.
-// Only the stages before the mark carry a tick.
+// stages running), 5 (done) and 6 (cancelled). Totals shown grouped (Money::GroupedText) with marks 1.5 and later
+// when ShowTotals. Only the stages before the mark carry a tick.
 struct TStageTotals {
-    qint64 OpeningDebit = 0, OpeningCredit = 0, Charged = 0, Paid = 0;
+    Money OpeningDebit, OpeningCredit, Charged, Paid;
     int Errors = 0;
 };
 QString EndMonthStageHtml(double mark, bool showTotals, const TStageTotals& totals, const QString& doneText,
                           const QString& successText);
-// An amount grouped by thousands with 2 decimals and ".": 1234567 -> "12 345.67".
-QString GroupedAmount(qint64 kopecks);
 // Elapsed time "h:" (hours only when > 0) + minutes + ":" + seconds with two digits.
 QString EndMonthElapsedText(qint64 seconds);
 

@@ -218,7 +218,7 @@ QString TMeterListModel::ReadingNote() const { return TextAt(readings_.get(), re
 
 bool TMeterListModel::PanelEditable(bool archiveChecked) const {
     if (ReadingCount() == 0 || readingRow_ < 0 || !access_.Edit) return false;
-    return ReadingMonth() >= WorkPeriod() || archiveChecked;
+    return ReadingMonth() >= WorkPeriod(dm_.Month().WorkDate) || archiveChecked;
 }
 
 TMeterListModel::Buttons TMeterListModel::ButtonStates(bool archiveChecked) const {
@@ -233,7 +233,7 @@ TMeterListModel::Buttons TMeterListModel::ButtonStates(bool archiveChecked) cons
     // Adding a reading changes the meter's readings: it needs the right to edit, as correcting does.
     b.ReadingAdd = meters && access_.Edit;
     b.Archive = readings;
-    const bool archive = readings && ReadingMonth() < WorkPeriod();
+    const bool archive = readings && ReadingMonth() < WorkPeriod(dm_.Month().WorkDate);
     const bool allowed = archive ? archiveChecked : readings && meters;
     b.ReadingEdit = allowed && access_.Edit;
     b.ReadingDelete = allowed;
@@ -257,10 +257,11 @@ double TMeterListModel::ValueForVolume(double volume) const {
     return MeterValueFromVolume(PreviousValue().value_or(0), volume, Direction(), Scale());
 }
 
-double TMeterListModel::DateForMonth(int year, int month) {
+double TMeterListModel::DateForMonth(int year, int month) const {
     const double last = tdt::EncodeDate(year, month, tdt::DaysInMonth(year, month));
     const double today = tdt::Today();
-    if (year == WorkYear() && month == WorkMonth() && today < last) return today;
+    const double work = dm_.Month().WorkDate;
+    if (year == WorkYear(work) && month == WorkMonth(work) && today < last) return today;
     return last;
 }
 
@@ -340,7 +341,7 @@ ModelResult<TMeterListModel::SaveEnd> TMeterListModel::Save(const TReadingEntry&
             id = Adding ? static_cast<qint64>(conn.LastInsertId()) : ReadingId();
             JournalReading(dm_, Adding ? 4 : 5, tables_.Readings, id, meterId, value);
             // A reading of a closed month changes the consumption of every later reading of the meter.
-            if (entry.Month < WorkPeriod()) RecalcVolumesFrom(conn, meterId, id);
+            if (entry.Month < WorkPeriod(dm_.Month().WorkDate)) RecalcVolumesFrom(conn, meterId, id);
         });
         savedId_ = id;
     } catch (const sql::Error& e) {

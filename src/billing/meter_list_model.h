@@ -125,7 +125,7 @@ public:
     double VolumeForValue(double value) const;
     double ValueForVolume(double volume) const;
     // The date a chosen month gives the entry: its last day, or today when that is earlier in the working month.
-    static double DateForMonth(int year, int month);
+    double DateForMonth(int year, int month) const;
 
     // ---- writes
     // How a save of the entry ended; a result that is not done carries Declined (the entry was judged and not

@@ -346,8 +346,9 @@ void TFormCount::Execute(const QString& kind, const TAccess& access, qint64 owne
                       ? TMeterListModel::VolumeMode
                       : TMeterListModel::ValueMode;
     setWindowTitle(Caption());
-    SpinYear->setValue(WorkYear());
-    ComboMonth->setCurrentIndex(WorkMonth() - 1);
+    const double work = dm_.Month().WorkDate;
+    SpinYear->setValue(WorkYear(work));
+    ComboMonth->setCurrentIndex(WorkMonth(work) - 1);
     EditDate->setText(DateToStr(tdt::Today()));
     (model_.Mode == TMeterListModel::VolumeMode ? RadioVolume : RadioValue)->setChecked(true);
     model_.LoadMeters();
@@ -414,8 +415,9 @@ void TFormCount::ShowCurrentReading() {
     EditNote->clear();
     QString month;
     if (model_.ReadingCount() == 0) {
-        EditDate->setText(DateToStr(MonthEndDate(WorkMonth(), WorkYear())));
-        month = WorkPeriod();
+        const double work = dm_.Month().WorkDate;
+        EditDate->setText(DateToStr(MonthEndDate(WorkMonth(work), WorkYear(work))));
+        month = WorkPeriod(work);
     } else {
         EditDate->setText(DateToStr(model_.ReadingDate()));
         EditValue->setText(MeterNumberText(model_.ReadingValue(), decimals));
@@ -517,9 +519,10 @@ void TFormCount::AddReading() {
     if (!ActAddReading->isEnabled()) return;
     model_.Adding = true;
     EnableEntry(true);
-    SpinYear->setValue(WorkYear());
-    ComboMonth->setCurrentIndex(WorkMonth() - 1);
-    EditDate->setText(DateToStr(TMeterListModel::DateForMonth(WorkYear(), WorkMonth())));
+    const double work = dm_.Month().WorkDate;
+    SpinYear->setValue(WorkYear(work));
+    ComboMonth->setCurrentIndex(WorkMonth(work) - 1);
+    EditDate->setText(DateToStr(model_.DateForMonth(WorkYear(work), WorkMonth(work))));
     SetOkLook(CapAdd, true);
     SpinYear->setFocus();
 }
@@ -553,7 +556,7 @@ void TFormCount::SetInputMode(int mode) {
 }
 
 void TFormCount::OnMonthChosen() {
-    EditDate->setText(DateToStr(TMeterListModel::DateForMonth(SpinYear->value(), ComboMonth->currentIndex() + 1)));
+    EditDate->setText(DateToStr(model_.DateForMonth(SpinYear->value(), ComboMonth->currentIndex() + 1)));
     SetOkLook(ButtonOk->text(), true);
 }
 

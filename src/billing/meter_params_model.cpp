@@ -153,7 +153,7 @@ ModelResult<QString> TMeterParamsModel::Setup(editor::TRecordMode mode, const QS
     } catch (const sql::Error& e) {
         return WriteResult::Refusal(e.Message());
     }
-    Passport.DateStart = WorkPeriodDate(QStringLiteral("min"));
+    Passport.DateStart = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
     Passport.Service = serviceId > 0 ? serviceId : (Services.empty() ? 0 : Services.front().Id);
     if (Passport.Service > 0)
         if (const ModelResult<> chosen = ChooseService(Passport.Service, true); chosen.Refused()) return chosen.Message();

@@ -78,7 +78,7 @@ QStringList NeighbourAccountSql(bool next) {
 // ------------------------------------------------------------------------------------------------ the model
 
 TMeterEntryModel::TMeterEntryModel(TDbSession& dm) : dm_(dm) {
-    month_ = WorkPeriod();
+    month_ = WorkPeriod(dm_.Month().WorkDate);
     ReadingDate = StrToDate(TLookups::RetDate(dm_.Month().WorkDate));
 }
 
@@ -225,8 +225,8 @@ TReadingCheck TMeterEntryModel::LeaveValue(int index, const QString& text) {
 TMeterEntryModel::DateCheck TMeterEntryModel::SetReadingDate(const QString& text) {
     double date = 0;
     if (!TryStrToDate(text.trimmed(), date)) return DateCheck::NotDate;
-    const double first = WorkPeriodDate(QStringLiteral("min"));
-    const QString nextMonth = IncPeriod(WorkPeriod(), 1);
+    const double first = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
+    const QString nextMonth = IncPeriod(WorkPeriod(dm_.Month().WorkDate), 1);
     const double last = PeriodToDate(nextMonth, QStringLiteral("max"));
     if (date < first || tdt::DateOf(date) > last) return DateCheck::OutOfRange;
     ReadingDate = tdt::DateOf(date);

@@ -47,8 +47,6 @@
 namespace {
 
 
-QString Amount(qint64 kopecks) { return Money(kopecks).DecimalText(); }
-
 // The back-quoted column of a service: the prefix and the service's number ("`balance12`").
 QString ServiceColumn(const char* prefix, int service) {
     return sql::QuoteName(QLatin1String(prefix) + QString::number(service));
@@ -90,6 +88,15 @@ bool ParseKopecks(View text, qint64& out) {
     return true;
 }
 
+// An amount of a decimal text as ParseKopecks reads it.
+template <class View>
+bool ParseMoney(View text, Money& out) {
+    qint64 kopecks = 0;
+    if (!ParseKopecks(text, kopecks)) return false;
+    out = Money(kopecks);
+    return true;
+}
+
 // "a,b,c;" records of a field, each split at "," (views into the field).
 template <class View>
 bool Records(View field, int width, std::vector<std::array<View, 5>>& out) {
@@ -111,7 +118,8 @@ bool Records(View field, int width, std::vector<std::array<View, 5>>& out) {
 // stage 3 hands the file's own bytes on. line's lists keep their room (the loader parses every line into one).
 template <class View>
 bool ParseWorkLineIn(View text, TWorkLine& line, View& code) {
-    line.Id = line.Closing = line.PeniStart = line.PeniMonth = line.PeniPaid = line.PeniEnd = line.ChargeSum = 0;
+    line.Id = 0;
+    line.Closing = line.PeniStart = line.PeniMonth = line.PeniPaid = line.PeniEnd = line.ChargeSum = Money();
     line.Code.clear();
     line.Charges.clear();
     line.Services.clear();
@@ -135,7 +143,7 @@ bool ParseWorkLineIn(View text, TWorkLine& line, View& code) {
         c.Tariff = r[3].toDouble(&b);
         c.Org = r[4].toInt(&d);
         // A tariff the register's column cannot hold (or no number at all, as "nan" and "inf" read) is no tariff.
-        if (!a || !b || !d || !std::isfinite(c.Tariff) || std::fabs(c.Tariff) >= 1e10 || !ParseKopecks(r[1], c.Charge))
+        if (!a || !b || !d || !std::isfinite(c.Tariff) || std::fabs(c.Tariff) >= 1e10 || !ParseMoney(r[1], c.Charge))
             return false;
         line.Charges.push_back(c);
     }
@@ -145,14 +153,14 @@ bool ParseWorkLineIn(View text, TWorkLine& line, View& code) {
         bool a = false;
         s.Service = r10[i][0].toInt(&a);
         if (!a || r5[i][0].toInt() != s.Service) return false;
-        if (!ParseKopecks(r10[i][1], s.Opening) || !ParseKopecks(r10[i][2], s.Paid) ||
-            !ParseKopecks(r10[i][3], s.Recalc) || !ParseKopecks(r5[i][1], s.Closing))
+        if (!ParseMoney(r10[i][1], s.Opening) || !ParseMoney(r10[i][2], s.Paid) ||
+            !ParseMoney(r10[i][3], s.Recalc) || !ParseMoney(r5[i][1], s.Closing))
             return false;
         line.Services.push_back(s);
     }
-    return ParseKopecks(f[3], line.Closing) && ParseKopecks(f[5], line.PeniStart) &&
-           ParseKopecks(f[6], line.PeniMonth) && ParseKopecks(f[7], line.PeniPaid) &&
-           ParseKopecks(f[8], line.PeniEnd) && ParseKopecks(f[10], line.ChargeSum);
+    return ParseMoney(f[3], line.Closing) && ParseMoney(f[5], line.PeniStart) &&
+           ParseMoney(f[6], line.PeniMonth) && ParseMoney(f[7], line.PeniPaid) &&
+           ParseMoney(f[8], line.PeniEnd) && ParseMoney(f[10], line.ChargeSum);
 }
 
 class TCancelled {};
@@ -199,7 +207,8 @@ public:
         Chars(digits + at, 24 - at);
     }
     // Kopecks as Amount writes them.
-    void Amount(qint64 kopecks) {
+    void Amount(Money amount) {
+        const qint64 kopecks = amount.Kopecks();  // written digit by digit
         const quint64 a = kopecks < 0 ? 0 - static_cast<quint64>(kopecks) : static_cast<quint64>(kopecks);
         if (kopecks < 0) Char('-');
         Integer(static_cast<qint64>(a / 100));
@@ -251,7 +260,7 @@ void WriteWorkLine(Out& out, const TWorkLine& line) {
         w.Amount(s.Closing);
         w.Char(';');
     }
-    for (const qint64 amount : {line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd}) {
+    for (const Money amount : {line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd}) {
         w.Char('\t');
         w.Amount(amount);
     }
@@ -298,19 +307,19 @@ QString EndDumpFileName(const QString& prefix, const QString& period) {
 QString ServiceNotChargedText(int service) {
     return QStringLiteral("Услуга с кодом (") + QString::number(service) + QStringLiteral(") не начисляется!!!");
 }
-QString SplitNotEqualText(qint64 split, qint64 sum) {
-    return QStringLiteral("Сумма по услугам ") + Amount(split) + QStringLiteral("<>") + Amount(sum) +
+QString SplitNotEqualText(Money split, Money sum) {
+    return QStringLiteral("Сумма по услугам ") + split.DecimalText() + QStringLiteral("<>") + sum.DecimalText() +
            QStringLiteral(" сумме платежа");
 }
-QString SplitNotEqualDetail(const QString& date, qint64 sum) {
-    return QStringLiteral("Платеж от ") + date + QStringLiteral(" на сумму ") + Amount(sum);
+QString SplitNotEqualDetail(const QString& date, Money sum) {
+    return QStringLiteral("Платеж от ") + date + QStringLiteral(" на сумму ") + sum.DecimalText();
 }
-QString OpeningNotEqualText(qint64 services, qint64 total) {
-    return QStringLiteral("Начальное сальдо по услугам ") + Amount(services) + QStringLiteral("<>") + Amount(total) +
+QString OpeningNotEqualText(Money services, Money total) {
+    return QStringLiteral("Начальное сальдо по услугам ") + services.DecimalText() + QStringLiteral("<>") + total.DecimalText() +
            QStringLiteral(" общему сальдо");
 }
-QString ClosingNotEqualText(qint64 services, qint64 total) {
-    return QStringLiteral("Конечное сальдо по услугам ") + Amount(services) + QStringLiteral("<>") + Amount(total) +
+QString ClosingNotEqualText(Money services, Money total) {
+    return QStringLiteral("Конечное сальдо по услугам ") + services.DecimalText() + QStringLiteral("<>") + total.DecimalText() +
            QStringLiteral(" общему сальдо");
 }
 
@@ -437,7 +446,7 @@ struct TTotals {
     int Service = 0;
     double Tariff = 0;
     int Org = 0;
-    qint64 Opening = 0, Charge = 0, Recalc = 0, Paid = 0;
+    Money Opening, Charge, Recalc, Paid;
 };
 
 TTotals& TotalsOf(std::vector<TTotals>& list, int service) {
@@ -618,7 +627,7 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
         return Result::Failed;
     }
     ErrorCount = 0;
-    OpeningDebit = OpeningCredit = ChargedTotal = PaidTotal = 0;
+    OpeningDebit = OpeningCredit = ChargedTotal = PaidTotal = Money();
     AccountCount = 0;
     errorText_.clear();
     QFile work(WorkFile), errors(ErrorFile);
@@ -692,14 +701,14 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
         // Opening balances.
         const TOpeningRow* open = nullptr;
         if (auto it = openings.find(line.Id); it != openings.end()) open = &it->second;
-        const qint64 opening = open ? open->Balance : 0;
-        (opening >= 0 ? OpeningCredit : OpeningDebit) += opening;
+        const Money opening = open ? Money(open->Balance) : Money();
+        (opening.IsNegative() ? OpeningDebit : OpeningCredit) += opening;
         if (open) {
-            qint64 sum = 0;
+            Money sum;
             for (std::size_t i = 0; i < n; ++i)
                 if (open->Services[i] != 0) {
-                    TotalsOf(totals, services_[i]).Opening += open->Services[i];
-                    sum += open->Services[i];
+                    TotalsOf(totals, services_[i]).Opening += Money(open->Services[i]);
+                    sum += Money(open->Services[i]);
                 }
             if (sum != opening) LogError(line.Code, OpeningNotEqualText(sum, opening));
         }
@@ -721,7 +730,7 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
             auto supplier = houseSuppliers.find(item.Service);
             if (supplier == houseSuppliers.end())
                 supplier = houseSuppliers.emplace(item.Service, SupplierOf(mainSuppliers, item.Service, houses)).first;
-            TWorkCharge c{item.Service, ChargeOf(chargeAmounts, item.Service), TTariffs(dm_).RetTarif(item.Tariff, QString()),
+            TWorkCharge c{item.Service, Money(ChargeOf(chargeAmounts, item.Service)), TTariffs(dm_).RetTarif(item.Tariff, QString()),
                           supplier->second};
             TTotals& t = TotalsOf(totals, c.Service);
             t.Charge += c.Charge;
@@ -732,46 +741,46 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
             line.Charges.push_back(c);
         }
         // Recalculations (service 21 left out).
-        qint64 recalc = 0;
+        Money recalc;
         if (auto it = recalcs.find(line.Id); it != recalcs.end())
             for (const auto& [service, sum] : it->second) {
                 if (service == kServiceLeftOutOfRecalc) continue;
-                TotalsOf(totals, service).Recalc += sum;
-                recalc += sum;
+                TotalsOf(totals, service).Recalc += Money(sum);
+                recalc += Money(sum);
             }
         ChargedTotal += recalc;
         // Payments: penalty payments apart, the others by their split.
-        qint64 paid = 0;
+        Money paid;
         if (auto it = pays.find(line.Id); it != pays.end())
             for (const TPayRow& p : it->second) {
+                const Money sum(p.Sum);
                 if (p.Penalty) {
-                    line.PeniPaid += p.Sum;
+                    line.PeniPaid += sum;
                     continue;
                 }
-                qint64 split = 0;
+                Money split;
                 for (std::size_t i = 0; i < n; ++i)
                     if (p.Split[i] != 0) {
-                        TotalsOf(totals, services_[i]).Paid += p.Split[i];
-                        split += p.Split[i];
+                        TotalsOf(totals, services_[i]).Paid += Money(p.Split[i]);
+                        split += Money(p.Split[i]);
                     }
-                if (split != p.Sum)
-                    LogError(line.Code, SplitNotEqualText(split, p.Sum), SplitNotEqualDetail(p.Date, p.Sum));
-                paid += p.Sum;
+                if (split != sum) LogError(line.Code, SplitNotEqualText(split, sum), SplitNotEqualDetail(p.Date, sum));
+                paid += sum;
             }
         PaidTotal += paid;
         // Closing balances.
-        qint64 servicesClosing = 0;
+        Money servicesClosing;
         for (const TTotals& t : totals) {
-            const qint64 closing = t.Opening - t.Charge - t.Recalc + t.Paid;
+            const Money closing = t.Opening - t.Charge - t.Recalc + t.Paid;
             line.Services.push_back({t.Service, t.Opening, t.Paid, t.Recalc, closing});
             servicesClosing += closing;
         }
         line.Closing = paid + (opening - (line.ChargeSum + recalc));
         if (servicesClosing != line.Closing) LogError(line.Code, ClosingNotEqualText(servicesClosing, line.Closing));
         // Penalty.
-        line.PeniStart = open ? open->PeniSum : 0;
-        line.PeniMonth = peni.Penalty(line.Id, account.PenaltyIs, open ? open->BalanceSum : 0);
-        line.PeniEnd = line.PeniStart + line.PeniMonth + (open ? open->PeniRecalc : 0) - line.PeniPaid;
+        line.PeniStart = open ? Money(open->PeniSum) : Money();
+        line.PeniMonth = Money(peni.Penalty(line.Id, account.PenaltyIs, open ? open->BalanceSum : 0));
+        line.PeniEnd = line.PeniStart + line.PeniMonth + (open ? Money(open->PeniRecalc) : Money()) - line.PeniPaid;
         WriteWorkLine(out, line);  // the file's cp1251 bytes of WorkLineText(line)
         out += "\r\n";
         flush(false);
@@ -1117,8 +1126,8 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
             const QByteArray quoted = codepage::ToCp1251(sql::QuoteText(codepage::FromCp1251(codeBytes)));
             w.Chars(quoted.constData(), quoted.size());
         }
-        for (const qint64 amount : {line.Closing, line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd,
-                                    line.ChargeSum}) {
+        for (const Money amount : {line.Closing, line.PeniStart, line.PeniMonth, line.PeniPaid, line.PeniEnd,
+                                   line.ChargeSum}) {
             w.Char(separator);
             w.Amount(amount);
         }
@@ -1135,15 +1144,15 @@ bool TMonthClosing::LoadWorkFile(const QStringList& columns, bool asLocalData) {
                     sv = &x;
                     break;
                 }
-            auto amount = [&](bool has, qint64 kopecks) {
+            auto amount = [&](bool has, Money value) {
                 w.Char(separator);
                 if (has)
-                    w.Amount(kopecks);
+                    w.Amount(value);
                 else
                     w.Chars(null.data(), qsizetype(null.size()));
             };
-            amount(ch, ch ? ch->Charge : 0);
-            amount(sv, sv ? sv->Closing : 0);
+            amount(ch, ch ? ch->Charge : Money());
+            amount(sv, sv ? sv->Closing : Money());
             w.Char(separator);
             if (ch) {
                 w.Tariff(ch->Tariff);
@@ -1175,24 +1184,24 @@ QStringList TMonthClosing::HouseSumColumns() const {
 void TMonthClosing::AddToHouse(const TWorkLine& line) {
     const auto house = accountHouses_.find(line.Id);
     if (house == accountHouses_.end()) return;
-    std::vector<qint64>& sums = houseSums_[house->second];
-    if (sums.empty()) sums.assign(6 + 4 * services_.size(), 0);
+    std::vector<Money>& sums = houseSums_[house->second];
+    if (sums.empty()) sums.assign(6 + 4 * services_.size(), Money());
     // The totals: the opening balance (and its debit and credit parts), the charges, recalculations, payments.
-    qint64 open = 0, pay = 0, recalc = 0;
+    Money open, pay, recalc;
     for (const TWorkService& s : line.Services) {
         open += s.Opening;
         pay += s.Paid;
         recalc += s.Recalc;
     }
     sums[0] += open;
-    sums[1] += std::max<qint64>(open, 0);
-    sums[2] += std::max<qint64>(-open, 0);
+    sums[1] += std::max(open, Money());
+    sums[2] += std::max(-open, Money());
     sums[3] += line.ChargeSum;
     sums[4] += recalc;
     sums[5] += pay;
     // Each charged service: its charge (the line's first of the service), opening, paid, recalculated.
     for (std::size_t i = 0; i < services_.size(); ++i) {
-        qint64* service = sums.data() + 6 + 4 * i;
+        Money* service = sums.data() + 6 + 4 * i;
         for (const TWorkCharge& c : line.Charges)
             if (c.Service == services_[i]) {
                 service[0] += c.Charge;
@@ -1355,7 +1364,7 @@ void TMonthClosing::WriteRegisters(const QString& now, const QString& author) {
         TLineWriter<std::string> w(rows);
         w.Chars(inRows == 0 ? "(" : ",(", inRows == 0 ? 1 : 2);
         w.Integer(house);
-        for (const qint64 amount : figures) {
+        for (const Money amount : figures) {
             w.Char(',');
             w.Amount(amount);
         }

@@ -3,7 +3,7 @@
 //
 // Stage 1 computes each account's charges with the charge run (every formula compiled once, the accounts
 // streamed) and reads the other figures in a few grouped queries: the month's register rows (opening balances
-// and penalty figures), its recalculations, its payments, and the penalty inputs. Amounts are whole kopecks;
+// and penalty figures), its recalculations, its payments, and the penalty inputs. Amounts are Money (whole kopecks);
 // the totals and every account's closing balances are exact.
 //
 // Stage 3 is one transaction: the work file's lines go into a temporary table, and a fixed number of set-based
@@ -12,6 +12,7 @@
 // journal row and the new working month. Any error rolls all of it back: the month stays open.
 #pragma once
 
+#include "common/money.h"
 #include "database/model_result.h"
 
 #include <QByteArray>
@@ -32,19 +33,19 @@ class TDMform;
 // One record of field 3: a service of the account's list with its charge, tariff and supplier.
 struct TWorkCharge {
     int Service = 0;
-    qint64 Charge = 0;  // kopecks
+    Money Charge;
     double Tariff = 0;
     int Org = 0;
     bool operator==(const TWorkCharge&) const = default;
 };
 
-// The per-service totals of an account (fields 5 and 10): opening, paid, recalculated and closing, in kopecks.
+// The per-service totals of an account (fields 5 and 10): opening, paid, recalculated and closing.
 struct TWorkService {
     int Service = 0;
-    qint64 Opening = 0;
-    qint64 Paid = 0;
-    qint64 Recalc = 0;
-    qint64 Closing = 0;
+    Money Opening;
+    Money Paid;
+    Money Recalc;
+    Money Closing;
     bool operator==(const TWorkService&) const = default;
 };
 
@@ -53,13 +54,13 @@ struct TWorkLine {
     qint64 Id = 0;                        // 1
     QString Code;                         // 2
     std::vector<TWorkCharge> Charges;     // 3
-    qint64 Closing = 0;                   // 4
+    Money Closing;                        // 4
     std::vector<TWorkService> Services;   // 5 (closing) and 10 (opening, paid, recalculation)
-    qint64 PeniStart = 0;                 // 6
-    qint64 PeniMonth = 0;                 // 7
-    qint64 PeniPaid = 0;                  // 8
-    qint64 PeniEnd = 0;                   // 9
-    qint64 ChargeSum = 0;                 // 11
+    Money PeniStart;                      // 6
+    Money PeniMonth;                      // 7
+    Money PeniPaid;                       // 8
+    Money PeniEnd;                        // 9
+    Money ChargeSum;                      // 11
     bool operator==(const TWorkLine&) const = default;
 };
 
@@ -78,10 +79,10 @@ inline constexpr int kServiceLeftOutOfRecalc = 21;
 
 // The error texts of stage 1.
 QString ServiceNotChargedText(int service);
-QString SplitNotEqualText(qint64 split, qint64 sum);
-QString SplitNotEqualDetail(const QString& date, qint64 sum);
-QString OpeningNotEqualText(qint64 services, qint64 total);
-QString ClosingNotEqualText(qint64 services, qint64 total);
+QString SplitNotEqualText(Money split, Money sum);
+QString SplitNotEqualDetail(const QString& date, Money sum);
+QString OpeningNotEqualText(Money services, Money total);
+QString ClosingNotEqualText(Money services, Money total);
 
 // ---- the closing
 
@@ -121,10 +122,10 @@ public:
     int ControlRuns = 0;
     ModelResult<Result> RunControlStage();
     int ErrorCount = 0;
-    qint64 OpeningDebit = 0;   // kopecks: the negative opening balances
-    qint64 OpeningCredit = 0;  // the opening balances >= 0
-    qint64 ChargedTotal = 0;   // charges plus recalculations
-    qint64 PaidTotal = 0;
+    Money OpeningDebit;   // the negative opening balances
+    Money OpeningCredit;  // the opening balances >= 0
+    Money ChargedTotal;   // charges plus recalculations
+    Money PaidTotal;
     qint64 AccountCount = 0;
     // Where the last stage 1 spent its time, in milliseconds: the accounts' charges (the run's own path), their
     // checks and work lines, the wait for the month's figures after the last account, and (in threads of their
@@ -211,7 +212,7 @@ private:
     QString clearList_;             // "`c`=<empty>" assignments of the columns cleared after closing
     std::vector<int> services_;     // the charged services
     std::unordered_map<qint64, qint64> accountHouses_;      // stage 3: each account's house
-    std::map<qint64, std::vector<qint64>> houseSums_;       // stage 3: each house's sums, in kopecks
+    std::map<qint64, std::vector<Money>> houseSums_;        // stage 3: each house's sums
     QString errorText_;             // error-file lines of the stage running
     // Stage 1's run: the count of lost servers when it began, and whether a run that meets one may run again.
     unsigned long long lostMark_ = 0;

@@ -42,19 +42,19 @@ ModelResult<std::vector<TSaldoByService>> ReadOpeningServices(TDbSession& dm) {
 QString OpeningServicesText(const TServiceAmounts& amounts) {
     QString text;
     for (const auto& [service, amount] : amounts)
-        if (amount != 0) text += QString::number(service) + QStringLiteral(", ") + Money(amount).DecimalText() + u';';
+        if (!amount.IsZero()) text += QString::number(service) + QStringLiteral(", ") + amount.DecimalText() + u';';
     return text;
 }
 
-qint64 ServiceOpeningOf(const QString& text, int serviceId) {
+Money ServiceOpeningOf(const QString& text, int serviceId) {
     for (const QString& record : text.split(u';', Qt::SkipEmptyParts)) {
         const int comma = record.indexOf(u',');
         if (comma < 0) continue;
         bool ok = false;
         if (record.left(comma).trimmed().toInt(&ok) != serviceId || !ok) continue;
-        return Money::FromServerText(record.mid(comma + 1).trimmed().toLatin1()).Kopecks();
+        return Money::FromServerText(record.mid(comma + 1).trimmed().toLatin1());
     }
-    return 0;
+    return Money();
 }
 
 TFiles OpeningRegistryRow() {
@@ -121,16 +121,16 @@ bool OpeningEditable(TDbSession& dm, const QString& period) {
 
 std::vector<TChargeRecord> ParseChargeList(const QString& list) {
     std::vector<TChargeRecord> records;
-    for (const TServiceCharge& c : ChargeListOf(list)) records.push_back({c.Service, c.Sum.Kopecks()});
+    for (const TServiceCharge& c : ChargeListOf(list)) records.push_back({c.Service, c.Sum});
     return records;
 }
 
 namespace {
 
 // Charge * Rest / ChargeSum rounded half away from zero to whole kopecks, exactly.
-qint64 Share(qint64 charge, qint64 rest, qint64 chargeSum) {
-    __int128 num = static_cast<__int128>(charge) * rest;
-    __int128 den = chargeSum;
+Money Share(Money charge, Money rest, Money chargeSum) {
+    __int128 num = static_cast<__int128>(charge.Kopecks()) * rest.Kopecks();
+    __int128 den = chargeSum.Kopecks();
     if (den < 0) {
         num = -num;
         den = -den;
@@ -138,45 +138,45 @@ qint64 Share(qint64 charge, qint64 rest, qint64 chargeSum) {
     __int128 q = num / den;
     const __int128 r = num % den;
     if ((r < 0 ? -r : r) * 2 >= den) q += num < 0 ? -1 : 1;
-    return static_cast<qint64>(q);
+    return Money(static_cast<qint64>(q));
 }
 
 }  // namespace
 
-TDistribution DistributeOpening(qint64 total, const QString& openings, const std::vector<TChargeRecord>& charges,
+TDistribution DistributeOpening(Money total, const QString& openings, const std::vector<TChargeRecord>& charges,
                                 const std::vector<int>& openingServices, int firstCharged) {
     struct Record {
         int Service;
-        qint64 Balance;
-        qint64 Charge;
+        Money Balance;
+        Money Charge;
         bool Taken;
     };
     auto isOpening = [&](int s) { return std::find(openingServices.begin(), openingServices.end(), s) != openingServices.end(); };
     std::vector<Record> records;
-    qint64 chargeSum = 0;
+    Money chargeSum;
     for (const TChargeRecord& c : charges) {
         if (isOpening(c.Service)) {
             records.push_back({c.Service, ServiceOpeningOf(openings, c.Service), c.Charge, true});
         } else {
-            records.push_back({c.Service, 0, c.Charge, false});
+            records.push_back({c.Service, Money(), c.Charge, false});
             chargeSum += c.Charge;
         }
     }
-    qint64 rest = total;
+    Money rest = total;
     for (int s : openingServices) {
-        const qint64 stored = ServiceOpeningOf(openings, s);
+        const Money stored = ServiceOpeningOf(openings, s);
         rest -= stored;
         const bool charged = std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.Service == s; });
-        if (!charged) records.push_back({s, stored, 0, true});
+        if (!charged) records.push_back({s, stored, Money(), true});
     }
     std::vector<std::size_t> spread;
     for (std::size_t i = 0; i < records.size(); ++i)
         if (!records[i].Taken) spread.push_back(i);
 
     TDistribution d;
-    const QString restText = Money(rest).DecimalText();
-    if (!spread.empty() && chargeSum != 0) {
-        qint64 assigned = 0;
+    const QString restText = rest.DecimalText();
+    if (!spread.empty() && !chargeSum.IsZero()) {
+        Money assigned;
         for (std::size_t i : spread) {
             records[i].Balance = Share(records[i].Charge, rest, chargeSum);
             assigned += records[i].Balance;
@@ -185,15 +185,15 @@ TDistribution DistributeOpening(qint64 total, const QString& openings, const std
     } else if (!spread.empty()) {
         // The proportion is undefined: the whole rest goes to the first service to spread over.
         records[spread.front()].Balance = rest;
-        if (rest != 0)
+        if (!rest.IsZero())
             d.Note = QStringLiteral("начисления по услугам для распределения в сумме 0, остаток %1 отнесен на услугу %2")
                          .arg(restText)
                          .arg(records[spread.front()].Service);
     } else if (!records.empty()) {
         records.front().Balance += rest;
-    } else if (rest != 0) {
+    } else if (!rest.IsZero()) {
         if (firstCharged > 0) {
-            records.push_back({firstCharged, rest, 0, false});
+            records.push_back({firstCharged, rest, Money(), false});
             d.Note = QStringLiteral("нет начислений, остаток %1 отнесен на услугу %2").arg(restText).arg(firstCharged);
         } else {
             d.Note = QStringLiteral("нет начисляемых услуг, остаток %1 не распределен по услугам").arg(restText);
@@ -222,7 +222,7 @@ WriteResult SaveOpening(TDbSession& dm, TOpeningSave& save) {
             q.Exec();
             rowId = static_cast<qint64>(c.LastInsertId());
         }
-        for (const auto& [field, value] : {std::pair{QStringLiteral("sum"), Money(save.Total).DecimalText()},
+        for (const auto& [field, value] : {std::pair{QStringLiteral("sum"), save.Total.DecimalText()},
                                            std::pair{QStringLiteral("services"), OpeningServicesText(save.Services)}}) {
             sql::Query q(c);
             q.Add(QStringLiteral("update `balance_start` set %1=:value where `id`=:id;").arg(sql::QuoteName(field)));
@@ -234,25 +234,25 @@ WriteResult SaveOpening(TDbSession& dm, TOpeningSave& save) {
     return written;
 }
 
-QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered) {
-    qint64 sum = 0;
+QString OpeningSplitWarning(Money total, const TServiceAmounts& entered) {
+    Money sum;
     bool any = false;
     for (const auto& [service, amount] : entered) {
         sum += amount;
-        any = any || amount != 0;
+        any = any || !amount.IsZero();
     }
     if (!any || sum == total) return {};
     return QStringLiteral("Сумма по услугам %1 не равна сальдо %2. Сохранено как введено; остаток %3 распределит \"Расчет\" "
                           "по остальным начисляемым услугам.")
-        .arg(Money(sum).DecimalText(), Money(total).DecimalText(), Money(total - sum).DecimalText());
+        .arg(sum.DecimalText(), total.DecimalText(), (total - sum).DecimalText());
 }
 
 QString OpeningAlertText(const QString& name, const QString& address, const QString& flat, const QString& balanceCaption,
-                         qint64 total, const std::vector<std::pair<QString, qint64>>& services) {
+                         Money total, const std::vector<std::pair<QString, Money>>& services) {
     QString text = name + QStringLiteral(", ") + address + u'-' + flat + QStringLiteral(":\n\r");
-    text += QStringLiteral("\n\r") + balanceCaption + QStringLiteral(", ") + Money(total).DecimalText();
+    text += QStringLiteral("\n\r") + balanceCaption + QStringLiteral(", ") + total.DecimalText();
     for (const auto& [shortName, amount] : services)
-        if (amount != 0) text += QStringLiteral("\n\r") + shortName + QStringLiteral(", ") + Money(amount).DecimalText();
+        if (!amount.IsZero()) text += QStringLiteral("\n\r") + shortName + QStringLiteral(", ") + amount.DecimalText();
     return text;
 }
 
@@ -263,7 +263,7 @@ namespace {
 class TOpeningCancelled {};
 
 struct TOpeningRow {
-    qint64 Total = 0;
+    Money Total;
     QString Services;
     QString Month;
 };
@@ -271,8 +271,8 @@ struct TOpeningRow {
 struct TAccountResult {
     qint64 Id = 0;
     QString Month;
-    qint64 Total = 0;
-    std::vector<qint64> Balances;  // by charged-service index
+    Money Total;
+    std::vector<Money> Balances;  // by charged-service index
 };
 
 }  // namespace
@@ -283,7 +283,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
     TOpeningRun r;
     QElapsedTimer clock;
     clock.start();
-    const QString period = WorkPeriod();
+    const QString period = WorkPeriod(dm_.Month().WorkDate);
     std::unordered_map<qint64, TOpeningRow> openings;
     qint64 total = 0;
     std::vector<int> openingIds;
@@ -295,7 +295,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             const qint64 id = ds->AsInteger(0);
             if (openings.count(id)) continue;  // the first row of an account counts
             const double date = ds->AsDateTime(3);
-            openings[id] = {MoneyOf(*ds, 1).Kopecks(), ds->AsString(2),
+            openings[id] = {MoneyOf(*ds, 1), ds->AsString(2),
                             date != 0 ? DateTimeToKey(1, QString(), date) : period};
         }
         total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
@@ -314,7 +314,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
         TAccountResult a;
         a.Id = row.AsInteger("id");
         const auto it = openings.find(a.Id);
-        const TOpeningRow none{0, QString(), period};
+        const TOpeningRow none{Money(), QString(), period};
         const TOpeningRow& open = it != openings.end() ? it->second : none;
         a.Month = open.Month;
         a.Total = open.Total;
@@ -330,7 +330,7 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
                 }
         const TDistribution d = DistributeOpening(open.Total, open.Services, records, openingIds, firstCharged);
         if (!d.Note.isEmpty()) r.Notes << row.AsString("code") + QStringLiteral(": ") + d.Note;
-        a.Balances.assign(charged.size(), 0);
+        a.Balances.assign(charged.size(), Money());
         for (const auto& [service, balance] : d.Balances)
             if (auto c = column.find(service); c != column.end()) a.Balances[c->second] = balance;
         results.push_back(std::move(a));
@@ -401,8 +401,8 @@ TOpeningRun TOpeningCalculation::Run(const std::vector<TSaldoByService>& service
             qint64 written = 0;
             for (const TAccountResult& a : results) {
                 insert += (inBatch == 0 ? head : QStringLiteral(",")) + u'(' + QString::number(a.Id) + u',' + sql::QuoteText(a.Month) +
-                          u',' + Money(a.Total).DecimalText();
-                for (qint64 b : a.Balances) insert += u',' + Money(b).DecimalText();
+                          u',' + a.Total.DecimalText();
+                for (Money b : a.Balances) insert += u',' + b.DecimalText();
                 insert += u')';
                 ++written;
                 if (++inBatch == BatchSize) {

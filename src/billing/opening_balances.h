@@ -3,7 +3,7 @@
 // saving one account's amounts, and the Calculation that spreads every account's opening balance over its
 // charged services in the register of the month.
 //
-// Amounts are whole kopecks. Stored amounts carry the register's sign (a debt is negative); the window shows them
+// Amounts are Money (whole kopecks). Stored amounts carry the register's sign (a debt is negative); the window shows them
 // times the factor of the display mode (mode 1 shows a debt as positive).
 //
 // The Calculation takes every account's working-month charges from the charge run (each formula compiled once, the
@@ -12,6 +12,7 @@
 // and one UPDATE ... JOIN writes `balance` and every `balance<N>`. A failure or Cancel rolls all of it back.
 #pragma once
 
+#include "common/money.h"
 #include "database/model_result.h"
 #include "database/write_exec.h"
 
@@ -44,10 +45,10 @@ inline int BalanceFactor(int mode) { return mode == 1 ? -1 : 1; }
 ModelResult<void> StoreBalanceMode(TDbSession& dm, int mode);
 
 // The per-service text: "N, amount;" for every non-zero amount, the amount in its shortest decimal form.
-using TServiceAmounts = std::vector<std::pair<int, qint64>>;
+using TServiceAmounts = std::vector<std::pair<int, Money>>;
 QString OpeningServicesText(const TServiceAmounts& amounts);
 // The amount of the first record of the service in the text (stored sign); 0 when absent.
-qint64 ServiceOpeningOf(const QString& text, int serviceId);
+Money ServiceOpeningOf(const QString& text, int serviceId);
 
 // The registry row of `balance_start` and its structure text (ten lines ended by CR LF).
 TFiles OpeningRegistryRow();
@@ -67,7 +68,7 @@ bool OpeningEditable(TDbSession& dm, const QString& period);
 
 struct TChargeRecord {
     int Service = 0;
-    qint64 Charge = 0;
+    Money Charge;
     bool operator==(const TChargeRecord&) const = default;
 };
 // The charges of a "service,amount;" list in its order (records whose amount is no number are left out).
@@ -85,7 +86,7 @@ struct TDistribution {
 // services in proportion to their charges, rounded to kopecks, the rounding difference going to the first of them.
 // When there is none, the rest goes to the first record; when the charges to spread add up to 0, to the first
 // record to spread; with no record at all, to the account's first charged service; each such case gets a Note.
-TDistribution DistributeOpening(qint64 total, const QString& openings, const std::vector<TChargeRecord>& charges,
+TDistribution DistributeOpening(Money total, const QString& openings, const std::vector<TChargeRecord>& charges,
                                 const std::vector<int>& openingServices, int firstCharged);
 
 // ---- saving one account
@@ -94,14 +95,14 @@ struct TOpeningSave {
     qint64 AccountId = 0;
     qint64 RowId = 0;       // 0: a `balance_start` row is inserted first
     QString Date;           // "yyyy-mm-dd" of a new row
-    qint64 Total = 0;       // stored sign
+    Money Total;            // stored sign
     TServiceAmounts Services;  // stored sign
 };
 // One transaction: the row inserted when there is none (its id read after the insert succeeded), then `sum` and
 // `services` written. Not done: nothing written (the server's refusal, or shown already).
 WriteResult SaveOpening(TDbSession& dm, TOpeningSave& save);
 // The sum of the per-service amounts differs from the total (and at least one was entered): the warning's text.
-QString OpeningSplitWarning(qint64 total, const TServiceAmounts& entered);
+QString OpeningSplitWarning(Money total, const TServiceAmounts& entered);
 
 // ---- the Calculation
 
@@ -138,4 +139,4 @@ private:
 
 // The desktop alert after a save: the account, then the total and every non-zero service amount as entered.
 QString OpeningAlertText(const QString& name, const QString& address, const QString& flat, const QString& balanceCaption,
-                         qint64 total, const std::vector<std::pair<QString, qint64>>& services);
+                         Money total, const std::vector<std::pair<QString, Money>>& services);

@@ -135,7 +135,7 @@ Money ArchiveAmount(TDMform& dm, const QString& accountId, const QString& field)
 bool ParseAmount(const QString& input, Money& amount) {
     const std::optional<Money> typed = Money::Parse(input);
     amount = Money();
-    if (!typed || typed->Abs().Kopecks() > kMaxKopecks) return false;
+    if (!typed || typed->Abs() > Money(kMaxKopecks)) return false;
     amount = *typed;
     return true;
 }
@@ -275,17 +275,17 @@ QString CardHtml(const TCard& c, bool details, Money postedSum, bool absoluteBal
 
 // ---- checks
 
-TDateCheck CheckPaymentDate(const QString& text, double& date) {
+TDateCheck CheckPaymentDate(double workDate, const QString& text, double& date) {
     date = 0;
     if (!TryStrToDate(text.trimmed(), date) || date == 0) return TDateCheck::NotADate;
-    if (!IsInWorkMonth(false, date)) return TDateCheck::BeforeWorkMonth;
+    if (!IsInWorkMonth(workDate, false, date)) return TDateCheck::BeforeWorkMonth;
     return TDateCheck::Ok;
 }
 
-QString DateAfterMonthQuestion(const QString& text) {
+QString DateAfterMonthQuestion(double workDate, const QString& text) {
     double date = 0;
-    if (CheckPaymentDate(text, date) != TDateCheck::Ok || IsInWorkMonth(true, date)) return {};
-    const QString month = WorkPeriod();
+    if (CheckPaymentDate(workDate, text, date) != TDateCheck::Ok || IsInWorkMonth(workDate, true, date)) return {};
+    const QString month = WorkPeriod(workDate);
     return QStringLiteral("Дата платежа %1 позже рабочего месяца %2.%3. Записать платеж с этой датой?")
         .arg(text.trimmed(), month.mid(4, 2), month.left(4));
 }
@@ -523,7 +523,7 @@ TPostResult TPaymentModel::Post(const QString& dateText, int place, const std::v
     request.AccountId = account_.Id();
     request.AccountCode = account_.Code();
     request.Division = division_;
-    CheckPaymentDate(dateText, request.Date);
+    CheckPaymentDate(dm_.Month().WorkDate, dateText, request.Date);
     request.Time = tdt::TimeOf(tdt::Now());
     request.Place = place;
     request.Lines = lines;

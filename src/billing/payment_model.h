@@ -122,12 +122,12 @@ QString CardHtml(const TCard& card, bool details, Money postedSum, bool absolute
 // ---- checks
 
 enum class TDateCheck { Ok, NotADate, BeforeWorkMonth };
-// The payment date typed "dd.mm.yyyy": no date before the first day of the working month; later dates are
-// accepted.
-TDateCheck CheckPaymentDate(const QString& text, double& date);
+// The payment date typed "dd.mm.yyyy": no date before the first day of the working month (of workDate, the
+// session's); later dates are accepted.
+TDateCheck CheckPaymentDate(double workDate, const QString& text, double& date);
 // A payment date after the working month (a typing slip as often as a payment in advance) is written only when
 // the user says so: the question, or empty when the date typed lies in the working month or is no date.
-QString DateAfterMonthQuestion(const QString& text);
+QString DateAfterMonthQuestion(double workDate, const QString& text);
 
 enum class TPenaltyCheck { Ok, Negative, NoPenalty, AbovePenalty };
 // An amount on a penalty service: below 0 refused, no penalty on the account refused, above the penalty a

@@ -273,7 +273,7 @@ void TFormEnterPlat::ShowAccountCard(Money postedSum) {
 
 // ---- checks on leaving a field
 
-bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, Lang(QStringLiteral("WrongDate!!!"))); }
+bool TFormEnterPlat::DateEdit1Exit() { return payment::CheckDateField(dm_.Month().WorkDate, dateEdit_, Lang(QStringLiteral("WrongDate!!!"))); }
 
 bool TFormEnterPlat::EditOneExit(QLineEdit* edit) {
     Money amount;
@@ -339,7 +339,7 @@ bool TFormEnterPlat::BitBtnOkClick() {
         if (!k.IsZero() && r.Service.Penalty) valid = PenaltyAmountStands(r.Edit(), k, true);
     }
     watch_.Checking = false;
-    if (!valid || !payment::ConfirmDateAfterMonth(dateEdit_)) return false;
+    if (!valid || !payment::ConfirmDateAfterMonth(dm_.Month().WorkDate, dateEdit_)) return false;
 
     Place = FixedPlace > 0 ? FixedPlace : placeCombo_->currentData().toInt();
     const payment::TPostResult result =

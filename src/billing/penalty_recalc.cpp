@@ -10,17 +10,17 @@
 
 QString DefaultPenaltyFilter() { return QStringLiteral("(`peni_sum`>0 or `peni_recalc`<>0)"); }
 
-QString PenaltyFilterText(bool byStart, qint64 from, qint64 to, bool byRecalc, qint64 recalc) {
+QString PenaltyFilterText(bool byStart, Money from, Money to, bool byRecalc, Money recalc) {
     // Every value is a number the window parsed, written in its decimal form: nothing typed reaches the SQL.
     QString filter;
     if (byStart) {
-        filter = QStringLiteral("`peni_sum`>") + Money(from).DecimalText();
-        if (to > 0 && to >= from) filter += QStringLiteral(" and `peni_sum`<") + Money(to).DecimalText();
+        filter = QStringLiteral("`peni_sum`>") + from.DecimalText();
+        if (to.IsPositive() && to >= from) filter += QStringLiteral(" and `peni_sum`<") + to.DecimalText();
         filter = u'(' + filter + u')';
     }
     if (byRecalc) {
         if (!filter.isEmpty()) filter += QStringLiteral(" or ");
-        filter += recalc != 0 ? QStringLiteral("`peni_recalc`>") + Money(recalc).DecimalText() : QStringLiteral("`peni_recalc`<>0");
+        filter += !recalc.IsZero() ? QStringLiteral("`peni_recalc`>") + recalc.DecimalText() : QStringLiteral("`peni_recalc`<>0");
     }
     return filter;
 }
@@ -49,9 +49,9 @@ sql::Statement PenaltyListSql(const QString& period, const QString& filter, cons
     return {lines, {{QStringLiteral("period"), period}}};
 }
 
-QString PenaltyJournalInfo(const QString& code, qint64 before, qint64 after) {
-    return QStringLiteral("code=") + code + QStringLiteral(",SumBefor=") + Money(before).DecimalText() +
-           QStringLiteral(",SumAfter=") + Money(after).DecimalText();
+QString PenaltyJournalInfo(const QString& code, Money before, Money after) {
+    return QStringLiteral("code=") + code + QStringLiteral(",SumBefor=") + before.DecimalText() +
+           QStringLiteral(",SumAfter=") + after.DecimalText();
 }
 
 WriteResult SavePenalty(TDbSession& db, TRegisters& registers, const QString& period, TPenaltyChange& change) {
@@ -62,10 +62,10 @@ WriteResult SavePenalty(TDbSession& db, TRegisters& registers, const QString& pe
             // The empty register row of the month, as the register's own insert makes it.
             regId = registers.WriteRegAccountsRow(c, QString::number(change.AccountId), period);
         }
-        auto write = [&](const QString& field, int func, qint64 before, qint64 after) {
+        auto write = [&](const QString& field, int func, Money before, Money after) {
             sql::Query q(c);
             q.Add(QStringLiteral("update `reg_accounts` set %1=:value where `id`=:id;").arg(sql::QuoteName(field)));
-            q.BindText(QStringLiteral("value"), Money(after).DecimalText()).Bind(QStringLiteral("id"), regId);
+            q.BindText(QStringLiteral("value"), after.DecimalText()).Bind(QStringLiteral("id"), regId);
             q.Exec();
             TJurOp op;
             TJournal::Init(func, QStringLiteral("reg_accounts"), static_cast<int>(regId),

@@ -44,11 +44,11 @@ QToolButton* ClearButton(QWidget* parent) {
 // A two-line caption written with "\r\n" shows as two lines.
 QString Lines(const char* text) { return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
-// Kopecks of a typed amount; 0 for a text that is no amount.
-qint64 Typed(const QLineEdit* e) {
-    Money k;
-    payment::ParseAmount(e->text(), k);
-    return k.Kopecks();
+// A typed amount; 0 for a text that is no amount.
+Money Typed(const QLineEdit* e) {
+    Money amount;
+    payment::ParseAmount(e->text(), amount);
+    return amount;
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ void TFormPeniReCalc::Execute() {
     cbFilter1->setChecked(true);
     cbFilter2->setChecked(true);
     filter_ = DefaultPenaltyFilter();
-    List->Query = [this](const QString& order) { return PenaltyListSql(WorkPeriod(), filter_, changed_, order); };
+    List->Query = [this](const QString& order) { return PenaltyListSql(WorkPeriod(dm_.Month().WorkDate), filter_, changed_, order); };
     BuildPenaltyGrid();
     List->Open();
     ScrollContents();
@@ -219,7 +219,7 @@ void TFormPeniReCalc::BuildPenaltyGrid() {
     for (const auto& [field, caption] : {std::pair{"peni_sum", "Пеня нач"}, std::pair{"peni_recalc", "Пеня перерас"}})
         columns.push_back({QString::fromUtf8(caption), 90, false, -1, right,
                            [f = QString::fromLatin1(field)](const sql::Dataset& r, int row) {
-                               return AccountAmountText(MoneyAt(r, row, r.FieldIndex(f)).Kopecks());
+                               return AccountAmountText(MoneyAt(r, row, r.FieldIndex(f)));
                            },
                            nullptr});
     List->SetColumns(std::move(columns));
@@ -227,21 +227,21 @@ void TFormPeniReCalc::BuildPenaltyGrid() {
 
 void TFormPeniReCalc::ShowCurrentPenalty() {
     StatusCount->setText(CapNumberRecords + QStringLiteral(": ") + QString::number(List->RowCount()));
-    loadedStart_ = List->CurrentMoney(QStringLiteral("peni_sum")).Kopecks();
-    loadedRecalc_ = List->CurrentMoney(QStringLiteral("peni_recalc")).Kopecks();
-    JvCalcEditStart->setText(Money(loadedStart_).GroupedText());
-    JvCalcEditReCalc->setText(Money(loadedRecalc_).GroupedText());
+    loadedStart_ = List->CurrentMoney(QStringLiteral("peni_sum"));
+    loadedRecalc_ = List->CurrentMoney(QStringLiteral("peni_recalc"));
+    JvCalcEditStart->setText(loadedStart_.GroupedText());
+    JvCalcEditReCalc->setText(loadedRecalc_.GroupedText());
     BitBtnMake->setEnabled(false);
 }
 
-bool TFormPeniReCalc::Changed(qint64& start, qint64& recalc) const {
+bool TFormPeniReCalc::Changed(Money& start, Money& recalc) const {
     start = Typed(JvCalcEditStart);
     recalc = Typed(JvCalcEditReCalc);
     return start != loadedStart_ || recalc != loadedRecalc_;
 }
 
 void TFormPeniReCalc::ValueChanged() {
-    qint64 start = 0, recalc = 0;
+    Money start, recalc;
     BitBtnMake->setEnabled(List->CurrentRow() >= 0 && Changed(start, recalc));
 }
 
@@ -252,7 +252,7 @@ void TFormPeniReCalc::ApplyFilter() {
             ShowError(edit, QStringLiteral("Неверная сумма: ") + edit->text());
             return;
         }
-    filter_ = PenaltyFilterText(cbFilter1->isChecked(), from.Kopecks(), to.Kopecks(), cbFilter2->isChecked(), recalc.Kopecks());
+    filter_ = PenaltyFilterText(cbFilter1->isChecked(), from, to, cbFilter2->isChecked(), recalc);
     changed_.clear();
     List->Open(List->CurrentId());
     List->FocusGrid();
@@ -277,7 +277,7 @@ bool TFormPeniReCalc::Save() {
         BitBtnMake->setEnabled(false);
         return false;
     }
-    if (!ShowResult(nullptr, SavePenalty(dm_, registers_, WorkPeriod(), change),
+    if (!ShowResult(nullptr, SavePenalty(dm_, registers_, WorkPeriod(dm_.Month().WorkDate), change),
                     Lang(QStringLiteral("ErrCorTableEntries")) + QStringLiteral(" \"reg_accounts\" ") + CapError + u' '))
         return false;
     QString alert = List->Current(QStringLiteral("last_name")) + QStringLiteral(", ") +

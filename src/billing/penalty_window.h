@@ -5,6 +5,7 @@
 // the command "penirecalc"; an open one is brought forward.
 #pragma once
 
+#include "common/money.h"
 #include "shell/work_window.h"
 
 #include <QtGlobal>
@@ -74,15 +75,15 @@ private:
     QLabel* StatusCount;
 
     void BuildPenaltyGrid();
-    bool Changed(qint64& start, qint64& recalc) const;
+    bool Changed(Money& start, Money& recalc) const;
     QString Lang(const QString& key) const;
 
     TDbSession& dm_;
     TRegisters& registers_;
     QString filter_;
     std::vector<qint64> changed_;
-    qint64 loadedStart_ = 0;
-    qint64 loadedRecalc_ = 0;
+    Money loadedStart_;
+    Money loadedRecalc_;
 };
 
 // Registers the window under the command "penirecalc" with the window factory.

@@ -328,5 +328,5 @@ ModelResult<TTariffLookups> ReadTariffLookups(TDbSession& dm) {
 }
 
 ModelResult<void> RereadWorkingTariffs(TDbSession& dm) {
-    return Attempt([&] { TTariffs(dm).DefTarifs(WorkPeriodDate(QStringLiteral("min"))); });
+    return Attempt([&] { TTariffs(dm).DefTarifs(WorkPeriodDate(dm.Month().WorkDate, QStringLiteral("min"))); });
 }

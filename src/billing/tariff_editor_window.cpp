@@ -392,7 +392,7 @@ void TFormTarEdit::AddValueClick() {
     newValue_ = true;
     SetBold(EditDateStart, true);
     SetBold(ButtonSaveValue, true);
-    EditDateStart->setText(DateToStr(WorkPeriodDate(QStringLiteral("min"))));
+    EditDateStart->setText(DateToStr(WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"))));
     EditDateEnd->clear();
     GroupValue->setTitle(kGroupNewValue);
     ButtonSaveValue->setText(kAddValue);

@@ -7,7 +7,6 @@
 
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -223,22 +222,15 @@ Span SpanOf(int fromMonth, int toMonth) {
 
 }  // namespace
 
-// ---- working date and period
+// ---- the working month
 
-namespace {
-std::atomic<double> g_workDate{0};
-}  // namespace
-
-void PublishWorkDate(double date) { g_workDate.store(date, std::memory_order_relaxed); }
-
-double PublishedWorkDate() { return g_workDate.load(std::memory_order_relaxed); }
-
-QString FormatWorkDate(const QString& format) { return FormatDateTime(format, PublishedWorkDate()); }
+QString FormatWorkDate(double workDate, const QString& format) { return FormatDateTime(format, workDate); }
 
 namespace {
 
-// The working month's text and numbers, made again only when the working date changes: charge runs ask for
-// them for every service of every account. One per thread, so threads never share the texts.
+// The last working month's text and numbers this thread asked for, made again only for another working date:
+// charge runs ask for them for every service of every account. One per thread, so threads never share the texts;
+// a cache of the date passed in, not a month of its own.
 struct TWorkMonthMemo {
     double Date = 0;
     bool HasPeriod = false, HasParts = false, HasFirst = false, HasLast = false;
@@ -247,9 +239,8 @@ struct TWorkMonthMemo {
     double First = 0, Last = 0;  // the month's first and last day
 };
 
-TWorkMonthMemo& WorkMonthMemo() {
+TWorkMonthMemo& WorkMonthMemo(double date) {
     thread_local TWorkMonthMemo memo;
-    const double date = PublishedWorkDate();
     if (memo.Date != date || std::isnan(date)) {
         memo.Date = date;
         memo.HasPeriod = memo.HasParts = memo.HasFirst = memo.HasLast = false;
@@ -257,45 +248,43 @@ TWorkMonthMemo& WorkMonthMemo() {
     return memo;
 }
 
+const Ymd& WorkParts(TWorkMonthMemo& memo) {
+    if (!memo.HasParts) {
+        memo.Parts = Decode(memo.Date);
+        memo.HasParts = true;
+    }
+    return memo.Parts;
+}
+
 }  // namespace
 
-QString WorkPeriod() {
-    TWorkMonthMemo& memo = WorkMonthMemo();
+QString WorkPeriod(double workDate) {
+    TWorkMonthMemo& memo = WorkMonthMemo(workDate);
     if (!memo.HasPeriod) {
-        memo.Period = FormatWorkDate(QStringLiteral("yyyymm"));
+        memo.Period = FormatWorkDate(workDate, QStringLiteral("yyyymm"));
         memo.HasPeriod = true;
     }
     return memo.Period;
 }
 
-int WorkYear() {
-    TWorkMonthMemo& memo = WorkMonthMemo();
-    if (!memo.HasParts) {
-        memo.Parts = Decode(memo.Date);
-        memo.HasParts = true;
-    }
-    return memo.Parts.y;
-}
+int WorkYear(double workDate) { return WorkParts(WorkMonthMemo(workDate)).y; }
 
-int WorkMonth() {
-    WorkYear();
-    return WorkMonthMemo().Parts.m;
-}
+int WorkMonth(double workDate) { return WorkParts(WorkMonthMemo(workDate)).m; }
 
-double WorkPeriodDate(const QString& which) {
-    const int y = WorkYear(), m = WorkMonth();
-    TWorkMonthMemo& memo = WorkMonthMemo();
+double WorkPeriodDate(double workDate, const QString& which) {
+    TWorkMonthMemo& memo = WorkMonthMemo(workDate);
+    const Ymd t = WorkParts(memo);
     if (which == QLatin1String("min")) {
         if (!memo.HasFirst) {
-            memo.First = Encode(y, m, 1);
+            memo.First = Encode(t.y, t.m, 1);
             memo.HasFirst = true;
         }
         return memo.First;
     }
-    if (which == QLatin1String("15")) return Encode(y, m, 15);
+    if (which == QLatin1String("15")) return Encode(t.y, t.m, 15);
     if (which == QLatin1String("max")) {
         if (!memo.HasLast) {
-            memo.Last = Encode(y, m, MonthDayCount(m, y));
+            memo.Last = Encode(t.y, t.m, MonthDayCount(t.m, t.y));
             memo.HasLast = true;
         }
         return memo.Last;
@@ -303,18 +292,20 @@ double WorkPeriodDate(const QString& which) {
     return tdt::kEmpty;
 }
 
-bool IsNotBeforeWorkPeriod(double date) { return date >= WorkPeriodDate(QStringLiteral("min")); }
+bool IsNotBeforeWorkPeriod(double workDate, double date) {
+    return date >= WorkPeriodDate(workDate, QStringLiteral("min"));
+}
 
-bool IsWorkPeriodBetween(const QString& fromPeriod, const QString& toPeriod) {
-    const QString p = WorkPeriod();
+bool IsWorkPeriodBetween(double workDate, const QString& fromPeriod, const QString& toPeriod) {
+    const QString p = WorkPeriod(workDate);
     return fromPeriod <= p && p <= toPeriod;
 }
 
-bool IsWorkPeriodAfter(const QString& period) { return WorkPeriod() > period; }
+bool IsWorkPeriodAfter(double workDate, const QString& period) { return WorkPeriod(workDate) > period; }
 
-bool IsInWorkMonth(bool checkEnd, double date) {
-    if (date < WorkPeriodDate(QStringLiteral("min"))) return false;
-    return !checkEnd || date <= WorkPeriodDate(QStringLiteral("max"));
+bool IsInWorkMonth(double workDate, bool checkEnd, double date) {
+    if (date < WorkPeriodDate(workDate, QStringLiteral("min"))) return false;
+    return !checkEnd || date <= WorkPeriodDate(workDate, QStringLiteral("max"));
 }
 
 // ---- periods and SQL texts
@@ -577,12 +568,12 @@ QString PeriodRangeText(const QString& fromPeriod, const QString& toPeriod) {
     return day1 + ' ' + month1 + ' ' + year1 + QStringLiteral(" - ") + day2 + ' ' + month2 + ' ' + year2 + suffix;
 }
 
-QString PeriodsCaption(const QString& fromPeriod, const QString& toPeriod) {
+QString PeriodsCaption(const QString& fromPeriod, const QString& toPeriod, double workDate) {
     const int y1 = StrictInt(fromPeriod.mid(0, 4)), m1 = StrictInt(fromPeriod.mid(4, 2));
     int y2 = StrictInt(toPeriod.mid(0, 4)), m2 = StrictInt(toPeriod.mid(4, 2));
     if (y2 == 9999) {  // an open end: up to the working month
-        y2 = WorkYear();
-        m2 = WorkMonth();
+        y2 = WorkYear(workDate);
+        m2 = WorkMonth(workDate);
     }
     if (y1 == y2) {
         const QString y = QString::number(y1);

@@ -4,8 +4,8 @@
 // platform/tdatetime.h). Months are addressed by "yyyymm" period texts (or "yyyymmdd" with a day), which compare
 // as texts in time order; SQL gets "yyyy-mm-dd" and "yyyy-mm-dd hh:mm:ss" texts; documents name periods in
 // Russian words. Month and weekday names are fixed Russian tables and every text is formatted explicitly: no
-// locale of the machine is ever consulted. The working month is the working date a session last published (the
-// first day of the accounting month the user works in; TDbSession::ReplaceMonth publishes its month's date).
+// locale of the machine is ever consulted. The working month is passed in by the routines that use it (the first
+// day of the accounting month of the caller's session).
 //
 // Impossible dates (month 13, 31 April) and malformed numbers in period texts raise EConvertError
 // (common/convert_error.h).
@@ -13,30 +13,30 @@
 
 #include <QString>
 
-// ---- working date and period (read the published working date)
-
-// The working date the routines below read: published by the session when it replaces its month's state, 0
-// until one is. Safe to read from any thread.
-void PublishWorkDate(double date);
-double PublishedWorkDate();
+// ---- the working month
+//
+// Each routine below takes the working date it works with: the first day of the accounting month a session works
+// in (TMonthState::WorkDate of the session at hand), or any month a caller passes in. No working month is kept
+// here: several sessions in one process (the load benchmark's workstations) each work in their own.
 
 // The working date formatted with FormatDateTime and the given pattern.
-QString FormatWorkDate(const QString& format);
+QString FormatWorkDate(double workDate, const QString& format);
 // The working month as "yyyymm".
-QString WorkPeriod();
-int WorkYear();
-int WorkMonth();
+QString WorkPeriod(double workDate);
+int WorkYear(double workDate);
+// The working month's number 1..12.
+int WorkMonth(double workDate);
 // A date in the working month: "min" day 1, "15" day 15, "max" the last day, any other text the empty date.
-double WorkPeriodDate(const QString& which);
+double WorkPeriodDate(double workDate, const QString& which);
 // Date is not before day 1 of the working month.
-bool IsNotBeforeWorkPeriod(double date);
-// FromPeriod <= WorkPeriod() <= ToPeriod, compared as texts.
-bool IsWorkPeriodBetween(const QString& fromPeriod, const QString& toPeriod);
-// WorkPeriod() > Period, compared as texts.
-bool IsWorkPeriodAfter(const QString& period);
+bool IsNotBeforeWorkPeriod(double workDate, double date);
+// FromPeriod <= WorkPeriod <= ToPeriod, compared as texts.
+bool IsWorkPeriodBetween(double workDate, const QString& fromPeriod, const QString& toPeriod);
+// WorkPeriod > Period, compared as texts.
+bool IsWorkPeriodAfter(double workDate, const QString& period);
 // Date is not before day 1 of the working month (midnight) and, when checkEnd, not after the last day of the
 // working month at midnight: a time later on the last day counts as after the month.
-bool IsInWorkMonth(bool checkEnd, double date);
+bool IsInWorkMonth(double workDate, bool checkEnd, double date);
 
 // ---- periods and SQL texts
 
@@ -126,8 +126,8 @@ QString DateRangeText(double fromDate, double toDate);
 // ("5 января - 7 марта 2020 года"). Non-numeric year, month or day characters raise EConvertError.
 QString PeriodRangeText(const QString& fromPeriod, const QString& toPeriod);
 // The name of a "yyyymm" range within one year: quarters, "I полугодие", "9 месяцев", "<year> год"; any other
-// range the month names of its ends. A To year of 9999 stands for the working month.
-QString PeriodsCaption(const QString& fromPeriod, const QString& toPeriod);
+// range the month names of its ends. A To year of 9999 stands for the working month of workDate.
+QString PeriodsCaption(const QString& fromPeriod, const QString& toPeriod, double workDate);
 // The same naming for a range of whole months given as dates, from the caption globals; a range that does not
 // start on a first and end on a last day of a month is given as "dd-mm-yyyy - dd-mm-yyyy".
 QString DateRangeCaption(double fromDate, double toDate);

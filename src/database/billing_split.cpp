@@ -75,14 +75,15 @@ QString ListOfServiceText(const QString& division, const QString& charged) {
     return list;
 }
 
-TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSplitParts& charges,
+TSplitParts SplitOverServices(Money amount, const TSplitParts& debts, const TSplitParts& charges,
                               int fallbackService) {
+    // The shares are exact fractions of whole kopecks, worked out in 128 bits.
     qint64 totalDebt = 0;
-    for (const TSplitPart& d : debts) totalDebt += d.Kopecks;
+    for (const TSplitPart& d : debts) totalDebt += d.Amount.Kopecks();
     qint64 totalCharge = 0;
-    for (const TSplitPart& c : charges) totalCharge += c.Kopecks;
+    for (const TSplitPart& c : charges) totalCharge += c.Amount.Kopecks();
 
-    qint64 rest = amount;
+    qint64 rest = amount.Kopecks();
     const qint64 toDebts = std::min(rest, totalDebt);
     rest -= toDebts;
     qint64 toCharges = 0;
@@ -101,7 +102,7 @@ TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSp
     std::vector<TShare> shares;
     shares.reserve(debts.size() + charges.size());
     for (const TSplitPart& d : debts)
-        shares.push_back({d.Service, debtShares ? static_cast<__int128>(d.Kopecks) * toDebts * chargeDen : 0});
+        shares.push_back({d.Service, debtShares ? static_cast<__int128>(d.Amount.Kopecks()) * toDebts * chargeDen : 0});
     if (chargeShares) {
         for (const TSplitPart& c : charges) {
             auto it = std::find_if(shares.begin(), shares.end(), [&](const TShare& s) { return s.Service == c.Service; });
@@ -109,7 +110,7 @@ TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSp
                 shares.push_back({c.Service, 0});
                 it = shares.end() - 1;
             }
-            it->Num += static_cast<__int128>(c.Kopecks) * byCharges * debtDen;
+            it->Num += static_cast<__int128>(c.Amount.Kopecks()) * byCharges * debtDen;
         }
     }
 
@@ -118,19 +119,19 @@ TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSp
         parts.push_back({fallbackService, amount});
         return parts;
     }
-    qint64 total = 0;
+    Money total;
     for (const TShare& s : shares) {
-        parts.push_back({s.Service, RoundedQuotient(s.Num, debtDen * chargeDen)});
-        total += parts.back().Kopecks;
+        parts.push_back({s.Service, Money(RoundedQuotient(s.Num, debtDen * chargeDen))});
+        total += parts.back().Amount;
     }
-    parts.front().Kopecks += amount - total;
+    parts.front().Amount += amount - total;
     return parts;
 }
 
 TSplitRecords SplitRecords(const TSplitParts& parts, int sign, const std::function<int(int)>& orgOf) {
     TSplitRecords records;
     records.reserve(parts.size());
-    for (const TSplitPart& p : parts) records.push_back({p.Service, Money(sign * p.Kopecks), orgOf(p.Service)});
+    for (const TSplitPart& p : parts) records.push_back({p.Service, sign < 0 ? -p.Amount : p.Amount, orgOf(p.Service)});
     return records;
 }
 
@@ -143,8 +144,8 @@ QString SplitText(const TSplitRecords& records) {
 
 namespace {
 
-// A sum column of a row as the server sent it: exact decimal text read as kopecks.
-qint64 KopecksOf(const sql::Dataset& ds, const QString& field) { return Money::FromServerText(ds.AsBytes(field)).Kopecks(); }
+// A sum column of a row as the server sent it: its exact decimal text.
+Money AmountOf(const sql::Dataset& ds, const QString& field) { return Money::FromServerText(ds.AsBytes(field)); }
 
 }  // namespace
 
@@ -201,8 +202,8 @@ TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString&
 
     if (!force && (payId.isEmpty() ? Money() : registers.RetSumSubServices(payId)) == amount) return {};
 
-    const int sign = amount.Kopecks() < 0 ? -1 : 1;
-    const qint64 whole = amount.Abs().Kopecks();
+    const int sign = amount.IsNegative() ? -1 : 1;
+    const Money whole = amount.Abs();
 
     // The service's flags and the charged services' exclusion flags: every service's row, in one statement.
     const TPayServiceFlags flags = r.Flags(db, serviceId);
@@ -253,10 +254,10 @@ TSplitRecords SplitPayment(TDbSession& db, TRegisters& registers, const QString&
     for (const int n : nac) {
         if (r.FlagSum(db, n)) continue;  // excluded from splits
         const QString id = QString::number(n);
-        const qint64 b = KopecksOf(*r.sums, QStringLiteral("b") + id);
-        if (b < 0 && set.Contains(n)) debts.push_back({n, -b});
-        const qint64 c = haveAccount ? KopecksOf(*r.sums, QStringLiteral("c") + id) : 0;
-        if (c > 0 && set.Contains(n)) charges.push_back({n, c});
+        const Money b = AmountOf(*r.sums, QStringLiteral("b") + id);
+        if (b.IsNegative() && set.Contains(n)) debts.push_back({n, -b});
+        const Money c = haveAccount ? AmountOf(*r.sums, QStringLiteral("c") + id) : Money();
+        if (c.IsPositive() && set.Contains(n)) charges.push_back({n, c});
     }
 
     const int first = set.FirstService();

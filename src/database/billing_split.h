@@ -21,10 +21,10 @@ class TRegisters;
 
 namespace billing {
 
-// One service with an amount in kopecks.
+// One service with an amount.
 struct TSplitPart {
     int Service = 0;
-    qint64 Kopecks = 0;
+    Money Amount;
     bool operator==(const TSplitPart&) const = default;
 };
 using TSplitParts = std::vector<TSplitPart>;
@@ -71,11 +71,11 @@ QString ListOfServiceText(const QString& division, const QString& charged);
 // The same over the shell's charged services (its service flags).
 QString ListOfService(const TMonthState& month, const QString& division);
 
-// The division of Amount (kopecks, not negative): the debts are paid first, in proportion to their size; what
+// The division of Amount (not negative): the debts are paid first, in proportion to their size; what
 // is left, up to the charges and beyond them, goes in proportion to last month's charges. Debt services come
 // first in the result, then services added by charges. With neither, the whole amount goes to
 // FallbackService. Debts and charges are given as positive amounts.
-TSplitParts SplitOverServices(qint64 amount, const TSplitParts& debts, const TSplitParts& charges,
+TSplitParts SplitOverServices(Money amount, const TSplitParts& debts, const TSplitParts& charges,
                               int fallbackService);
 
 // One record of a payment's split: a service, its signed amount and its supplier organisation.

@@ -13,12 +13,11 @@ TDbSession::TDbSession(ShellServices& shell) : shell_(shell), connection_(std::m
 }
 
 namespace {
-// The live sessions that published a working date (and those that published their identity), the last to publish
-// at the back: the date routines read the date of the one at the back. Several sessions live at once in one
-// process (the load test's workstations), so a session that ends hands the value back to the one that published
-// before it, and only the last leaves the default.
+// The live sessions that published their identity, the last to publish at the back: the routines that serve no
+// session read the identity of the one at the back. Several sessions live at once in one process (the load test's
+// workstations), so a session that ends hands the value back to the one that published before it, and only the
+// last leaves the default.
 std::mutex g_publishersMutex;
-std::vector<const TDbSession*> g_publishers;
 std::vector<const TDbSession*> g_identityPublishers;
 
 // Takes Session out of the list; true when it was the one publishing.
@@ -33,23 +32,14 @@ bool Withdraw(std::vector<const TDbSession*>& list, const TDbSession* session) {
 
 TDbSession::~TDbSession() {
     const std::lock_guard lock(g_publishersMutex);
-    if (Withdraw(g_publishers, this))
-        PublishWorkDate(g_publishers.empty() ? 0 : g_publishers.back()->Month().WorkDate);
     if (Withdraw(g_identityPublishers, this))
         PublishIdentity(g_identityPublishers.empty() ? TSessionIdentity{} : g_identityPublishers.back()->Identity());
 }
 
 void TDbSession::ReplaceMonth(std::shared_ptr<const TMonthState> next) {
     if (!next) next = std::make_shared<const TMonthState>();
-    bool newDate = false;
-    {
-        const std::lock_guard lock(g_publishersMutex);
-        newDate = next->WorkDate != month_->WorkDate;
-        month_ = std::move(next);
-        Withdraw(g_publishers, this);
-        g_publishers.push_back(this);
-        PublishWorkDate(month_->WorkDate);
-    }
+    const bool newDate = next->WorkDate != month_->WorkDate;
+    month_ = std::move(next);
     if (newDate) shell_.ViewDateRas();
 }
 

@@ -43,10 +43,8 @@ public:
     // never changed in place. A reader that keeps it past a replacement holds the value it read (MonthValue).
     const TMonthState& Month() const { return *month_; }
     std::shared_ptr<const TMonthState> MonthValue() const { return month_; }
-    // Puts a new value in place of the month's state. The working date goes to the date routines of
-    // common/dates.h (PublishWorkDate; when the session that published last ends, the date of the one that
-    // published before it is published again, 0 when none is left); a new working date is shown by the shell
-    // (ViewDateRas).
+    // Puts a new value in place of the month's state; a new working date is shown by the shell (ViewDateRas). The
+    // month is this session's alone: the date routines of common/dates.h take its WorkDate from whoever calls them.
     void ReplaceMonth(std::shared_ptr<const TMonthState> next);
     void ReplaceMonth(TMonthState next) { ReplaceMonth(std::make_shared<const TMonthState>(std::move(next))); }
     // The month's state as it is with one change: a copy changed by Change replaces it.

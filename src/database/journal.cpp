@@ -18,7 +18,7 @@ void TJournal::Init(int func, const QString& table, int idOwner, const QString& 
 namespace {
 
 // The INSERT of one journal row with its values bound.
-void PrepareJurOp(sql::Query& q, const TJurOp& op, int author) {
+void PrepareJurOp(sql::Query& q, const TJurOp& op, int author, double workDate) {
     QStringList lines{QStringLiteral("insert into `jurop` ("), QStringLiteral("`func`, `date_month`, `table`, `idowner`,")};
     if (!op.Info.isEmpty()) lines << QStringLiteral("`info`, ");
     if (!op.Comment.isEmpty()) lines << QStringLiteral("`comment`, ");
@@ -28,7 +28,7 @@ void PrepareJurOp(sql::Query& q, const TJurOp& op, int author) {
     lines << QStringLiteral("\"%1\",%2)").arg(tdt::ToSqlDateTime(tdt::Now())).arg(author);
     for (const QString& l : lines) q.Add(l);
     q.Bind(QStringLiteral("func"), op.Func)
-        .Bind(QStringLiteral("date_month"), FormatWorkDate(QStringLiteral("yyyymm")))
+        .Bind(QStringLiteral("date_month"), WorkPeriod(workDate))
         .Bind(QStringLiteral("table"), op.Table)
         .Bind(QStringLiteral("idowner"), op.IdOwner);
     if (!op.Info.isEmpty()) q.Bind(QStringLiteral("info"), op.Info);
@@ -52,7 +52,7 @@ void TJournal::Write(const TJurOp& op) {
     if (!on_) return;
     sql::RunWrite(db_.Conn(), [&](sql::Connection& c) {
         sql::Query q(c);
-        PrepareJurOp(q, op, author_());
+        PrepareJurOp(q, op, author_(), db_.Month().WorkDate);
         q.Exec();
     });
 }
@@ -79,7 +79,7 @@ void WriteJournalRows(TDbSession& db, const std::vector<TJurOp>& ops) {
                 .Bind(QStringLiteral("info") + n, ops[i].Info.isEmpty() ? QStringLiteral("") : ops[i].Info)
                 .Bind(QStringLiteral("comment") + n, ops[i].Comment.isEmpty() ? QStringLiteral("") : ops[i].Comment);
         }
-        q.Bind(QStringLiteral("date_month"), FormatWorkDate(QStringLiteral("yyyymm")))
+        q.Bind(QStringLiteral("date_month"), WorkPeriod(db.Month().WorkDate))
             .Bind(QStringLiteral("date_ins"), tdt::ToSqlDateTime(tdt::Now()))
             .Bind(QStringLiteral("author"), db.AuthorId());
         q.Exec();

@@ -223,8 +223,10 @@ const QString kMonth = QStringLiteral("month");
 const QString kFrom = QStringLiteral("from");
 const QString kTo = QStringLiteral("to");
 
-// The month a routine works on: an empty text is the working month.
-QString MonthOrWork(const QString& month) { return month.isEmpty() ? WorkPeriod() : month; }
+// The month a routine works on: an empty text is the session's working month.
+QString MonthOrWork(const TDbSession& db, const QString& month) {
+    return month.isEmpty() ? WorkPeriod(db.Month().WorkDate) : month;
+}
 
 // The first row's sum (0 for no row or a NULL sum).
 double SumOf(const sql::Dataset& ds) { return ds.IsEmpty() ? 0.0 : ds.AsFloat(0); }
@@ -247,8 +249,8 @@ Value FieldValue(const sql::Dataset& ds, int index) {
     }
 }
 
-QVariantMap PayParams(const QString& accountId, const QString& month) {
-    const TPayDays days = PaymentDays(MonthOrWork(month));
+QVariantMap PayParams(const TDbSession& db, const QString& accountId, const QString& month) {
+    const TPayDays days = PaymentDays(MonthOrWork(db, month));
     return {{kAccount, accountId}, {QStringLiteral("first"), days.First}, {QStringLiteral("next"), days.Next}};
 }
 
@@ -260,11 +262,11 @@ void TRegisters::RetArchive(const QString& accountId, const QString& field, cons
                          const QString& monthTo, Value& value) {
     value = Value(0);
     const QString name = LowerText(field);
-    const QString from = MonthOrWork(monthFrom);
+    const QString from = MonthOrWork(db_, monthFrom);
     const QString to = monthTo.isEmpty() ? from : monthTo;
     const bool text = IsArchiveTextField(name);
     const bool amount = IsArchiveAmountField(name);
-    if (from == WorkPeriod() && !amount) {
+    if (from == WorkPeriod(db_.Month().WorkDate) && !amount) {
         RetAccounts(accountId, name, value);
         return;
     }
@@ -275,7 +277,7 @@ void TRegisters::RetArchive(const QString& accountId, const QString& field, cons
 
 Money TRegisters::ArchiveSum(const QString& accountId, const QString& field, const QString& monthFrom,
                              const QString& monthTo) {
-    const QString from = MonthOrWork(monthFrom);
+    const QString from = MonthOrWork(db_, monthFrom);
     const QString to = monthTo.isEmpty() ? from : monthTo;
     return MoneyOf(*db_.OpenRead(ArchiveLines(LowerText(field), false, from == to),
                                  {{kAccount, accountId}, {kFrom, from}, {kTo, to}}));
@@ -294,12 +296,12 @@ void TRegisters::RetAccounts(const QString& accountId, const QString& field, Val
 
 void TRegisters::RetArchiveVar(const QString& accountId, const QString& field, const QString& month, Value& value) {
     value = Value(QString());
-    auto ds = db_.OpenRead(ArchiveVarLines(LowerText(field)), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
+    auto ds = db_.OpenRead(ArchiveVarLines(LowerText(field)), {{kAccount, accountId}, {kMonth, MonthOrWork(db_, month)}});
     if (ds->RecordCount() == 1) value = FieldValue(*ds, 0);
 }
 
 double TRegisters::ReadVolume(const QString& accountId, const QString& month, int serviceId) {
-    auto ds = db_.OpenRead(VolumeLines(serviceId), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}});
+    auto ds = db_.OpenRead(VolumeLines(serviceId), {{kAccount, accountId}, {kMonth, MonthOrWork(db_, month)}});
     return SumOf(*ds);
 }
 
@@ -313,11 +315,11 @@ int TRegisters::CountArc(int accountId) {
 
 bool TRegisters::IsArchive(const QString& month, const QString& accountId) {
     return CountOf(*db_.OpenRead(IsArchiveLines(!accountId.isEmpty()),
-                             {{kMonth, MonthOrWork(month)}, {kAccount, accountId}})) > 0;
+                             {{kMonth, MonthOrWork(db_, month)}, {kAccount, accountId}})) > 0;
 }
 
 bool TRegisters::OkArchive(const QString& accountId, const QString& month) {
-    return CountOf(*db_.OpenRead(OkArchiveLines(), {{kAccount, accountId}, {kMonth, MonthOrWork(month)}})) > 0;
+    return CountOf(*db_.OpenRead(OkArchiveLines(), {{kAccount, accountId}, {kMonth, MonthOrWork(db_, month)}})) > 0;
 }
 
 double TRegisters::DateWork(const QString& accountId) {
@@ -326,12 +328,12 @@ double TRegisters::DateWork(const QString& accountId) {
         const double date = PeriodToDate(ds->AsString(0), QStringLiteral("min"));
         if (date != 0) return date;
     }
-    return WorkPeriodDate(QStringLiteral("min"));
+    return WorkPeriodDate(db_.Month().WorkDate, QStringLiteral("min"));
 }
 
 double TRegisters::SumRegister(const QString& table, const QString& ownerId, const QString& expression,
                             const QString& monthFrom, const QString& monthTo) {
-    const QString from = MonthOrWork(monthFrom);
+    const QString from = MonthOrWork(db_, monthFrom);
     const QString to = monthTo.isEmpty() ? from : monthTo;
     try {
         auto ds = db_.OpenRead(SumRegisterLines(LowerText(table), expression, from == to),
@@ -379,25 +381,26 @@ QString TRegisters::RetListArcNac(const QString& accountId, const TDateRange& ra
 }
 
 Money TRegisters::RetSumNac(TChargeCalculator* charges, const sql::Dataset& account, int serviceId, const QString& monthArg) {
-    const QString month = MonthOrWork(monthArg);
+    const QString month = MonthOrWork(db_, monthArg);
     const QString accountId = account.AsString(QStringLiteral("id"));
-    // Each item's charge is rounded to kopecks and the kopecks are added exactly.
-    qint64 kopecks = 0;
-    if (IsWorkPeriodBetween(month, month)) {
+    // Each item's charge is rounded to kopecks and the amounts are added exactly.
+    Money sum;
+    const double work = db_.Month().WorkDate;
+    if (IsWorkPeriodBetween(work, month, month)) {
         for (const TServiceListEntry& item : ReadServiceList(account.AsString(QStringLiteral("services")))) {
             if (serviceId != -1 && item.Service != serviceId) continue;
             const double charge = charges ? charges->CalcServiceCharge(account, item.Service, item.Tariff) : 0.0;
-            kopecks += Money::FromDouble(charge).Kopecks();
+            sum += Money::FromDouble(charge);
         }
     }
-    if (!IsWorkPeriodAfter(month)) return Money(kopecks);
+    if (!IsWorkPeriodAfter(work, month)) return sum;
     if (serviceId != -1 && !FindNacService(serviceId)) return Money();
     return MoneyOf(*db_.OpenRead(MonthChargesLines(serviceId), {{kAccount, accountId}, {kMonth, month}}));
 }
 
 Money TRegisters::RetSumPer(const sql::Dataset& account, int kind, int serviceId, const QString& month) {
     auto ds = db_.OpenRead(RecalcLines(kind, serviceId), {{kAccount, account.AsString(QStringLiteral("id"))},
-                                                      {kMonth, MonthOrWork(month)},
+                                                      {kMonth, MonthOrWork(db_, month)},
                                                       {QStringLiteral("service"), serviceId}});
     const Money sum = MoneyOf(*ds);
     return kind == 2 ? sum.Abs() : sum;
@@ -405,14 +408,14 @@ Money TRegisters::RetSumPer(const sql::Dataset& account, int kind, int serviceId
 
 Money TRegisters::RetSumOpl(const sql::Dataset& account, int payService, int splitService, const QString& month) {
     if (splitService != -1 && !FindNacService(splitService)) return Money();
-    QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
+    QVariantMap params = PayParams(db_, account.AsString(QStringLiteral("id")), month);
     params.insert(QStringLiteral("payservice"), payService);
     return MoneyOf(*db_.OpenRead(PaymentLines(payService, splitService), params));
 }
 
 Money TRegisters::RetSumOplPeni(const sql::Dataset& account, const QString& peniServices, const QString& month) {
     const QList<int> services = ServiceIdList(peniServices);
-    QVariantMap params = PayParams(account.AsString(QStringLiteral("id")), month);
+    QVariantMap params = PayParams(db_, account.AsString(QStringLiteral("id")), month);
     for (int k = 0; k < services.size(); ++k) params.insert(QStringLiteral("peni%1").arg(k + 1), services.at(k));
     return MoneyOf(*db_.OpenRead(PenaltyPaymentLines(static_cast<int>(services.size())), params));
 }

@@ -30,9 +30,6 @@ const std::vector<TServiceListEntry>& ParseServiceList(const QString& list) {
     return lastEntries;
 }
 
-// The working month as "yyyymm".
-QString WorkMonth(const TMonthState& month) { return DateTimeToKey(1, QString(), month.WorkDate); }
-
 // A flag is set when it holds 1 (a tinyint(1) flag or a "1" text).
 bool IsSet(const sql::Dataset& ds, const char* field) { return ds.AsInteger(QLatin1String(field)) == 1; }
 
@@ -121,7 +118,7 @@ double TTariffs::RetTarif(int priceId, const QString& month) {
     // The working month, named or not, comes from the cache: its value is weighted by the days of each change
     // inside the month, as every other charge of the month sees it.
     const TMonthState& work = db_.Month();
-    if (month.isEmpty() || month.left(6) == WorkMonth(work)) {
+    if (month.isEmpty() || month.left(6) == WorkPeriod(work.WorkDate)) {
         const TInfoTar* t = work.Tariff(priceId);
         return t ? t->Value : 0;
     }
@@ -138,7 +135,7 @@ double TTariffs::RetTarif(int priceId, const QString& month) {
 double TTariffs::GetTarif(const QString& alias, const QString& field, const QString& date) {
     const QString lower = alias.toLower();
     const TMonthState& work = db_.Month();
-    if (date.isEmpty() || date.left(6) == WorkMonth(work)) {
+    if (date.isEmpty() || date.left(6) == WorkPeriod(work.WorkDate)) {
         return TariffOfAlias(work.Tariffs, lower, field);
     }
     const QString d = date.left(4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') +

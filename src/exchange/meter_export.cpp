@@ -399,7 +399,7 @@ void MeterExport::Run() {
             return;
         }
     model_.ReplaceOldOutput();
-    workMonthStart_ = WorkPeriodDate(QStringLiteral("min"));
+    workMonthStart_ = WorkPeriodDate(db_.Month().WorkDate, QStringLiteral("min"));
     LoadServices();
 
     // House meters.

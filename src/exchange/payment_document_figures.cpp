@@ -20,8 +20,8 @@ PdMonthFigures::PdMonthFigures(TDbSession& db, TRegisters& registers, TChargeCal
                                const std::vector<int>& charged, int& queries)
     : db_(db), registers_(registers), charges_(charges), period_(period), charged_(charged) {
     for (size_t k = 0; k < charged_.size(); ++k) slot_[charged_[k]] = static_cast<int>(k);
-    workMonth_ = IsWorkPeriodBetween(period, period);
-    afterWork_ = !IsWorkPeriodAfter(period) && !workMonth_;
+    workMonth_ = IsWorkPeriodBetween(db.Month().WorkDate, period, period);
+    afterWork_ = !IsWorkPeriodAfter(db.Month().WorkDate, period) && !workMonth_;
     ReadRegister(queries);
     ReadRecalculations(queries);
     ReadPayments(queries);

@@ -280,7 +280,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     PdMonthFigures month(db, model.Registers(), model.Charges(), model.Period, charged, figures.Queries);
     // The working month's charges of every document in one session, at the pace of the charge run.
     std::unique_ptr<TChargeSession> session;
-    if (IsWorkPeriodBetween(model.Period, model.Period))
+    if (IsWorkPeriodBetween(db.Month().WorkDate, model.Period, model.Period))
         if (auto* calculator = dynamic_cast<TServiceCharges*>(model.Charges())) {
             session = std::make_unique<TChargeSession>(*calculator);
             month.UseSession(session.get());
@@ -288,7 +288,7 @@ void RunPaymentDocumentExport(ImportGisModel& model, const TGisOptions& o, const
     QStringList accountLines = model.AccountsQueryLines(QStringLiteral("*"));
     // A closed month needs only these columns of the account; the working month's charges are computed from the
     // whole row.
-    if (!IsWorkPeriodBetween(model.Period, model.Period) && !accountLines.isEmpty() &&
+    if (!IsWorkPeriodBetween(db.Month().WorkDate, model.Period, model.Period) && !accountLines.isEmpty() &&
         HasColumn(db, QStringLiteral("accounts"), QStringLiteral("accgisjku"))) {
         QString narrow = QStringLiteral("`accounts`.`id`,`accounts`.`code`,`accounts`.`services`,`accounts`.`accgisjku`");
         if (model.HasAccGisJku2) narrow += QStringLiteral(",`accounts`.`accgisjku2`");

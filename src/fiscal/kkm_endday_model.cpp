@@ -74,8 +74,8 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
     Notify();
     if (!KkmCheckShift(kkm_, GetDriver(kkm_, driver_), true)) {
         registry_ = ReadShiftSums(kkm_, before);
-        view_.RegistryNet = Money(registry_.Net()).FixedText();
-        view_.RegistryReturns = Money(registry_.Returns).FixedText();
+        view_.RegistryNet = registry_.Net().FixedText();
+        view_.RegistryReturns = registry_.Returns.FixedText();
         view_.KkmNet = view_.KkmReturns = view_.KkmStatus = kRegisterError;
         view_.ZEnabled = false;
         Notify();
@@ -118,15 +118,15 @@ KkmEndDayModel::Outcome KkmEndDayModel::Reconcile() {
 bool KkmEndDayModel::ReadSums() {
     KkmState& s = kkm_.State;
     registry_ = ReadShiftSums(kkm_, CurrentShiftKey(kkm_));
-    s.RegistryNet = Money(registry_.Net());
-    s.RegistryReturns = Money(registry_.Returns);
-    view_.RegistryNet = Money(registry_.Net()).FixedText();
-    view_.RegistryReturns = Money(registry_.Returns).FixedText();
+    s.RegistryNet = registry_.Net();
+    s.RegistryReturns = registry_.Returns;
+    view_.RegistryNet = registry_.Net().FixedText();
+    view_.RegistryReturns = registry_.Returns.FixedText();
     if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0) return false;
-    kkmReturns_ = s.DayReturns.Kopecks();
-    kkmNet_ = s.DaySales.Kopecks() - kkmReturns_;
-    view_.KkmNet = Money(kkmNet_).FixedText();
-    view_.KkmReturns = Money(kkmReturns_).FixedText();
+    kkmReturns_ = s.DayReturns;
+    kkmNet_ = s.DaySales - kkmReturns_;
+    view_.KkmNet = kkmNet_.FixedText();
+    view_.KkmReturns = kkmReturns_.FixedText();
     return true;
 }
 
@@ -143,8 +143,8 @@ ModelResult<QString> KkmEndDayModel::RunZReport() {
     // The figures of this moment: a payment or refund made meanwhile in another window changes them, and the
     // shift row must not record what the window showed before.
     const KkmShiftSums shownRegistry = registry_;
-    const qint64 shownNet = kkmNet_;
-    const qint64 shownReturns = kkmReturns_;
+    const Money shownNet = kkmNet_;
+    const Money shownReturns = kkmReturns_;
     if (!ReadSums()) {
         view_.ZEnabled = false;
         Notify();
@@ -202,8 +202,8 @@ WriteResult KkmEndDayModel::CloseShiftRow(double zTime) {
                              QStringLiteral(",`moneyr`=:moneyr"), QStringLiteral(",`kkm_DateEnd`=:kkm_end"),
                              QStringLiteral(",`pc_DateEnd`=:pc_end"), QStringLiteral(",`date_upd`=:date_upd"),
                              QStringLiteral(",`author`=:author"), QStringLiteral("where `id`=:id")},
-                            {{QStringLiteral("money"), Money(kkmNet_).FixedText()},
-                             {QStringLiteral("moneyr"), Money(kkmReturns_).FixedText()},
+                            {{QStringLiteral("money"), kkmNet_.FixedText()},
+                             {QStringLiteral("moneyr"), kkmReturns_.FixedText()},
                              {QStringLiteral("kkm_end"), tdt::ToSqlDate(end) + u' ' + s.ClockTimeText},
                              {QStringLiteral("pc_end"), tdt::ToSqlDateTime(zTime)},
                              {QStringLiteral("date_upd"), tdt::ToSqlDateTime(tdt::Now())},
@@ -217,6 +217,6 @@ WriteResult KkmEndDayModel::CloseShiftRow(double zTime) {
     if (written.Refused()) text += CapError + u' ' + written.Message;
     text += QStringLiteral("\nИтоги смены № %1 за %2 (ККМ %3) не записаны: прием %4, возврат %5.")
                 .arg(number)
-                .arg(DateToStr(work), s.Serial, Money(kkmNet_).FixedText(), Money(kkmReturns_).FixedText());
+                .arg(DateToStr(work), s.Serial, kkmNet_.FixedText(), kkmReturns_.FixedText());
     return WriteResult::Refusal(text);
 }

@@ -82,6 +82,6 @@ private:
     std::unique_ptr<IFiscalDriver> driver_;
     KkmEndDayView view_;
     KkmShiftSums registry_;
-    qint64 kkmNet_ = 0;
-    qint64 kkmReturns_ = 0;
+    Money kkmNet_;
+    Money kkmReturns_;
 };

@@ -197,9 +197,8 @@ ModelResult<KkmJournalModel::TRefundQuestion> KkmJournalModel::PrepareRefund() {
     // 4.-5. The shift's sums against the register's: a difference is a warning only.
     if (KkmDaySums(kkm_, GetDriver(kkm_, driver_)) != 0)
         return WriteResult::Refusal(QStringLiteral("Ошибка при попытке сверки ККМ и реестра платежей"));
-    const qint64 kkmReturns = s.DayReturns.Kopecks();
     TRefundQuestion asked;
-    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales.Kopecks() - kkmReturns, kkmReturns))
+    if (KkmSumsDiffer(ReadShiftSums(kkm_, CurrentShiftKey(kkm_)), s.DaySales - s.DayReturns, s.DayReturns))
         asked.Warning = KkmMismatchText();
 
     // 6.
@@ -272,7 +271,7 @@ ModelResult<> KkmJournalModel::Refund() {
     refund.Address = address;
     refund.DateIns = now;
     refund.Author = kkm_.UserId();
-    const bool workingMonth = IsNotBeforeWorkPeriod(paidAt);
+    const bool workingMonth = IsNotBeforeWorkPeriod(kkm_.Session().Month().WorkDate, paidAt);
     const QString orgName = kkm_.OrganisationName();
 
     KkmPendingReceipt record;

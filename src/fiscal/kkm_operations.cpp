@@ -262,7 +262,8 @@ KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastRecei
         if (d.GetInt(QStringLiteral("CheckNumber")) != out.Number) return KkmReport::Answered;
         const int type = d.GetInt(QStringLiteral("CheckType"));
         out.Refund = type == 2;
-        out.Total = type == 1 || type == 2 ? Money::FromDouble(d.GetFloat(QStringLiteral("Summ"))).Kopecks() : -1;
+        out.Total = type == 1 || type == 2 ? std::optional(Money::FromDouble(d.GetFloat(QStringLiteral("Summ"))))
+                                            : std::nullopt;
         out.Shift = d.GetInt(QStringLiteral("Session"));
         out.PrintedAt = DriverDateValue(d.Get(QStringLiteral("Date"))) + DriverTimeValue(d.Get(QStringLiteral("Time")));
         return KkmReport::Answered;
@@ -283,7 +284,7 @@ KkmReport KkmReadLastReceipt(Tk_DMform& kkm, IFiscalDriver* driver, KkmLastRecei
         if (code != 0 || document <= 0) return NoLink(code) ? KkmReport::NoAnswer : KkmReport::Answered;
         const bool receipt = d.GetInt(QStringLiteral("DocumentType")) == 3;
         const int operation = d.GetInt(QStringLiteral("OperationType"));
-        const qint64 total = Money::FromDouble(d.GetFloat(QStringLiteral("Summ1"))).Kopecks();
+        const Money total = Money::FromDouble(d.GetFloat(QStringLiteral("Summ1")));
         const double at = DriverDateValue(d.Get(QStringLiteral("Date"))) + DriverTimeValue(d.Get(QStringLiteral("Time")));
         code = d.Call(QStringLiteral("FNGetCurrentSessionParams"));
         if (code != 0) return NoLink(code) ? KkmReport::NoAnswer : KkmReport::Answered;
@@ -478,7 +479,7 @@ int KkmTestSale(Tk_DMform& kkm, quint8 checkType, const QString& orgName, const 
     s.TestReceipt.Serial = s.Serial;
     s.TestReceipt.Number = s.ReceiptNumber;
     s.TestReceipt.PrintedAt = s.SaleTime;
-    s.TestReceipt.Total = s.SaleTotal.Kopecks();
+    s.TestReceipt.Total = s.SaleTotal;
     s.TestReceipt.Refund = checkType != 0;
     s.TestReceipt.Shift = s.ShiftNumber;
     kkm.ShowDocument(kKkmTestSaleCaption, std::move(document));
@@ -523,9 +524,9 @@ int KkmDaySums(Tk_DMform& kkm, IFiscalDriver* driver) {
     case kKkmTest: {
         // The test mode's "register" is the current shift's rows.
         const KkmShiftSums sums = ReadShiftSums(kkm, CurrentShiftKey(kkm));
-        s.DaySales = Money(sums.Gross());
-        s.DayReturns = Money(sums.Returns);
-        s.DayNet = Money(sums.Net());
+        s.DaySales = sums.Gross();
+        s.DayReturns = sums.Returns;
+        s.DayNet = sums.Net();
         return 0;
     }
     default: ShowUnknownKind(kkm.KkmType()); return -1;

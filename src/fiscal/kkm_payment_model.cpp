@@ -267,7 +267,7 @@ TReceiptResult TKkmPaymentModel::Issue(IFiscalDriver* driver, const QString& typ
         if (AmountRefused(check)) return refused(AmountCheckText(check, line.Amount, known), TFocus::Amount, line.Service);
     }
     double payDate = 0;
-    switch (payment::CheckPaymentDate(dateText, payDate)) {
+    switch (payment::CheckPaymentDate(db_.Month().WorkDate, dateText, payDate)) {
         case payment::TDateCheck::NotADate: return refused(CapWrongDate + QStringLiteral("!!!"), TFocus::Date);
         case payment::TDateCheck::BeforeWorkMonth:
             return refused(Lang(QStringLiteral("PayDateNoLessCurrentDate!!!")), TFocus::Date);

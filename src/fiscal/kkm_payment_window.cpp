@@ -355,7 +355,7 @@ void Tkkm_EnterPlatForm::BitBtnDetailsClick() {
 
 // ---- checks on leaving a field
 
-bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(dateEdit_, CapWrongDate + QStringLiteral("!!!")); }
+bool Tkkm_EnterPlatForm::DateEdit1Exit() { return payment::CheckDateField(kkm_.Session().Month().WorkDate, dateEdit_, CapWrongDate + QStringLiteral("!!!")); }
 
 bool Tkkm_EnterPlatForm::EditOneExit(QLineEdit* edit) {
     Money amount;
@@ -390,7 +390,7 @@ bool Tkkm_EnterPlatForm::BitBtnOkClick() {
     if (!receiptButton_->isEnabled()) return false;
     kkmpay::TServiceAmounts amounts;
     if (!Amounts(amounts)) return false;
-    if (!payment::ConfirmDateAfterMonth(dateEdit_)) return false;
+    if (!payment::ConfirmDateAfterMonth(kkm_.Session().Month().WorkDate, dateEdit_)) return false;
     Money received;
     payment::ParseAmount(cashReceivedEdit_->text(), received);  // 0 when it is no amount
     watch_.Checking = true;

@@ -119,15 +119,15 @@ void Bind(sql::Query& q, const QStringList& lines, const QVariantMap& params) {
 
 }  // namespace
 
-qint64 KkmPendingReceipt::TotalKopecks() const {
-    qint64 total = 0;
-    for (const KkmPayRow& r : Rows) total += r.Sum.Kopecks();
+Money KkmPendingReceipt::Total() const {
+    Money total;
+    for (const KkmPayRow& r : Rows) total += r.Sum;
     return total;
 }
 
 QString KkmPendingReceipt::Describe() const {
     return (Refund ? QStringLiteral("Чек возврата № %1") : QStringLiteral("Чек № %1")).arg(Receipt) +
-           QStringLiteral(" (лицевой счет %1, сумма %2)").arg(OneLineText(Account), Money(TotalKopecks()).GroupedText());
+           QStringLiteral(" (лицевой счет %1, сумма %2)").arg(OneLineText(Account), Total().GroupedText());
 }
 
 QString KkmPendingReceiptFile() { return CashDeskFolder() + u'/' + kRecordName; }
@@ -267,13 +267,12 @@ KkmRegisterCheck KkmCompareWithRegister(const KkmPendingReceipt& p, int kind, co
     if (p.Receipt == last.Number + 1) return {KkmRegisterCheck::NotPrinted, QString()};
     if (p.Receipt != last.Number)
         return refused(QStringLiteral("последний чек ККМ — № %1, чек № %2 она не печатала").arg(last.Number).arg(p.Receipt));
-    if (last.Total < 0) return refused(QStringLiteral("ККМ не сообщает итог этого чека"));
+    if (!last.Total) return refused(QStringLiteral("ККМ не сообщает итог этого чека"));
     if (last.Shift < 0 || last.Shift != last.CurrentShift)
         return refused(QStringLiteral("смена ККМ, в которой напечатан чек, закрыта"));
     if (last.Refund != p.Refund)
         return refused(last.Refund ? QStringLiteral("ККМ напечатала чек возврата") : QStringLiteral("ККМ напечатала чек продажи"));
-    if (last.Total != p.TotalKopecks())
-        return refused(QStringLiteral("итог чека в ККМ %1").arg(Money(last.Total).GroupedText()));
+    if (*last.Total != p.Total()) return refused(QStringLiteral("итог чека в ККМ %1").arg(last.Total->GroupedText()));
     const double started = tdt::FromSqlText(p.Started);
     if (started <= 0 || std::abs(last.PrintedAt - started) > 1.0)
         return refused(QStringLiteral("чек напечатан ККМ %1").arg(tdt::ToSqlDateTime(last.PrintedAt)));
@@ -293,7 +292,7 @@ QString CheckAgainstBase(TDbSession& db, const KkmPendingReceipt& p, const KkmLa
     for (const KkmPayRow& r : p.Rows) {
         if (r.IdOwner != id) return QStringLiteral("строки чека относятся к другому лицевому счету");
         if (r.Slip != p.Receipt || r.Serial != p.Serial || r.DateIns != p.Started || r.Refund != p.Refund ||
-            r.Sum.Kopecks() <= 0)
+            !r.Sum.IsPositive())
             return QStringLiteral("строки записи не совпадают с чеком");
     }
     if (p.Refund) {
@@ -301,7 +300,7 @@ QString CheckAgainstBase(TDbSession& db, const KkmPendingReceipt& p, const KkmLa
         auto paid = db.OpenRead({QStringLiteral("select `idowner`, `sum` from `kkm_pay` where `id`=:id")},
                                 {{QStringLiteral("id"), p.RefundedId}});
         if (paid->IsEmpty() || paid->AsString(QStringLiteral("idowner")) != id ||
-            MoneyOf(*paid, QStringLiteral("sum")).Kopecks() != p.TotalKopecks())
+            MoneyOf(*paid, QStringLiteral("sum")) != p.Total())
             return QStringLiteral("возвращаемый платеж другого лицевого счета или другой суммы");
     }
     // The register's receipt recorded already under another start time: never a second time.
@@ -345,7 +344,7 @@ KkmSettled KeepAside(Tk_DMform& kkm, const KkmPendingReceipt& p, const QString& 
                          QStringLiteral(". Платеж не записан");
     TellAdministrator(what + QStringLiteral(", запись отложена: ") + folder.PathOf(aside));
     kkm.WriteOperLog({QStringLiteral("Чек не записан;Чек=%1;ЛицСчет=%2;Сумма=%3;Причина=%4;")
-                          .arg(QString::number(p.Receipt), p.Account, Money(p.TotalKopecks()).DecimalText(), why)});
+                          .arg(QString::number(p.Receipt), p.Account, p.Total().DecimalText(), why)});
     ShowError(nullptr, what + QStringLiteral(".\nЗапись отложена для администратора: ") + folder.PathOf(aside));
     return KkmSettled::KeptAside;
 }

@@ -47,7 +47,7 @@ struct KkmPendingReceipt {
     qint64 RefundedId = 0;        // refund: the `kkm_pay` id of the refunded payment
     bool WorkingMonth = false;    // refund: the refunded payment lies in the working month (its pay row goes)
 
-    qint64 TotalKopecks() const;
+    Money Total() const;  // the sum of the lines
     // "Чек № 12 (лицевой счет 7, сумма 850.00)" and the like: what the cashier is told.
     QString Describe() const;
 };

@@ -39,14 +39,13 @@ KkmShiftSums ReadShiftSums(Tk_DMform& kkm, const KkmShiftKey& shift) {
         params);
     KkmShiftSums sums;
     if (ds->IsEmpty()) return sums;
-    auto kopecks = [&](int i) { return MoneyOf(*ds, i).Kopecks(); };
-    sums.Payments = kopecks(0);
-    sums.Refunded = kopecks(1);
-    sums.Returns = kopecks(2);
+    sums.Payments = MoneyOf(*ds, 0);
+    sums.Refunded = MoneyOf(*ds, 1);
+    sums.Returns = MoneyOf(*ds, 2);
     return sums;
 }
 
-bool KkmSumsDiffer(const KkmShiftSums& registry, qint64 kkmNet, qint64 kkmReturns) {
+bool KkmSumsDiffer(const KkmShiftSums& registry, Money kkmNet, Money kkmReturns) {
     return registry.Net() != kkmNet || registry.Returns != kkmReturns;
 }
 

@@ -1,11 +1,13 @@
-// The registry side of reconciliation: the `kkm_pay` sums of one shift and the register's figures, both in whole
-// kopecks, and the day range every fiscal read of a day uses.
+// The registry side of reconciliation: the `kkm_pay` sums of one shift and the register's figures, both Money, and
+// the day range every fiscal read of a day uses.
 //
 // A shift's rows are those of its day, its register (`sn_kkm`), its number (`n_sh`) and its desk (`id_comp`): a
 // second shift of the same day reconciles against counters that the first Z-report zeroed, and test-mode desks,
 // which share one serial, stay apart. A day is the range from its start to the next day's start, which the index
 // on `date` serves.
 #pragma once
+
+#include "common/money.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -29,18 +31,18 @@ struct KkmShiftKey {
 KkmShiftKey CurrentShiftKey(const Tk_DMform& kkm);
 
 struct KkmShiftSums {
-    qint64 Payments = 0;  // `cod_o` "1"
-    qint64 Refunded = 0;  // `cod_o` "2": payments that have been refunded
-    qint64 Returns = 0;   // `cod_o` "3": refunds
-    qint64 Gross() const { return Payments + Refunded; }
-    qint64 Net() const { return Gross() - Returns; }
+    Money Payments;  // `cod_o` "1"
+    Money Refunded;  // `cod_o` "2": payments that have been refunded
+    Money Returns;   // `cod_o` "3": refunds
+    Money Gross() const { return Payments + Refunded; }
+    Money Net() const { return Gross() - Returns; }
     bool operator==(const KkmShiftSums&) const = default;
 };
 // The sums of the shift's rows in one read; a query error propagates (sql::Error).
 KkmShiftSums ReadShiftSums(Tk_DMform& kkm, const KkmShiftKey& shift);
 
 // Registry and register disagree: the registry's net sum or refunds differ from the register's net sales or
-// returns, in kopecks.
-bool KkmSumsDiffer(const KkmShiftSums& registry, qint64 kkmNet, qint64 kkmReturns);
+// returns.
+bool KkmSumsDiffer(const KkmShiftSums& registry, Money kkmNet, Money kkmReturns);
 // The error box of a difference.
 QString KkmMismatchText();

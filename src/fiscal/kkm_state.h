@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // One receipt line.
 struct Tk_Plat {
@@ -28,7 +29,7 @@ struct KkmLastReceipt {
     QString Serial;        // the register's serial number
     int Number = 0;        // the number of its last receipt; 0 when it printed none
     double PrintedAt = 0;  // that receipt's date and time by the register's clock
-    qint64 Total = -1;     // its total in kopecks; -1 when the register cannot say
+    std::optional<Money> Total;  // its total; none when the register cannot say
     bool Refund = false;   // a return of a sale
     int Shift = -1;        // the register's shift it was printed in; -1 when the register cannot say
     int CurrentShift = 0;  // the register's shift now

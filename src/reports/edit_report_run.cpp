@@ -71,7 +71,7 @@ void CompileInto(TDMform& dm, TVars& vars, TArrays& arrays, TProcs& procs, const
     code.clear();
     if (text.trimmed().isEmpty()) return;
     auto an = CreateAnalyzer(context, vars, arrays, procs);
-    an->DM = &dm;
+    an->LendModule(&dm);
     an->Compile(text);
     an->GetCode(code);
 }
@@ -266,7 +266,7 @@ bool TEditReportRun::ExecuteReport(TEditReportContext& ctx, State& s) {
     // Phase 1: the analyzer of the run and the "before" script.
     s.an = CreateAnalyzer(QString(), *ctx.Vars, *ctx.Arrays, *s.procs);
     TLexicalAnalyzer& an = *s.an;
-    an.DM = &dm_;
+    an.LendModule(&dm_);
     an.Period = TDateRange{ctx.Date1, ctx.Date2, Compact(ctx.Date1), Compact(ctx.Date2)};
     TReportControlState& controls = ReportControls(an);
     controls.Window = s.window;

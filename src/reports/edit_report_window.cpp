@@ -131,8 +131,8 @@ bool TFormEditReport::ReadFormDescription() {
     for (const QString& l : def_.Dialog) lines << l;
     ReadFormInfo(lines, model_.Items);
     // The window's period: the last run's, unless the header asks for the working month.
-    date1_ = WorkPeriodDate(QStringLiteral("min"));
-    date2_ = WorkPeriodDate(QStringLiteral("max"));
+    date1_ = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
+    date2_ = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("max"));
     if (def_.Date1 != 0 && !def_.Define.NowDate) {
         date1_ = def_.Date1;
         date2_ = def_.Date2;
@@ -218,7 +218,7 @@ void TFormEditReport::FillControls() {
 
     // The script analyzer of the element events: the main table, for "accounts" on the current account.
     model_.Analyzer = CreateAnalyzer(QStringLiteral("Report \"") + def_.Alias + u'"', *model_.Vars, *model_.Arrays, *model_.Procs);
-    model_.Analyzer->DM = &dm_;
+    model_.Analyzer->LendModule(&dm_);
     SetScriptEditor(*model_.Analyzer, this);
     model_.Analyzer->Period = TDateRange{date1_, date2_, DateTimeToKey(0, QString(), date1_), DateTimeToKey(0, QString(), date2_)};
     ShowResult(nullptr, Attempt([this] {
@@ -339,12 +339,12 @@ void TFormEditReport::RunOnActive() {
     if (text.trimmed().isEmpty()) return;
     ValuesIntoVariables();
     auto an = CreateAnalyzer(QStringLiteral("Algorithm active form"), *model_.Vars, *model_.Arrays, *model_.Procs);
-    an->DM = &dm_;
+    an->LendModule(&dm_);
     TOperList code;
     an->Compile(text);
     an->GetCode(code);
     auto run = CreateAnalyzer(QStringLiteral("Algorithm active form"), *model_.Vars, *model_.Arrays, *model_.Procs);
-    run->DM = &dm_;
+    run->LendModule(&dm_);
     SetScriptEditor(*run, this);
     run->Period = TDateRange{date1_, date2_, DateTimeToKey(0, QString(), date1_), DateTimeToKey(0, QString(), date2_)};
     ReportControls(*run).ReportColumns = &def_.Columns;
@@ -404,8 +404,8 @@ bool TFormEditReport::RunReport() {
         ctx.PeriodFrame = true;
     } else {
         // Without a period frame the scripts see the working month.
-        ctx.Date1 = WorkPeriodDate(QStringLiteral("min"));
-        ctx.Date2 = WorkPeriodDate(QStringLiteral("max"));
+        ctx.Date1 = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
+        ctx.Date2 = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("max"));
     }
     if (TFrameKey* key = KeyFrame()) {
         ctx.KeyCaption = key->Selection(QStringLiteral("Text"));

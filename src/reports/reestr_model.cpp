@@ -156,8 +156,8 @@ QString TReestrModel::KeyBaseTable() const {
 ModelResult<TDateRange> TReestrModel::InitialPeriod() const {
     return Attempt([this] {
         TDateRange period;
-        period.Date1 = WorkPeriodDate(QStringLiteral("min"));
-        period.Date2 = WorkPeriodDate(QStringLiteral("max"));
+        period.Date1 = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
+        period.Date2 = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("max"));
         if (!reestr_.DateFrom.isEmpty()) {
             period.Date1 = PeriodToDate(reestr_.DateFrom, QStringLiteral("min"));
             period.Date2 = PeriodToDate(reestr_.DateTo.isEmpty() ? reestr_.DateFrom : reestr_.DateTo, QStringLiteral("max"));
@@ -496,8 +496,8 @@ TReestrRunInput TReestrModel::RunInput(const TDateRange& period, const QString& 
         in.KeyText = keyText;
         in.KeySql = keySql;
     } else {
-        in.Period.Date1 = WorkPeriodDate(QStringLiteral("min"));
-        in.Period.Date2 = WorkPeriodDate(QStringLiteral("max"));
+        in.Period.Date1 = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("min"));
+        in.Period.Date2 = WorkPeriodDate(dm_.Month().WorkDate, QStringLiteral("max"));
     }
     in.KeyField = reestr_.KeyField;
     in.OwnerId = reestr_.OwnerId;
@@ -539,7 +539,8 @@ TReestrOutput TReestrModel::Output(const TReestrResult& result, const QString& k
     out.KeyText = keyText;
     try {
         out.PeriodCaption = isEnum_ || period.Period1.isEmpty() ? QString()
-                                                                : PeriodsCaption(period.Period1.left(6), period.Period2.left(6));
+                                                                : PeriodsCaption(period.Period1.left(6), period.Period2.left(6),
+                                                                                 dm_.Month().WorkDate);
     } catch (const std::exception&) {
         // A period the captions cannot name prints without its caption; the rows are what the run read.
     }

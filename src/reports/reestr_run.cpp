@@ -234,7 +234,8 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     clock.start();
 
     // New script tables: the standard variables of the working month and the key of the run.
-    vars_ = CreateStdVars(QString(), WorkPeriod(), WorkPeriod());
+    const double work = dm_.Month().WorkDate;
+    vars_ = CreateStdVars(work, QString(), WorkPeriod(work), WorkPeriod(work));
     vars_->SetValue(QStringLiteral("KeyReport"), ::Value(in.KeyText), 1, QString());
     vars_->SetValue(QStringLiteral("КлючОтчета"), ::Value(in.KeyText), 1, QString());
     arrays_ = std::make_unique<TArrays>();
@@ -257,7 +258,7 @@ TReestrResult TReestrRunner::Run(const TReestrRunInput& in) {
     an.Vars = vars_.get();
     an.Arrays = arrays_.get();
     an.Procs = procs_.get();
-    an.DM = &dm_;
+    an.LendModule(&dm_);
     ReadConstantsOncePerRun(an);
     an.ReadOnly = in.ReadOnly || dm_.TypedTextReadOnly();  // the formulas, the cycle script and a script filter
 

@@ -245,11 +245,12 @@ bool TReportRunner::RunReport(const TExecute& exec, const QString& keyText, cons
     bool ran = false;
     const ModelResult<> run = AttemptScript([&] {
         if (!LoadReportDefinition()) return;
+        const double work = dm_.Month().WorkDate;
         if (IsEmptyDate(D1) || Define.NowDate) {
-            D1 = WorkPeriodDate(QStringLiteral("min"));
-            D2 = WorkPeriodDate(QStringLiteral("max"));
+            D1 = WorkPeriodDate(work, QStringLiteral("min"));
+            D2 = WorkPeriodDate(work, QStringLiteral("max"));
         } else if (Define.NowDateEnd) {
-            D2 = WorkPeriodDate(QStringLiteral("max"));
+            D2 = WorkPeriodDate(work, QStringLiteral("max"));
         }
         P1 = DateTimeToKey(1, QString(), D1);
         P2 = DateTimeToKey(1, QString(), D2);
@@ -324,7 +325,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
 
     Run run;
     run.arrays = std::make_unique<TArrays>();
-    run.vars = CreateStdVars(QStringLiteral("e"), P1, P2);
+    run.vars = CreateStdVars(dm_.Month().WorkDate, QStringLiteral("e"), P1, P2);
     std::vector<TServices> services;
     if (auto* charges = dynamic_cast<TServiceCharges*>(dm_.Charges)) services = charges->ServiceList;
     else services = ReadServiceList(dm_);
@@ -339,7 +340,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
                             Script{&Formula, "Algorithm for cycle", &run.cycle},
                             Script{&After, "Algorithm after the cycle", &run.after}}) {
         auto an = CreateAnalyzer(QString::fromUtf8(s.context), *run.vars, *run.arrays, *run.procs);
-        an->DM = &dm_;
+        an->LendModule(&dm_);
         an->Compile(s.text->join(QStringLiteral("\r\n")));
         an->GetCode(*s.code);
     }
@@ -364,7 +365,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
         if (item.Formula.trimmed().isEmpty()) continue;
         auto an = CreateAnalyzer(QStringLiteral("Field \"") + item.Name + QLatin1Char('"'), *run.vars, *run.arrays,
                                  *run.procs);
-        an->DM = &dm_;
+        an->LendModule(&dm_);
         an->Compile(item.Formula);
         an->GetCode(item.FormulaCode);
     }
@@ -380,7 +381,7 @@ bool TReportRunner::RunTemplate(const TExecute&) {
 
     run.an = CreateAnalyzer(QString(), *run.vars, *run.arrays, *run.procs);
     TLexicalAnalyzer& an = *run.an;
-    an.DM = &dm_;
+    an.LendModule(&dm_);
     an.Period = TDateRange{D1, D2, Compact(D1), Compact(D2)};
     ReadConstantsOncePerRun(an);
     run.vars->SetValue(QStringLiteral("ДатНач"), ::Value::Date(D1), 1, QString());

@@ -350,8 +350,9 @@ void PeriodChargeWalk(TLexicalAnalyzer& an, QString& registers, F onAmount) {
     st.ChargeFrom = an.Period.Period1.left(6);
     st.ChargeTo = an.Period.Period2.left(6);
     if (id.isEmpty()) return;
-    if (IsWorkPeriodAfter(st.ChargeFrom)) registers = RegistersOf(an).RetListArcNac(id, an.Period);
-    if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo) && ChargedRecord(an, *record)) {
+    const double work = an.WorkDate();
+    if (IsWorkPeriodAfter(work, st.ChargeFrom)) registers = RegistersOf(an).RetListArcNac(id, an.Period);
+    if (IsWorkPeriodBetween(work, st.ChargeFrom, st.ChargeTo) && ChargedRecord(an, *record)) {
         AccountWalk(an, *record, [&](int service, int tariff) {
             const double rounded = RoundValue(2, ServiceAmount(an, service, tariff));
             if (rounded != 0) onAmount(service, rounded);
@@ -404,8 +405,9 @@ double ChargesTotal(TLexicalAnalyzer& an, const std::vector<Value>& args, int co
     sql::Dataset* record = ScriptTables(an).AccountDataSet();
     const QString id = record ? TScriptTables::CurrentId(*record) : QString();
     if (id.isEmpty()) return sum;
-    if (IsWorkPeriodAfter(st.ChargeFrom)) sum = RegistersOf(an).RetSumArcNac(id, an.Period, args, count);
-    if (IsWorkPeriodBetween(st.ChargeFrom, st.ChargeTo)) {
+    const double work = an.WorkDate();
+    if (IsWorkPeriodAfter(work, st.ChargeFrom)) sum = RegistersOf(an).RetSumArcNac(id, an.Period, args, count);
+    if (IsWorkPeriodBetween(work, st.ChargeFrom, st.ChargeTo)) {
         if (!ChargedRecord(an, *record)) return sum;
         st.Recompute = false;
         CheckCachedAccount(an, id);
@@ -458,12 +460,13 @@ void BindChargeAccount(TLexicalAnalyzer& an, qint64 accountId, qint64 houseId, c
 void CalcAccountCharges(TDMform& dm, const std::vector<TServices>& services, QString& list, qint64 accountId,
                         qint64 houseId) {
     TArrays arrays;
-    auto vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
+    const double work = dm.Month().WorkDate;
+    auto vars = CreateStdVars(work, QStringLiteral("e"), WorkPeriod(work), WorkPeriod(work));
     QString fixedList;
     const QStringList script = BuildServiceScript(dm, services, nullptr, fixedList, QString());
     auto procs = CompileProcFile(script, *vars, arrays);
     auto an = CreateAnalyzer(QStringLiteral("Calculate services"), *vars, arrays, *procs);
-    an->DM = &dm;
+    an->LendModule(&dm);
     BindChargeAccount(*an, accountId, houseId, fixedList);
     ServiceCharges(*an, list);
 }

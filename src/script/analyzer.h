@@ -59,7 +59,7 @@ public:
 
 class TLexicalAnalyzer {
 public:
-    TLexicalAnalyzer();  // the period set to the working month
+    TLexicalAnalyzer();  // no module lent, the period set to the month of the empty date
     ~TLexicalAnalyzer();
     TLexicalAnalyzer(const TLexicalAnalyzer&) = delete;
     TLexicalAnalyzer& operator=(const TLexicalAnalyzer&) = delete;
@@ -106,7 +106,7 @@ public:
     // Result 0; when tariffId is not 0 and Procs holds "EvalService" + serviceId, runs that procedure with the
     // period reset to the working month and restores the period afterwards.
     void RunServiceProc(int serviceId, int tariffId, ::Value& result);
-    // The period to the working month, ChargePeriodKey to the working period text.
+    // The period to the working month (WorkDate), ChargePeriodKey to the working period text.
     void ResetPeriod();
     // While it lives the period is reset (ResetPeriod); at its end the period and ChargePeriodKey are put back.
     class TWorkingMonthScope {
@@ -129,7 +129,14 @@ public:
 
     // ---- run-time state
     TFieldSource* Fields = nullptr;  // lent; see TFieldSource
-    TDMform* DM = nullptr;           // lent; its registers' error mark stops a run
+    // The data module the scripts read and write through (its registers' error mark stops a run): lent, never
+    // freed here. Lending another one resets the period to its session's working month.
+    void LendModule(TDMform* dm);
+    TDMform* DM() const { return dm_; }
+    // The first day of the working month the scripts work in (NOWDATE, the period's reset): the lent module's
+    // session's, or without a module the date set here (SetWorkDate, the period reset to it).
+    double WorkDate() const;
+    void SetWorkDate(double date);
     TDateRange Period;               // initially the working month (ResetPeriod)
     QString ChargePeriodKey;
     int ProcArgCount = 0;            // arguments of the running user-procedure call
@@ -192,6 +199,9 @@ private:
 
     QList<TLexeme> lexemes_;
     TOperList ops_;
+
+    TDMform* dm_ = nullptr;
+    double workDate_ = 0;
 
     // ---- interpreter state
     struct Frame;

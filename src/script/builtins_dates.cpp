@@ -5,6 +5,7 @@
 #include "common/dates.h"
 #include "common/text_helpers.h"
 #include "platform/tdatetime.h"
+#include "script/analyzer.h"
 #include "script/builtins.h"
 
 #include <QDate>
@@ -90,7 +91,9 @@ Value SecondsFn(TCall&) {
 }
 
 // NOWDATE([which]): a day of the working month, "min" when left out.
-Value NowDateFn(TCall& c) { return Value::Date(WorkPeriodDate(c.Has(0) ? c.C(0) : QStringLiteral("min"))); }
+Value NowDateFn(TCall& c) {
+    return Value::Date(WorkPeriodDate(c.An.WorkDate(), c.Has(0) ? c.C(0) : QStringLiteral("min")));
+}
 
 // ---- parts of a date (dates only)
 
@@ -219,7 +222,7 @@ Value IsDateFn(TCall& c) { return Value(DatePartsValid(c.C(0), c.L(1))); }
 // DAYMONTHCOUNT(): the working month; (d): the month of d; (month, year).
 Value DayMonthCountFn(TCall& c) {
     if (c.Count >= 2) return Value(MonthDayCount(c.I(0), c.I(1)));
-    const Ymd t = DecodeYmd(c.Count == 1 ? Serial(c, 0) : WorkPeriodDate(QStringLiteral("min")));
+    const Ymd t = DecodeYmd(c.Count == 1 ? Serial(c, 0) : WorkPeriodDate(c.An.WorkDate(), QStringLiteral("min")));
     return Value(MonthDayCount(t.m, t.y));
 }
 

@@ -35,7 +35,7 @@ namespace {
 TScriptDbfState& Dbfs(TLexicalAnalyzer& an) { return an.State<TScriptDbfState>(); }
 
 TDMform& DataModule(TLexicalAnalyzer& an) {
-    if (an.DM) return *an.DM;
+    if (an.DM()) return *an.DM();
     TScriptDbfState& s = Dbfs(an);
     if (!s.OwnDM) s.OwnDM = std::make_unique<TDMform>(Shell());
     return *s.OwnDM;

@@ -187,7 +187,7 @@ Value PaySubService(TCall& c) {
     if (pay->IsEmpty()) return Value(QString());
     const int service = static_cast<int>(pay->AsInteger(QStringLiteral("service")));
     if (!TTariffs(dm).KvService(service)) return Value(QString());
-    if (DateTimeToKey(1, QString(), pay->AsDateTime(QStringLiteral("date"))) < WorkPeriod()) return Value(QString());
+    if (DateTimeToKey(1, QString(), pay->AsDateTime(QStringLiteral("date"))) < WorkPeriod(dm.Month().WorkDate)) return Value(QString());
     // The split goes over the balances of the account the payment belongs to.
     const QString split = LentPaymentSplit(c.An, pay->AsString(QStringLiteral("idowner")), payId,
                                            MoneyOf(*pay, QStringLiteral("sum")), service, true, QString());
@@ -203,7 +203,7 @@ Value PaySubService(TCall& c) {
 Value CalculatePenalty(TCall& c) {
     PaymentRegisters(c);
     double date = c.D(0);
-    const double lastDay = WorkPeriodDate(QStringLiteral("max"));
+    const double lastDay = WorkPeriodDate(c.An.WorkDate(), QStringLiteral("max"));
     if (date >= lastDay + 1) date = lastDay;
     sql::Dataset* account = ScriptTables(c.An).AccountDataSet();
     if (!account || account->IsEmpty() || account->Eof()) return Value(0.0);

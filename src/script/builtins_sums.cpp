@@ -151,7 +151,7 @@ Value Debt(TCall& c) {
     Value balance(0);
     TRunPreload* pre = RunPreload(c.An);
     qint64 id = 0;
-    if (pre && TRunPreload::AccountKey(account, id) && pre->Month == WorkPeriod()) balance = Value(pre->Balance(id));
+    if (pre && TRunPreload::AccountKey(account, id) && pre->Month == WorkPeriod(c.An.WorkDate())) balance = Value(pre->Balance(id));
     else registers.RetArchive(account, QStringLiteral("balance"), QString(), QString(), balance);
     const double b = balance.ToNumber();
     return b < 0 ? -b : 0.0;

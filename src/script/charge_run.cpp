@@ -199,7 +199,7 @@ bool TBulkChargeData::Flush(TChargeErrors& errors) {
         // for one would hold up the writer, and the run waiting for the writer).
         c->EndReads();
         if (!pending_.empty()) {
-            if (!writer_) writer_ = std::make_unique<TVolumeWriter>(dm_.ConnectSettings(), WorkPeriod());
+            if (!writer_) writer_ = std::make_unique<TVolumeWriter>(dm_.ConnectSettings(), WorkPeriod(dm_.Month().WorkDate));
             writer_->Submit(std::move(pending_));
         }
     } catch (const std::exception& e) {
@@ -457,7 +457,8 @@ bool TChargeRun::RunPeriodLists(const std::function<void(qint64 accountId, const
 bool TChargeRun::RunPeriodRows(const std::function<void(const sql::Dataset& row, const TPeriodCharges& charges)>& sink) {
     TDbSession& dm = charges_.Session();
     TArrays arrays;
-    auto vars = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
+    const double work = dm.Month().WorkDate;
+    auto vars = CreateStdVars(work, QStringLiteral("e"), WorkPeriod(work), WorkPeriod(work));
     QString fixedList;
     const QStringList script = BuildServiceScript(dm, charges_.ServiceList, nullptr, fixedList, QString());
     auto procs = CompileProcFile(script, *vars, arrays);

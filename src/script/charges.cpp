@@ -84,20 +84,20 @@ TChargeAccount TChargeAccount::FromRow(const sql::Dataset& row, const TChargeAcc
     return a;
 }
 
-TDateRange WorkMonthRange() {
+TDateRange WorkMonthRange(double workDate) {
     TDateRange r;
-    r.Date1 = WorkPeriodDate(QStringLiteral("min"));
-    r.Date2 = WorkPeriodDate(QStringLiteral("max"));
-    r.Period1 = WorkPeriod();
+    r.Date1 = WorkPeriodDate(workDate, QStringLiteral("min"));
+    r.Date2 = WorkPeriodDate(workDate, QStringLiteral("max"));
+    r.Period1 = WorkPeriod(workDate);
     r.Period2 = r.Period1;
     return r;
 }
 
-sql::ColumnValues WorkMonthVolumeCondition(const QString& accountId) {
+sql::ColumnValues WorkMonthVolumeCondition(double workDate, const QString& accountId) {
     bool ok = false;
     const qint64 id = accountId.trimmed().toLongLong(&ok);
     if (!ok) throw EScriptError(QStringLiteral("Invalid account id \"") + accountId + QLatin1Char('"'));
-    return {{QStringLiteral("idowner"), id}, {QStringLiteral("date"), WorkPeriod()}};
+    return {{QStringLiteral("idowner"), id}, {QStringLiteral("date"), WorkPeriod(workDate)}};
 }
 
 // ---- the per-call data
@@ -109,7 +109,7 @@ double TDmChargeData::NormValue(const QString& alias) {
 }
 
 double TDmChargeData::MeterVolume(const QString& accountId, int serviceId) {
-    return TMeters(dm_).VolumeCount(accountId, WorkMonthRange(), serviceId);
+    return TMeters(dm_).VolumeCount(accountId, WorkMonthRange(dm_.Month().WorkDate), serviceId);
 }
 
 bool TDmChargeData::MeterInPlace(const QString& accountId, int serviceId) {
@@ -117,7 +117,7 @@ bool TDmChargeData::MeterInPlace(const QString& accountId, int serviceId) {
 }
 
 void TDmChargeData::WriteVolume(const QString& accountId, int serviceId, double volume) {
-    ShowResult(nullptr, registers_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(accountId), volume));
+    ShowResult(nullptr, registers_.ReplaceVolume(serviceId, WorkMonthVolumeCondition(dm_.Month().WorkDate, accountId), volume));
 }
 
 // ---- the core
@@ -422,7 +422,7 @@ void TServiceCharges::Install() { dm_.Charges = this; }
 
 TDbSession& TServiceCharges::Session() { return dm_; }
 
-void TServiceCharges::LendModule(TLexicalAnalyzer& an) { an.DM = &dm_; }
+void TServiceCharges::LendModule(TLexicalAnalyzer& an) { an.LendModule(&dm_); }
 
 void TServiceCharges::InitServices() {
     dm_.ChangeMonth([](TMonthState& m) { m.ServiceFlags = {}; });

@@ -119,11 +119,11 @@ private:
     TRegisters& registers_;
 };
 
-// The working month as a period of months.
-TDateRange WorkMonthRange();
-// The condition of an account's register row of the working month (`idowner` and `date`, bound).
+// The working month of workDate (the session's) as a period of months.
+TDateRange WorkMonthRange(double workDate);
+// The condition of an account's register row of the working month of workDate (`idowner` and `date`, bound).
 // Raises EScriptError when the id is not a whole number.
-sql::ColumnValues WorkMonthVolumeCondition(const QString& accountId);
+sql::ColumnValues WorkMonthVolumeCondition(double workDate, const QString& accountId);
 
 // The fixed methods and VAT.
 class TChargeCore {

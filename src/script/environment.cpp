@@ -14,9 +14,10 @@ std::unique_ptr<TLexicalAnalyzer> CreateAnalyzer(const QString& context, TVars& 
     return an;
 }
 
-std::unique_ptr<TVars> CreateStdVars(const QString& mode, const QString& periodFrom, const QString& periodTo) {
+std::unique_ptr<TVars> CreateStdVars(double workDate, const QString& mode, const QString& periodFrom,
+                                     const QString& periodTo) {
     auto vars = std::make_unique<TVars>();
-    const ::Value work = ::Value::Date(WorkPeriodDate(QStringLiteral("min")));
+    const ::Value work = ::Value::Date(WorkPeriodDate(workDate, QStringLiteral("min")));
     const QString owner;
     vars->Add(QStringLiteral("Дата"), work, 1, owner);
     vars->Add(QStringLiteral("ТекДата"), work, 1, owner);

@@ -48,9 +48,10 @@ TLexicalAnalyzer::TLexicalAnalyzer() { ResetPeriod(); }
 TLexicalAnalyzer::~TLexicalAnalyzer() = default;
 
 void TLexicalAnalyzer::ResetPeriod() {
-    Period.Date1 = WorkPeriodDate(QStringLiteral("min"));
-    Period.Date2 = WorkPeriodDate(QStringLiteral("max"));
-    Period.Period1 = WorkPeriod();
+    const double work = WorkDate();
+    Period.Date1 = WorkPeriodDate(work, QStringLiteral("min"));
+    Period.Date2 = WorkPeriodDate(work, QStringLiteral("max"));
+    Period.Period1 = WorkPeriod(work);
     Period.Period2 = Period.Period1;
     ChargePeriodKey = Period.Period1;
 }

@@ -5,28 +5,41 @@
 #include "script/analyzer.h"
 #include "script/builtins.h"
 
-TDbSession* LentSession(const TLexicalAnalyzer& an) { return an.DM; }
+void TLexicalAnalyzer::LendModule(TDMform* dm) {
+    if (dm == dm_) return;
+    dm_ = dm;
+    ResetPeriod();
+}
 
-TRegisters* LentRegisters(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->Registers() : nullptr; }
+double TLexicalAnalyzer::WorkDate() const { return dm_ ? dm_->Month().WorkDate : workDate_; }
 
-TTableRegistry* LentRegistry(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->Registry() : nullptr; }
+void TLexicalAnalyzer::SetWorkDate(double date) {
+    workDate_ = date;
+    ResetPeriod();
+}
 
-TTableCatalog* LentCatalog(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->Catalog() : nullptr; }
+TDbSession* LentSession(const TLexicalAnalyzer& an) { return an.DM(); }
 
-TResultMatrices* LentResultMatrices(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->ResultMatrices : nullptr; }
+TRegisters* LentRegisters(const TLexicalAnalyzer& an) { return an.DM() ? &an.DM()->Registers() : nullptr; }
 
-TReportPeriod* LentReportPeriod(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->ReportPeriod : nullptr; }
+TTableRegistry* LentRegistry(const TLexicalAnalyzer& an) { return an.DM() ? &an.DM()->Registry() : nullptr; }
 
-TReportMarks* LentReportMarks(const TLexicalAnalyzer& an) { return an.DM ? &an.DM->ReportMarks : nullptr; }
+TTableCatalog* LentCatalog(const TLexicalAnalyzer& an) { return an.DM() ? &an.DM()->Catalog() : nullptr; }
 
-bool LentErrorMarked(const TLexicalAnalyzer& an) { return an.DM && an.DM->Registers().ErrorMarked(); }
+TResultMatrices* LentResultMatrices(const TLexicalAnalyzer& an) { return an.DM() ? &an.DM()->ResultMatrices : nullptr; }
+
+TReportPeriod* LentReportPeriod(const TLexicalAnalyzer& an) { return an.DM() ? &an.DM()->ReportPeriod : nullptr; }
+
+TReportMarks* LentReportMarks(const TLexicalAnalyzer& an) { return an.DM() ? &an.DM()->ReportMarks : nullptr; }
+
+bool LentErrorMarked(const TLexicalAnalyzer& an) { return an.DM() && an.DM()->Registers().ErrorMarked(); }
 
 void NoLentModule(const QString& missing) { throw EScriptError(missing); }
 
 namespace {
 
 TDMform& LentModule(const TLexicalAnalyzer& an) {
-    return Required(an.DM, QStringLiteral("No database is open for the script"));
+    return Required(an.DM(), QStringLiteral("No database is open for the script"));
 }
 
 }  // namespace

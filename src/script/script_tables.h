@@ -3,7 +3,7 @@
 // current account the accounting built-ins work on.
 //
 // Every analyzer gets its table state on first use through ScriptTables(an); that also makes it the analyzer's
-// field source. All statements run on the connection of the session the analyzer is lent (an.DM).
+// field source. All statements run on the connection of the session the analyzer is lent (an.DM()).
 #pragma once
 
 #include "database/table_registry.h"

@@ -182,15 +182,16 @@ void TDatasetModel::SetColors(const TArrInfoColors& colors, TDMform* dm) {
     rules_.clear();
     conditionFields_.clear();
     analyzer_.reset();
-    vars_ = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
     arrays_ = std::make_unique<TArrays>();
     rowFields_ = std::make_unique<TModelRowFields>();
     rowFields_->Data = dataset_;
     analyzer_ = std::make_unique<TLexicalAnalyzer>();
+    analyzer_->LendModule(dm);
+    const QString work = WorkPeriod(analyzer_->WorkDate());
+    vars_ = CreateStdVars(analyzer_->WorkDate(), QStringLiteral("e"), work, work);
     analyzer_->Vars = vars_.get();
     analyzer_->Arrays = arrays_.get();
     analyzer_->Mode = 1;
-    analyzer_->DM = dm;
     analyzer_->Fields = rowFields_.get();
     QStringList used;
     for (qsizetype k = 0; k < colors.size(); ++k) {

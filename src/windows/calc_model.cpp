@@ -159,12 +159,13 @@ TFormulaCalculator::Outcome TFormulaCalculator::Calculate(const QString& text) {
         TLexicalAnalyzer an;
         an.Vars = &vars;
         an.Arrays = &arrays;
-        an.DM = dm_;
+        an.LendModule(dm_);
+        if (!dm_) an.SetWorkDate(workDate_);
         an.ReadOnly = dm_ && dm_->TypedTextReadOnly();  // the typed line keeps the user's rights
         // The line's environment: the period variables and the tables, the `accounts` table on the current
         // account. A failure here is reported and the line still runs (it may not need the tables).
         try {
-            SetPeriodVariables(vars, WorkPeriodDate(QStringLiteral("min")));
+            SetPeriodVariables(vars, WorkPeriodDate(an.WorkDate(), QStringLiteral("min")));
             if (dm_) {
                 TScriptTables& tables = ScriptTables(an);
                 tables.WholeTables = false;
@@ -226,7 +227,7 @@ QString SelfTestScript() {
 
 ModelResult<> TestCalc(TDMform& dm) {
     try {
-        const QString period = WorkPeriod();
+        const QString period = WorkPeriod(dm.Month().WorkDate);
         dm.ReportPeriod.SetNowDate();
         TVars vars;
         TArrays arrays;
@@ -234,7 +235,7 @@ ModelResult<> TestCalc(TDMform& dm) {
         an.Vars = &vars;
         an.Arrays = &arrays;
         an.Mode = 0;
-        an.DM = &dm;
+        an.LendModule(&dm);
 
         // The accounts ordered by code, on the current account. Only the rows needed are read: the account
         // with that code, else the first account by code. Without a code the table list opens the accounts on

@@ -44,8 +44,9 @@ QString ExceptionClassName(const std::exception& error);
 
 class TFormulaCalculator {
 public:
-    // Without a data module lines run without tables (a field read is then a run-time error).
-    explicit TFormulaCalculator(TDMform* dm) : dm_(dm) {}
+    // Lines run in the working month of the data module's session. Without a data module lines run without
+    // tables (a field read is then a run-time error) in the working month of workDate.
+    explicit TFormulaCalculator(TDMform* dm, double workDate = 0) : dm_(dm), workDate_(workDate) {}
 
     struct Outcome {
         std::vector<TCalcLine> Lines;  // one per line run (a calculation ended early has fewer)
@@ -74,6 +75,7 @@ public:
 
 private:
     TDMform* dm_;
+    double workDate_;
     ::Value last_;
     bool cancelled_ = false;
 };

@@ -79,7 +79,8 @@ TDateRange TMonthPeriod::Range() const {
 
 QString TMonthPeriod::Caption() const {
     if (Year1 < 1900 || Year2 < 1900) return {};
-    return PeriodsCaption(StartPeriod(), EndPeriod());
+    // A year 9999 picked is that year, not the open end PeriodsCaption reads it as: the end month stands for itself.
+    return PeriodsCaption(StartPeriod(), EndPeriod(), tdt::EncodeDate(Year2, Month2, 1));
 }
 
 TDateRange DayRange(double date1, double date2) {

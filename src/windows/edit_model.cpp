@@ -521,7 +521,7 @@ void TEditModel::ReadRecordRows() {
         QString month;
         if (letter == u"C") month = row_->AsString(QStringLiteral("date"));
         else month = DateTimeToKey(1, QString(), row_->AsDateTime(QStringLiteral("date")));
-        dateLocked_ = DocumentDateLocked(month, WorkPeriod());
+        dateLocked_ = DocumentDateLocked(month, WorkPeriod(dm_.Month().WorkDate));
     }
     // A copy is a new record: it may be written whatever month its source belongs to.
     if (recordMode_ != TRecordMode::Edit) dateLocked_ = false;
@@ -572,8 +572,8 @@ void TEditModel::PrepareElements() {
 
 void TEditModel::DeclareVariables(const std::function<bool(int)>& built) {
     Arrays = std::make_unique<TArrays>();
-    const QString period = WorkPeriod();
-    Vars = CreateStdVars(mode_, period, period);
+    const QString period = WorkPeriod(dm_.Month().WorkDate);
+    Vars = CreateStdVars(dm_.Month().WorkDate, mode_, period, period);
     const QString owner;
     Vars->SetValue(QStringLiteral("ДатНач"), ::Value::Date(PeriodToDate(period, QStringLiteral("min"))), 1, owner);
     Vars->SetValue(QStringLiteral("ДатКон"), ::Value::Date(PeriodToDate(period, QStringLiteral("max"))), 1, owner);
@@ -607,7 +607,7 @@ QStringList TEditModel::CompileEvents() {
             code->clear();
             if (text->trimmed().isEmpty()) continue;
             auto an = CreateAnalyzer(EventContext(ev, e.Name), *Vars, *Arrays, *Procs);
-            an->DM = &dm_;
+            an->LendModule(&dm_);
             try {
                 const int count = an->Compile(*text);
                 if (count > 0) present_[static_cast<int>(ev)] = true;
@@ -670,7 +670,7 @@ std::vector<TWatch> TEditModel::AttachHandlers(const std::function<bool(int)>& b
 
 ModelResult<> TEditModel::StartAnalyzer(TEditorForm* form) {
     Analyzer = CreateAnalyzer(QStringLiteral("Edit form \"") + table_ + u'"', *Vars, *Arrays, *Procs);
-    Analyzer->DM = &dm_;
+    Analyzer->LendModule(&dm_);
     SetScriptEditor(*Analyzer, form);
     try {
         TScriptTables& tables = ScriptTables(*Analyzer);
@@ -748,8 +748,8 @@ bool TEditModel::ChecksDocumentDate(int index) const {
     return e.Type == u"DATEEDIT" && e.Name == u"date" && tableInfo_.Type == u"doc";
 }
 
-bool TEditModel::DateInClosedMonth(double date) {
-    return date != 0 && DateTimeToKey(1, QString(), date) < WorkPeriod();
+bool TEditModel::DateInClosedMonth(double date) const {
+    return date != 0 && DateTimeToKey(1, QString(), date) < WorkPeriod(dm_.Month().WorkDate);
 }
 
 // ---- the record

@@ -301,7 +301,7 @@ public:
     // The element is the date of a document, checked against closed months when it is left.
     bool ChecksDocumentDate(int index) const;
     // A date of a document in a closed month (0 is no date).
-    static bool DateInClosedMonth(double date);
+    bool DateInClosedMonth(double date) const;
 
     // ---- the record
     const QString& OwnerId() const { return ownerId_; }

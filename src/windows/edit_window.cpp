@@ -478,7 +478,8 @@ void TFormEditN::BuildElement(int index) {
         auto* frame = new TFrameDate;
         PlaceControl(index, frame);
         frame->InitFrame(PeriodViewOf(e));
-        frame->SetDates(WorkPeriodDate(QStringLiteral("min")), WorkPeriodDate(QStringLiteral("max")));
+        const double work = model_.Session().Month().WorkDate;
+        frame->SetDates(WorkPeriodDate(work, QStringLiteral("min")), WorkPeriodDate(work, QStringLiteral("max")));
         c.Control = frame;
         c.Adapter = PeriodAdapter(frame);
         return;
@@ -551,7 +552,7 @@ void TFormEditN::OneItemExit(int index) {
     // The date of a document may not lie in a closed month.
     if (live_ && model_.ChecksDocumentDate(index)) {
         auto* frame = static_cast<TFrameDateCheck*>(ElementControl(index));
-        if (TEditModel::DateInClosedMonth(frame->GetDate(QStringLiteral("D")))) {
+        if (model_.DateInClosedMonth(frame->GetDate(QStringLiteral("D")))) {
             ShowError(frame->DateField(), Lang(QStringLiteral("ErrorDateDoc")), true, -10, 50);
             frame->DateField()->setFocus();
         }

@@ -58,13 +58,14 @@ const QString kAccounts = QStringLiteral("accounts");
 }  // namespace
 
 TListData::TListData(TDMform& dm) : dm_(dm), folderTree_([this](qint64 id) { return FolderChildren(id); }) {
-    vars_ = CreateStdVars(QStringLiteral("e"), WorkPeriod(), WorkPeriod());
+    const double work = dm_.Month().WorkDate;
+    vars_ = CreateStdVars(work, QStringLiteral("e"), WorkPeriod(work), WorkPeriod(work));
     arrays_ = std::make_unique<TArrays>();
     analyzer_ = std::make_unique<TLexicalAnalyzer>();
     analyzer_->Vars = vars_.get();
     analyzer_->Arrays = arrays_.get();
     analyzer_->Mode = 1;
-    analyzer_->DM = &dm_;
+    analyzer_->LendModule(&dm_);
     Clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
@@ -124,7 +125,7 @@ TListData::InitResult TListData::Init() {
         return InitResult::NoTable;
     }
 
-    PeriodFrom = PeriodTo = WorkPeriod();
+    PeriodFrom = PeriodTo = WorkPeriod(dm_.Month().WorkDate);
     OwnerId = shell.CurrentAccount().Id;
     OwnerCode = shell.CurrentAccount().Code;
     OwnerName = shell.CurrentAccount().Holder;
@@ -183,7 +184,7 @@ void TListData::FillInput() {
     input_.DateType = DateType;
     input_.HasDateButton = HasButton(QStringLiteral("date"));
     input_.PeriodChosen = PeriodChosen;
-    input_.WorkPeriod = WorkPeriod();
+    input_.WorkPeriod = WorkPeriod(dm_.Month().WorkDate);
     input_.Folder = Folder;
     input_.ByFolders = ByFolders;
     input_.Columns = Columns;
@@ -558,7 +559,7 @@ void TListData::CompileButtonScripts() {
         an.Vars = vars_.get();
         an.Arrays = arrays_.get();
         an.Mode = 1;
-        an.DM = &dm_;
+        an.LendModule(&dm_);
         an.Context = QStringLiteral("Click on \"%1\"").arg(b.Name);
         try {
             an.Compile(b.OnClick);
@@ -597,7 +598,7 @@ TDeleteFacts TListData::DeleteFactsOfCurrent(bool locked) {
     f.Table = Table;
     f.TableKind = TableKind;
     f.Locked = locked;
-    f.WorkPeriod = WorkPeriod();
+    f.WorkPeriod = WorkPeriod(dm_.Month().WorkDate);
     f.HasDate = HasDate;
     f.Folders = HasFolders();
     f.IsFolder = IsFolderRow(CurrentRow());

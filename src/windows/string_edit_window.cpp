@@ -93,7 +93,7 @@ void TFormStringEdit::FillTariffs(int selectPrice) {
     PriceBox->clear();
     if (!dm_ || !kinds_.contains(QStringLiteral("PRICE"))) return;
     const int service = Chosen(ServiceBox);
-    const QString month = DateTimeToKey(3, QStringLiteral("-"), WorkPeriodDate(QStringLiteral("min"))).left(7);
+    const QString month = DateTimeToKey(3, QStringLiteral("-"), WorkPeriodDate(dm_->Month().WorkDate, QStringLiteral("min"))).left(7);
     const ModelResult<std::vector<TRowEditEntry>> tariffs = ServiceTariffEntries(*dm_, month, service);
     ShowResult(PriceBox, tariffs);
     for (const TRowEditEntry& e : tariffs.ValueOr()) PriceBox->addItem(e.Text, e.Id);

@@ -87,10 +87,10 @@ protected:
     }
     ::Value RunScript(const QString& text) {
         TArrays arrays;
-        auto vars = CreateStdVars(QStringLiteral("e"), "202601", "202601");
+        auto vars = CreateStdVars(dm.Month().WorkDate, QStringLiteral("e"), "202601", "202601");
         auto procs = CompileProcFile({}, *vars, arrays);
         auto an = CreateAnalyzer(QStringLiteral("test"), *vars, arrays, *procs);
-        an->DM = &dm;
+        an->LendModule(&dm);
         an->Compile(text);
         TOperList code;
         an->GetCode(code);

@@ -197,14 +197,15 @@ TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
     TWorkLine line;
     line.Id = 17;
     line.Code = "000017";
-    line.Charges = {{1, 6650, 2, 3}, {2, 10000, 100.5, 1}, {4, -1, 0.00001, 1}};
-    line.Closing = -123456;
-    line.Services = {{1, -1000, 6000, -500, -1150}, {2, 333, 0, 0, -9667}};
-    line.PeniStart = 1250;
-    line.PeniMonth = 3;
-    line.PeniPaid = 350;
-    line.PeniEnd = 653;
-    line.ChargeSum = 16649;
+    line.Charges = {{1, Money(6650), 2, 3}, {2, Money(10000), 100.5, 1}, {4, Money(-1), 0.00001, 1}};
+    line.Closing = Money(-123456);
+    line.Services = {{1, Money(-1000), Money(6000), Money(-500), Money(-1150)},
+                     {2, Money(333), Money(), Money(), Money(-9667)}};
+    line.PeniStart = Money(1250);
+    line.PeniMonth = Money(3);
+    line.PeniPaid = Money(350);
+    line.PeniEnd = Money(653);
+    line.ChargeSum = Money(16649);
     const QString text = WorkLineText(line);
     EXPECT_EQ(text, "17\t000017\t1,66.5,0,2,3;2,100,0,100.5,1;4,-0.01,0,0.00001,1;\t-1234.56\t1,-11.5;2,-96.67;\t12.5\t"
                     "0.03\t3.5\t6.53\t1,-10,60,-5;2,3.33,0,0;\t166.49");
@@ -213,7 +214,7 @@ TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
     EXPECT_EQ(back, line);
     // The largest amount a register holds still reads.
     ASSERT_TRUE(ParseWorkLine("1\t0\t\t-9999999999999.99\t\t0\t0\t0\t0\t\t0", back));
-    EXPECT_EQ(back.Closing, -999999999999999LL);
+    EXPECT_EQ(back.Closing, Money(-999999999999999LL));
     // Crafted lines: too few fields, no id, a short record, three decimals, amounts no register column holds
     // (past 13 digits, or past what a kopeck count holds), a doubled minus, a tariff that is no number.
     for (const QString bad : {"1\t2", "x\t0\t\t0\t\t0\t0\t0\t0\t\t0", "1\t0\t1,2;\t0\t\t0\t0\t0\t0\t\t0",
@@ -225,8 +226,8 @@ TEST(MonthClosingWorkFile, LinesReadBackAndFileNamesCarryThePrefix) {
     EXPECT_EQ(EndWorkFileName("Dump", "202003"), "End_Dump202003.txt");
     EXPECT_EQ(EndErrorFileName("Dump", "202003"), "ErrorEnd_Dump202003.txt");
     EXPECT_EQ(EndDumpFileName("Arc", "202012"), "End_Arc202012.sql");
-    EXPECT_EQ(GroupedAmount(-123456789), "-1 234 567.89");
-    EXPECT_EQ(GroupedAmount(5), "0.05");
+    EXPECT_EQ(Money(-123456789).GroupedText(), "-1 234 567.89");
+    EXPECT_EQ(Money(5).GroupedText(), "0.05");
     EXPECT_EQ(EndMonthElapsedText(3725), "1:02:05");
     EXPECT_EQ(EndMonthElapsedText(65), "1:05");
 }
@@ -264,10 +265,10 @@ TEST_F(MonthClosingTest, ControlFiguresAndWorkFile) {
         charged += e.Charge1 + e.Charge2 + e.Charge3 + e.Recalc1 + e.Recalc2;
         paid += e.Paid1 + e.Paid2;
     }
-    EXPECT_EQ(mc.OpeningDebit, debit);
-    EXPECT_EQ(mc.OpeningCredit, credit);
-    EXPECT_EQ(mc.ChargedTotal, charged);  // account 3's 7.77 of service 21 is not in it
-    EXPECT_EQ(mc.PaidTotal, paid);        // the penalty payment, and payments of other months, are not
+    EXPECT_EQ(mc.OpeningDebit, Money(debit));
+    EXPECT_EQ(mc.OpeningCredit, Money(credit));
+    EXPECT_EQ(mc.ChargedTotal, Money(charged));  // account 3's 7.77 of service 21 is not in it
+    EXPECT_EQ(mc.PaidTotal, Money(paid));        // the penalty payment, and payments of other months, are not
 
     QFile f(mc.WorkFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -280,19 +281,19 @@ TEST_F(MonthClosingTest, ControlFiguresAndWorkFile) {
     TWorkLine three;
     ASSERT_TRUE(ParseWorkLine(lines[2], three));
     EXPECT_EQ(three.Code, "000003");
-    EXPECT_EQ(three.PeniStart, 1250);
-    EXPECT_EQ(three.PeniPaid, 350);
-    EXPECT_EQ(three.PeniEnd, 1250 + three.PeniMonth - 250 - 350);
+    EXPECT_EQ(three.PeniStart, Money(1250));
+    EXPECT_EQ(three.PeniPaid, Money(350));
+    EXPECT_EQ(three.PeniEnd, Money(1250) + three.PeniMonth - Money(250 + 350));
     ASSERT_EQ(three.Charges.size(), 3u);
-    EXPECT_EQ(three.Charges[0], (TWorkCharge{1, ExpectedOf(3).Charge1, 2, 3}));  // house 1 names org 3 for service 1
-    EXPECT_EQ(three.Charges[2], (TWorkCharge{3, 1000, 10, 1}));
+    EXPECT_EQ(three.Charges[0], (TWorkCharge{1, Money(ExpectedOf(3).Charge1), 2, 3}));  // house 1 names org 3 for service 1
+    EXPECT_EQ(three.Charges[2], (TWorkCharge{3, Money(1000), 10, 1}));
 
     // The month's penalty of the debtor with penalties on is the per-account routine's, to the kopeck.
     TWorkLine ten;
     ASSERT_TRUE(ParseWorkLine(lines[9], ten));
     auto account = dm.OpenRead({"select * from accounts where id=10"});
-    const qint64 perCall = dm.CalcPeni(*account, 0, QString()).Kopecks();
-    EXPECT_GT(perCall, 0);
+    const Money perCall = dm.CalcPeni(*account, 0, QString());
+    EXPECT_TRUE(perCall.IsPositive());
     EXPECT_EQ(ten.PeniMonth, perCall);
 }
 
@@ -738,7 +739,7 @@ TEST_F(MonthClosingTest, WizardRunsTheStagesWithoutArchive) {
     EXPECT_TRUE(w->OkEnabled());
     const QString text = w->StageText();
     EXPECT_TRUE(text.contains("Сальдо начальное дебет")) << text.toStdString();
-    EXPECT_TRUE(text.contains(GroupedAmount(w->Closing().PaidTotal))) << text.toStdString();
+    EXPECT_TRUE(text.contains(w->Closing().PaidTotal.GroupedText())) << text.toStdString();
     EXPECT_TRUE(text.contains("Если Вас устраивают контрольные цифры"));
     Grab(w, "end_month_figures.png");
 

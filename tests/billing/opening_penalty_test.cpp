@@ -26,6 +26,20 @@
 namespace {
 
 using Amounts = TServiceAmounts;
+// (service, kopecks) pairs, for tables of cases.
+using Kopecks = std::vector<std::pair<int, qint64>>;
+
+Amounts InMoney(const Kopecks& list) {
+    Amounts amounts;
+    for (const auto& [service, kopecks] : list) amounts.push_back({service, Money(kopecks)});
+    return amounts;
+}
+
+std::vector<TChargeRecord> ChargesOf(const Kopecks& list) {
+    std::vector<TChargeRecord> charges;
+    for (const auto& [service, kopecks] : list) charges.push_back({service, Money(kopecks)});
+    return charges;
+}
 
 // A picture of a window under the temporary folder's "billing-pictures".
 void GrabPicture(QWidget* w, const QString& name) {
@@ -43,10 +57,10 @@ TEST(OpeningBalances, SpreadingOverTheChargedServices) {
         const char* what;
         qint64 total;
         QString openings;
-        std::vector<TChargeRecord> charges;
+        Kopecks charges;
         std::vector<int> openingServices;
         int firstCharged;
-        Amounts expected;
+        Kopecks expected;
         bool noted;
     };
     const Case cases[] = {
@@ -65,20 +79,22 @@ TEST(OpeningBalances, SpreadingOverTheChargedServices) {
         {"nothing to spread and nothing to say", 0, "", {}, {}, 5, {}, false},
     };
     for (const Case& c : cases) {
-        const TDistribution d = DistributeOpening(c.total, c.openings, c.charges, c.openingServices, c.firstCharged);
-        EXPECT_EQ(d.Balances, c.expected) << c.what;
+        const TDistribution d =
+            DistributeOpening(Money(c.total), c.openings, ChargesOf(c.charges), c.openingServices, c.firstCharged);
+        EXPECT_EQ(d.Balances, InMoney(c.expected)) << c.what;
         EXPECT_EQ(!d.Note.isEmpty(), c.noted) << c.what << ": " << d.Note.toStdString();
     }
 }
 
 TEST(OpeningBalances, TextsAndStatements) {
-    EXPECT_EQ(OpeningServicesText({{1, -10000}, {2, 0}, {3, 1550}}), "1, -100;3, 15.5;");
-    EXPECT_EQ(ServiceOpeningOf("1, -100;3, 15.5;3, 7;", 3), 1550) << "the first record of a service counts";
-    EXPECT_EQ(ServiceOpeningOf("1, -100;", 2), 0);
-    EXPECT_EQ(ParseChargeList("1,10.5;7,-3;x,1;"), (std::vector<TChargeRecord>{{1, 1050}, {7, -300}}));
-    EXPECT_EQ(OpeningSplitWarning(-50000, {{1, -10000}, {2, 0}}).isEmpty(), false);
-    EXPECT_TRUE(OpeningSplitWarning(-50000, {{1, -30000}, {2, -20000}}).isEmpty());
-    EXPECT_TRUE(OpeningSplitWarning(-50000, {{1, 0}}).isEmpty()) << "no service amount entered: nothing to compare";
+    EXPECT_EQ(OpeningServicesText(InMoney({{1, -10000}, {2, 0}, {3, 1550}})), "1, -100;3, 15.5;");
+    EXPECT_EQ(ServiceOpeningOf("1, -100;3, 15.5;3, 7;", 3), Money(1550)) << "the first record of a service counts";
+    EXPECT_EQ(ServiceOpeningOf("1, -100;", 2), Money());
+    EXPECT_EQ(ParseChargeList("1,10.5;7,-3;x,1;"), ChargesOf({{1, 1050}, {7, -300}}));
+    EXPECT_EQ(OpeningSplitWarning(Money(-50000), InMoney({{1, -10000}, {2, 0}})).isEmpty(), false);
+    EXPECT_TRUE(OpeningSplitWarning(Money(-50000), InMoney({{1, -30000}, {2, -20000}})).isEmpty());
+    EXPECT_TRUE(OpeningSplitWarning(Money(-50000), InMoney({{1, 0}})).isEmpty())
+        << "no service amount entered: nothing to compare";
     const TFiles registry = OpeningRegistryRow();
     EXPECT_EQ(registry.Structure.count("\r\n"), 10);
     EXPECT_TRUE(registry.Structure.startsWith("\"Name\"=\"id\",\"Caption\"=\"код\",\"Type\"=\"N\",\"Len\"=\"11\",\"Lock\"=\"y\";\r\n"));
@@ -107,8 +123,8 @@ TEST(OpeningBalances, TextsAndStatements) {
     EXPECT_EQ(AccountAddressText("Ленина", 0, "а"), "Ленинаа");
     EXPECT_EQ(AccountAddressText("Ленина", 12, "а"), "Ленина 12а");
     EXPECT_EQ(AccountFlatText(0, "б"), "б");
-    EXPECT_EQ(AccountAmountText(0), "");
-    EXPECT_EQ(AccountAmountText(-123456), "-1 234.56");
+    EXPECT_EQ(AccountAmountText(Money()), "");
+    EXPECT_EQ(AccountAmountText(Money(-123456)), "-1 234.56");
     sql::FieldInfo code, name;
     code.name = "code";
     name.name = "last_name";
@@ -145,7 +161,7 @@ TEST(PenaltyRecalc, FilterStatementAndJournalTexts) {
         {false, 0, 0, false, 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PenaltyFilterText(c.byStart, c.from, c.to, c.byRecalc, c.recalc), c.filter);
+        EXPECT_EQ(PenaltyFilterText(c.byStart, Money(c.from), Money(c.to), c.byRecalc, Money(c.recalc)), c.filter);
     EXPECT_EQ(DefaultPenaltyFilter(), "(`peni_sum`>0 or `peni_recalc`<>0)");
     const sql::Statement list = PenaltyListSql("202408", DefaultPenaltyFilter(), {7, 9}, "code ASC");
     EXPECT_EQ(list.params.value("period"), "202408");
@@ -154,7 +170,7 @@ TEST(PenaltyRecalc, FilterStatementAndJournalTexts) {
               "where\n(`peni_sum`>0 or `peni_recalc`<>0)\nor\n`acc`.`id` in(7,9)\norder by code ASC");
     EXPECT_EQ(PenaltyListSql("202408", "", {7}, "code ASC").lines.last(), "order by code ASC")
         << "without a filter every account is listed, the changed ones among them";
-    EXPECT_EQ(PenaltyJournalInfo("12", 0, -1550), "code=12,SumBefor=0,SumAfter=-15.5");
+    EXPECT_EQ(PenaltyJournalInfo("12", Money(), Money(-1550)), "code=12,SumBefor=0,SumAfter=-15.5");
 }
 
 // Working month August 2024; services 1 (takes an opening amount, 100.00 a month), 2 (300.00) and 3 (200.00) are

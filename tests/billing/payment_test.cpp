@@ -452,9 +452,9 @@ TEST_F(PaymentTest, DateAndPenaltyChecksAndNoAmounts) {
     ASSERT_TRUE(w->BitBtnOkClick());
     EXPECT_EQ(Rows("`date`, `sum`", "from `pay` where `id`>3"), QStringList{"2024-04-05 10:20:30|20.00"});
     // A date in the working month asks nothing.
-    EXPECT_TRUE(payment::DateAfterMonthQuestion("31.03.2024").isEmpty());
-    EXPECT_TRUE(payment::DateAfterMonthQuestion("01.03.2024").isEmpty());
-    EXPECT_EQ(payment::DateAfterMonthQuestion("15.06.2030"),
+    EXPECT_TRUE(payment::DateAfterMonthQuestion(dm.Month().WorkDate, "31.03.2024").isEmpty());
+    EXPECT_TRUE(payment::DateAfterMonthQuestion(dm.Month().WorkDate, "01.03.2024").isEmpty());
+    EXPECT_EQ(payment::DateAfterMonthQuestion(dm.Month().WorkDate, "15.06.2030"),
               "Дата платежа 15.06.2030 позже рабочего месяца 03.2024. Записать платеж с этой датой?");
 
     // An account without a penalty takes no penalty payment.

@@ -544,7 +544,8 @@ TEST_F(Cluster, StageOneOfTheClosingWhoseNodeStopsAnsweringGoesOnOnAnotherNodeWi
         ASSERT_NO_FATAL_FAILURE(ClosingThroughStageOne(rec, form, dm, reference, dir, db_.Params()));
         ASSERT_EQ(dm.Conn().ServerName(), Node(1).host + u':' + QString::number(Node(1).port));
         const auto figures = [](const TMonthClosing& mc) {
-            return QList<qint64>{mc.OpeningDebit, mc.OpeningCredit, mc.ChargedTotal, mc.PaidTotal, mc.AccountCount,
+            return QList<qint64>{mc.OpeningDebit.Kopecks(), mc.OpeningCredit.Kopecks(), mc.ChargedTotal.Kopecks(),
+                                 mc.PaidTotal.Kopecks(), mc.AccountCount,
                                  mc.ErrorCount};
         };
         const auto fileOf = [](const QString& name) {

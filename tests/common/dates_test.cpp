@@ -13,11 +13,10 @@ namespace {
 double D(int y, int m, int d) { return tdt::EncodeDate(y, m, d); }
 double T(int h, int n, int s = 0, int ms = 0) { return tdt::EncodeTime(h, n, s, ms); }
 
-// Working month March 2020, the clock at 15.06.2025 10:00, Russian year captions.
+// The clock at 15.06.2025 10:00, Russian year captions.
 class Dates : public ::testing::Test {
 protected:
     void SetUp() override {
-        PublishWorkDate(D(2020, 3, 1));
         SetShell(&shell);
         tdt::SetClock([] { return D(2025, 6, 15) + T(10, 0); });
         CapYearWhen = QStringLiteral("года");
@@ -30,7 +29,6 @@ protected:
         Cap4Q = QStringLiteral("IV квартал");
     }
     void TearDown() override {
-        PublishWorkDate(0);
         SetShell(nullptr);
         tdt::SetClock({});
         ClearCaptions();
@@ -87,10 +85,10 @@ TEST_F(Dates, ImpossibleDatesRaiseTheConversionError) {
     EXPECT_THROW(IncPeriod("202013", 1), EConvertError);
     EXPECT_THROW(IncPeriod("999912", 1), EConvertError);
     EXPECT_THROW(MonthEndDate(13, 2020), EConvertError);
-    EXPECT_THROW(PeriodsCaption("202013", "202014"), EConvertError);
+    EXPECT_THROW(PeriodsCaption("202013", "202014", D(2020, 3, 1)), EConvertError);
     EXPECT_THROW(PeriodRangeText("2020ab", "202003"), EConvertError);
     EXPECT_THROW(PeriodRangeText("20200105", "202003"), EConvertError);  // "To" has no day
-    EXPECT_THROW(PeriodsCaption("202001", "20x003"), EConvertError);
+    EXPECT_THROW(PeriodsCaption("202001", "20x003", D(2020, 3, 1)), EConvertError);
     EXPECT_THROW(MonthName(0, false), EConvertError);
 }
 
@@ -121,16 +119,17 @@ TEST_F(Dates, SqlAndKeyTexts) {
     EXPECT_EQ(DateRangeText(D(2020, 1, 5), D(2020, 1, 5)), "05.01.2020");
 }
 
-TEST_F(Dates, WorkingMonthFollowsTheShell) {
-    EXPECT_EQ(WorkPeriod(), "202003");
-    EXPECT_EQ(WorkYear(), 2020);
-    EXPECT_EQ(WorkMonth(), 3);
-    EXPECT_EQ(FormatWorkDate("mmmm yyyy"), "Март 2020");
-    EXPECT_EQ(WorkPeriodDate("min"), D(2020, 3, 1));
-    EXPECT_EQ(WorkPeriodDate("15"), D(2020, 3, 15));
-    EXPECT_EQ(WorkPeriodDate("max"), D(2020, 3, 31));
-    EXPECT_EQ(WorkPeriodDate("MAX"), 0);
-    EXPECT_EQ(WorkPeriodDate(""), 0);
+TEST_F(Dates, TheWorkingMonthIsTheDatePassedIn) {
+    const double march = D(2020, 3, 1);
+    EXPECT_EQ(WorkPeriod(march), "202003");
+    EXPECT_EQ(WorkYear(march), 2020);
+    EXPECT_EQ(WorkMonth(march), 3);
+    EXPECT_EQ(FormatWorkDate(march, "mmmm yyyy"), "Март 2020");
+    EXPECT_EQ(WorkPeriodDate(march, "min"), D(2020, 3, 1));
+    EXPECT_EQ(WorkPeriodDate(march, "15"), D(2020, 3, 15));
+    EXPECT_EQ(WorkPeriodDate(march, "max"), D(2020, 3, 31));
+    EXPECT_EQ(WorkPeriodDate(march, "MAX"), 0);
+    EXPECT_EQ(WorkPeriodDate(march, ""), 0);
 
     struct InCase { bool checkEnd; double date; bool want; };
     const InCase inMonth[] = {
@@ -143,19 +142,22 @@ TEST_F(Dates, WorkingMonthFollowsTheShell) {
         {false, D(2020, 2, 29) + T(23, 59), false},
     };
     for (const auto& c : inMonth)
-        EXPECT_EQ(IsInWorkMonth(c.checkEnd, c.date), c.want) << c.checkEnd << " " << DateToStr(c.date);
+        EXPECT_EQ(IsInWorkMonth(march, c.checkEnd, c.date), c.want) << c.checkEnd << " " << DateToStr(c.date);
 
-    EXPECT_TRUE(IsNotBeforeWorkPeriod(D(2020, 3, 1)));
-    EXPECT_FALSE(IsNotBeforeWorkPeriod(D(2020, 2, 29) + T(23, 0)));
-    EXPECT_TRUE(IsWorkPeriodBetween("202001", "202003"));
-    EXPECT_TRUE(IsWorkPeriodBetween("202003", "202003"));
-    EXPECT_FALSE(IsWorkPeriodBetween("202004", "202012"));
-    EXPECT_TRUE(IsWorkPeriodAfter("202002"));
-    EXPECT_FALSE(IsWorkPeriodAfter("202003"));
+    EXPECT_TRUE(IsNotBeforeWorkPeriod(march, D(2020, 3, 1)));
+    EXPECT_FALSE(IsNotBeforeWorkPeriod(march, D(2020, 2, 29) + T(23, 0)));
+    EXPECT_TRUE(IsWorkPeriodBetween(march, "202001", "202003"));
+    EXPECT_TRUE(IsWorkPeriodBetween(march, "202003", "202003"));
+    EXPECT_FALSE(IsWorkPeriodBetween(march, "202004", "202012"));
+    EXPECT_TRUE(IsWorkPeriodAfter(march, "202002"));
+    EXPECT_FALSE(IsWorkPeriodAfter(march, "202003"));
 
-    PublishWorkDate(D(2020, 2, 1));
-    EXPECT_EQ(WorkPeriodDate("max"), D(2020, 2, 29));
-    EXPECT_EQ(PeriodsCaption("202001", "999912"), "Январь 2020 года - Февраль 2020 года");
+    // Another month asked for on the same thread (the texts of the last one are kept per thread) gives its own.
+    const double february = D(2020, 2, 1);
+    EXPECT_EQ(WorkPeriodDate(february, "max"), D(2020, 2, 29));
+    EXPECT_EQ(WorkPeriod(february), "202002");
+    EXPECT_EQ(WorkPeriodDate(march, "max"), D(2020, 3, 31));
+    EXPECT_EQ(PeriodsCaption("202001", "999912", february), "Январь 2020 года - Февраль 2020 года");
 }
 
 TEST_F(Dates, CalendarArithmetic) {
@@ -227,7 +229,7 @@ TEST_F(Dates, RussianPeriodNames) {
         {"202001", "202101", "Январь 2020 года - Январь 2021 года"},
         {"202001", "999912", "I квартал 2020 года"},  // an open end is the working month, March 2020
     };
-    for (const auto& c : captions) EXPECT_EQ(PeriodsCaption(c.from, c.to), c.want) << c.from << "-" << c.to;
+    for (const auto& c : captions) EXPECT_EQ(PeriodsCaption(c.from, c.to, D(2020, 3, 1)), c.want) << c.from << "-" << c.to;
 }
 
 TEST_F(Dates, DateRangeCaptionNamesWholeMonthsAndFallsBackToDays) {

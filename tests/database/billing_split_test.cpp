@@ -11,6 +11,15 @@ namespace {
 using billing::TSplitPart;
 using billing::TSplitParts;
 
+// (service, kopecks) pairs, for tables of cases.
+using Kopecks = std::vector<std::pair<int, qint64>>;
+
+TSplitParts Parts(const Kopecks& list) {
+    TSplitParts parts;
+    for (const auto& [service, kopecks] : list) parts.push_back({service, Money(kopecks)});
+    return parts;
+}
+
 QString PartsText(const TSplitParts& parts) {
     return billing::SplitText(billing::SplitRecords(parts, 1, [](int) { return 0; }));
 }
@@ -19,8 +28,8 @@ TEST(SplitOverServices, DividesDebtsFirstThenByCharges) {
     struct Case {
         const char* what;
         qint64 amount;
-        TSplitParts debts, charges;
-        TSplitParts expected;
+        Kopecks debts, charges;
+        Kopecks expected;
     } cases[] = {
         {"debts paid, the rest by charges, charge-only services after the debt services",
          50000, {{1, 30000}, {2, 10000}}, {{1, 20000}, {3, 10000}}, {{1, 36667}, {2, 10000}, {3, 3333}}},
@@ -38,8 +47,8 @@ TEST(SplitOverServices, DividesDebtsFirstThenByCharges) {
         {"more services than any fixed list would hold", 7000, {}, {}, {{7, 7000}}},
     };
     // The last case gets 70 charged services of 1 kopeck each... built below.
-    TSplitParts many;
-    TSplitParts manyExpected;
+    Kopecks many;
+    Kopecks manyExpected;
     for (int n = 1; n <= 70; ++n) {
         many.push_back({n, 1});
         manyExpected.push_back({n, 100});
@@ -49,22 +58,22 @@ TEST(SplitOverServices, DividesDebtsFirstThenByCharges) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TSplitParts parts = billing::SplitOverServices(c.amount, c.debts, c.charges, 7);
-        EXPECT_EQ(PartsText(parts), PartsText(c.expected));
-        qint64 total = 0;
-        for (const TSplitPart& p : parts) total += p.Kopecks;
-        EXPECT_EQ(total, c.amount);
+        const TSplitParts parts = billing::SplitOverServices(Money(c.amount), Parts(c.debts), Parts(c.charges), 7);
+        EXPECT_EQ(PartsText(parts), PartsText(Parts(c.expected)));
+        Money total;
+        for (const TSplitPart& p : parts) total += p.Amount;
+        EXPECT_EQ(total, Money(c.amount));
     }
 }
 
 TEST(SplitOverServices, PartsAlwaysAddUpToTheAmount) {
     // Awkward proportions: thirds and sevenths of odd amounts.
     for (qint64 amount : {1LL, 2LL, 99LL, 100001LL, 3333333LL}) {
-        const TSplitParts parts = billing::SplitOverServices(amount, {{1, 7}, {2, 7}, {3, 7}},
-                                                             {{2, 3}, {4, 3}, {5, 1}}, 9);
-        qint64 total = 0;
-        for (const TSplitPart& p : parts) total += p.Kopecks;
-        EXPECT_EQ(total, amount) << amount;
+        const TSplitParts parts = billing::SplitOverServices(Money(amount), Parts({{1, 7}, {2, 7}, {3, 7}}),
+                                                             Parts({{2, 3}, {4, 3}, {5, 1}}), 9);
+        Money total;
+        for (const TSplitPart& p : parts) total += p.Amount;
+        EXPECT_EQ(total, Money(amount)) << amount;
     }
 }
 
@@ -77,8 +86,8 @@ TEST(SplitText, SignedShortestAmountsWithOrganisations) {
     for (const Case& c : cases) EXPECT_EQ(Money(c.kopecks).DecimalText(), c.text) << c.kopecks;
 
     const auto org = [](int service) { return service * 10; };
-    EXPECT_EQ(billing::SplitText(billing::SplitRecords({{1, 36667}, {3, 3333}}, 1, org)), "1,366.67,10;3,33.33,30;");
-    const billing::TSplitRecords negative = billing::SplitRecords({{12, 2000}, {3, 0}}, -1, org);
+    EXPECT_EQ(billing::SplitText(billing::SplitRecords(Parts({{1, 36667}, {3, 3333}}), 1, org)), "1,366.67,10;3,33.33,30;");
+    const billing::TSplitRecords negative = billing::SplitRecords(Parts({{12, 2000}, {3, 0}}), -1, org);
     EXPECT_EQ(negative, (billing::TSplitRecords{{12, Money(-2000), 120}, {3, Money(0), 30}}));
     EXPECT_EQ(billing::SplitText(negative), "12,-20,120;3,0,30;");
 }

@@ -31,10 +31,10 @@ TEST(KkmShiftSums, RegistryAndRegisterCompareInKopecks) {
     };
     for (const Case& c : cases) {
         KkmShiftSums registry;
-        registry.Payments = c.registryNet + c.registryReturns;
-        registry.Returns = c.registryReturns;
-        const qint64 returns = Money::FromDouble(c.kkmReturns).Kopecks();
-        EXPECT_EQ(KkmSumsDiffer(registry, Money::FromDouble(c.kkmSales).Kopecks() - returns, returns), c.differ)
+        registry.Payments = Money(c.registryNet + c.registryReturns);
+        registry.Returns = Money(c.registryReturns);
+        const Money returns = Money::FromDouble(c.kkmReturns);
+        EXPECT_EQ(KkmSumsDiffer(registry, Money::FromDouble(c.kkmSales) - returns, returns), c.differ)
             << c.registryNet << " " << c.kkmSales;
     }
 }

@@ -703,8 +703,8 @@ TEST(EditReportDemoBase, ShippedListAndTemplateReportsRunFromTheirDialogs) {
         static_cast<int>(db.Conn().Open("select min(`id`) from `accounts` where `isfolder`<>1")->AsInteger(0))));
     TFormEditReport* receipts = open("receipt_months");
     ASSERT_TRUE(receipts) << rec.Texts().join("|").toStdString();
-    const double last = WorkPeriodDate(QStringLiteral("max"));
-    const double first = PeriodToDate(IncPeriod(WorkPeriod(), -1), QStringLiteral("min"));
+    const double last = WorkPeriodDate(dm.Month().WorkDate, QStringLiteral("max"));
+    const double first = PeriodToDate(IncPeriod(WorkPeriod(dm.Month().WorkDate), -1), QStringLiteral("min"));
     for (QWidget* c : receipts->findChildren<TFrameDate*>()) static_cast<TFrameDate*>(c)->SetDates(first, last);
     receipts->show();
     receipts->grab().save(keep + "/receipt_months_dialog.png");

@@ -21,10 +21,10 @@ protected:
     void Prepare(int account, int house, const QString& from, const QString& to) {
         QString fixed;
         const QStringList script = BuildServiceScript(dm, ReadServiceList(dm), nullptr, fixed, QString());
-        vars = CreateStdVars(QStringLiteral("e"), from, to);
+        vars = CreateStdVars(dm.Month().WorkDate, QStringLiteral("e"), from, to);
         procs = CompileProcFile(script, *vars, arrays);
         an = CreateAnalyzer(QStringLiteral("Calculate services"), *vars, arrays, *procs);
-        an->DM = &dm;
+        an->LendModule(&dm);
         BindChargeAccount(*an, account, house, fixed);
         SetPeriod(from, to);
     }

@@ -30,7 +30,7 @@ protected:
              "alter table `pay` add `sum2` decimal(10,2) not null default 0, add `sum3` decimal(10,2) not null "
              "default 0, add `sum4` decimal(10,2) not null default 0, add `sum5` decimal(10,2) not null default 0"});
         dm.InitListNacService();
-        r.an.DM = &dm;
+        r.an.LendModule(&dm);
         ScriptTables(r.an).AccountId = QString::number(kAccount);
         SetPeriod(2024, 3, 2024, 3);
     }

@@ -13,7 +13,7 @@ namespace {
 class ArchiveBuiltins : public DmTest {
 protected:
     ArchiveBuiltins() {
-        r.an.DM = &dm;
+        r.an.LendModule(&dm);
         SetAuthorId(dm, 7);
     }
 
@@ -127,7 +127,7 @@ TEST_F(ArchiveBuiltins, ReadConstantGivesTheValueInItsType) {
     };
     // Read one by one, and from the one read of a run that keeps them.
     ScriptRunner run;
-    run.an.DM = &dm;
+    run.an.LendModule(&dm);
     ReadConstantsOncePerRun(run.an);
     for (ScriptRunner* runner : {&r, &run})
         for (const auto& c : cases)
@@ -139,7 +139,7 @@ TEST_F(ArchiveBuiltins, ReadConstantGivesTheValueInItsType) {
 TEST_F(ArchiveBuiltins, ARunThatKeepsTheConstantsReadsThemOnce) {
     Sql({"insert into `constant` (`alias`, `type`, `dec`, `value`) values ('Rate', 'N', 2, '1')"});
     ScriptRunner run;
-    run.an.DM = &dm;
+    run.an.LendModule(&dm);
     ReadConstantsOncePerRun(run.an);
     EXPECT_EQ(run.Run(R"(READCONSTANT("rate"))"), Value(1.0));
     EXPECT_EQ(r.Run(R"(READCONSTANT("rate"))"), Value(1.0));

@@ -17,11 +17,9 @@ class DateBuiltins : public ::testing::Test {
 protected:
     DateBuiltins() {
         tdt::SetClock([] { return tdt::EncodeDate(2020, 5, 5) + tdt::EncodeTime(9, 5, 3, 250); });
-        PublishWorkDate(tdt::EncodeDate(2024, 2, 1));
         SetShell(&shell);
     }
     ~DateBuiltins() override {
-        PublishWorkDate(0);
         SetShell(nullptr);
         tdt::SetClock({});
     }
@@ -35,7 +33,9 @@ protected:
         for (const ResultCase& c : cases) {
             SCOPED_TRACE(c.script);
             try {
-                EXPECT_EQ(RunScriptText(QString::fromUtf8(c.script)), c.expected);
+                ScriptRunner r;
+                r.an.SetWorkDate(tdt::EncodeDate(2024, 2, 1));
+                EXPECT_EQ(r.Run(QString::fromUtf8(c.script)), c.expected);
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "run failed: " << ScriptErrorMessage(e).toStdString();
             }

@@ -181,17 +181,17 @@ TEST(ResultMatrixBuiltins, MatricesLiveInTheDataModuleAcrossScripts) {
     TDMform dm(shell);
     {
         ScriptRunner r;
-        r.an.DM = &dm;
+        r.an.LendModule(&dm);
         r.Run("SUMRESULTS(\"m\", \"a\", \"x\", 4)");
     }
     ASSERT_EQ(dm.ResultMatrices.Cells().size(), 1u);
     {
         ScriptRunner r;
-        r.an.DM = &dm;
+        r.an.LendModule(&dm);
         EXPECT_EQ(r.Run("RETURN GETRESVAL(\"m\", \"a\", \"x\")"), Value(4.0));
     }
     dm.ResultMatrices.Clear();  // as the report window does before an algorithm
     ScriptRunner r;
-    r.an.DM = &dm;
+    r.an.LendModule(&dm);
     EXPECT_EQ(r.Run("RETURN ROWSRESULTS(\"m\")"), Value(0));
 }

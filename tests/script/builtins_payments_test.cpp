@@ -129,7 +129,7 @@ protected:
              "insert into `reg_accounts` (`idowner`, `date`, `balance`, `balance1`, `balance2`) values "
              "(5, '202103', -400, -300, -100)"});
         dm.InitListNacService();
-        r.an.DM = &dm;
+        r.an.LendModule(&dm);
     }
 
     int AddPay(const char* date, double sum, int service, const QString& split = QString()) {

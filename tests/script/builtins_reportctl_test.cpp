@@ -28,7 +28,7 @@ protected:
         dm.SetWorkDate(D(2020, 5, 1));
         SetShell(&shell);
         r = std::make_unique<ScriptRunner>();  // its period starts as the working month of this shell
-        r->an.DM = &dm;
+        r->an.LendModule(&dm);
     }
     ~ReportControlBuiltins() override { SetShell(nullptr); }
 

@@ -124,7 +124,7 @@ TEST_F(SumBuiltins, RegisterWritesCreateTheRowAndReportFailures) {
 }
 
 TEST_F(SumBuiltins, ReadVolumeOfServiceZeroRunsNoQuery) {
-    r.an.DM = nullptr;  // any statement would fail without a data module
+    r.an.LendModule(nullptr);  // any statement would fail without a data module
     EXPECT_DOUBLE_EQ(Number("READVOLUME(0)"), 0);
     EXPECT_DOUBLE_EQ(Number("READVOLUME(0, \"bad\")"), 0);
 }

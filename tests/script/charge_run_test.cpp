@@ -113,11 +113,11 @@ TEST_F(ChargeRunTest, PeriodListsOfAllAccountsMatchThePerCallLists) {
     std::map<qint64, QString> perCall;
     {
         TArrays arrays;
-        auto vars = CreateStdVars(QStringLiteral("e"), QStringLiteral("202003"), QStringLiteral("202003"));
+        auto vars = CreateStdVars(dm.Month().WorkDate, QStringLiteral("e"), QStringLiteral("202003"), QStringLiteral("202003"));
         QString fixed;
         auto procs = CompileProcFile(BuildServiceScript(dm, calc.ServiceList, nullptr, fixed, QString()), *vars, arrays);
         auto an = CreateAnalyzer(QStringLiteral("Calculate services"), *vars, arrays, *procs);
-        an->DM = &dm;
+        an->LendModule(&dm);
         auto accounts = dm.OpenRead({"select id, addres from accounts where id <> 107 order by id"});
         for (accounts->First(); !accounts->Eof(); accounts->Next()) {
             BindChargeAccount(*an, accounts->AsInteger("id"), accounts->AsInteger("addres"), fixed);

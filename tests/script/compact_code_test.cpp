@@ -139,7 +139,7 @@ TEST(CompactCode, CancelHookAndErrorMarkMeetTheSamePoints) {
             };
             outcome[compact] = RunBoth(script, compact, 0, [&](ScriptRunner& r) {
                 vars = &r.vars;
-                r.an.DM = &dm;
+                r.an.LendModule(&dm);
             });
             TLexicalAnalyzer::CancelRequested = nullptr;
         }

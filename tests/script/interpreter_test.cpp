@@ -293,7 +293,7 @@ TEST(ScriptInterpreter, ArgumentErrorIsShownAndTheCallStillMade) {
 TEST(ScriptInterpreter, DataModuleErrorMarkStopsTheRun) {
     TDMform dm(Shell());
     ScriptRunner r;
-    r.an.DM = &dm;
+    r.an.LendModule(&dm);
     EXPECT_EQ(r.Run(QStringLiteral("x = 1 + 1\ny = x * 10\nRETURN y")), Value(20.0));
     EXPECT_FALSE(r.an.ErrorFlag);
     dm.Registers().MarkError();

@@ -266,7 +266,7 @@ TEST(ReadOnlyRun, OpenXlsOfAnOldBinaryWorkbookStartsNoProgram) {
 class ReadOnlyRunBase : public DmTest {
 protected:
     ReadOnlyRunBase() {
-        r.an.DM = &dm;
+        r.an.LendModule(&dm);
         Sql({"insert into `accounts` (`id`, `code`, `last_name`) values (17, '001', 'Иванов'), (18, '002', 'Петров')"});
     }
     Value Run(const QString& text) { return r.Run(text); }
@@ -351,7 +351,7 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
     // The limit is the base's, read once by each run.
     Sql({"update `typed_limits` set `value`='0.3' where `name`='statement_seconds'"});
     ScriptRunner slow;
-    slow.an.DM = &dm;
+    slow.an.LendModule(&dm);
     slow.an.ReadOnly = true;
     rec.Clear();
     QElapsedTimer clock;

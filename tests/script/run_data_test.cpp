@@ -47,7 +47,7 @@ protected:
     // A fresh analyzer on the account, its period the working month.
     std::unique_ptr<ScriptRunner> Runner(int account) {
         auto runner = std::make_unique<ScriptRunner>();
-        runner->an.DM = &dm;
+        runner->an.LendModule(&dm);
         runner->an.Period = r.an.Period;
         ScriptTables(runner->an).AccountId = QString::number(account);
         runner->Run(QStringLiteral("RETURN 0"));

@@ -16,7 +16,7 @@ protected:
         an.Vars = &vars;
         an.Arrays = &arrays;
         an.Procs = &procs;
-        an.DM = &dm;
+        an.LendModule(&dm);
         an.Context = QStringLiteral("Test");
         an.StepLimit = 1000000;
         Sql({"update `files` set `synonym`='acc,лс' where `alias`='accounts'",
@@ -58,7 +58,7 @@ TEST_F(ScriptTablesTest, AccountsOpenByIdOrByCode) {
 
     TLexicalAnalyzer other;
     other.Vars = &vars;
-    other.DM = &dm;
+    other.LendModule(&dm);
     ScriptTables(other).AccountCode = QStringLiteral("002");
     other.Compile(QStringLiteral("x = acc.last_name + STR(acc.sdm_id, 2)"));
     TOperList code;
@@ -127,7 +127,7 @@ TEST_F(ScriptTablesTest, RecordPointer) {
     for (const auto& c : cases) {
         TLexicalAnalyzer fresh;
         fresh.Vars = &vars;
-        fresh.DM = &dm;
+        fresh.LendModule(&dm);
         fresh.Compile(QString::fromUtf8(c.script));
         TOperList code;
         fresh.GetCode(code);
@@ -269,14 +269,18 @@ TEST_F(ScriptTablesTest, FieldReadsRunNoQuery) {
 // ---- the script environment
 
 TEST(ScriptEnvironment, StandardVariablesByModeAndPeriod) {
-    auto n = CreateStdVars(QStringLiteral("n"), QStringLiteral("202005"), QStringLiteral("202005"));
+    // The working month is the one passed in, whatever the period.
+    auto n = CreateStdVars(tdt::EncodeDate(2024, 2, 1), QStringLiteral("n"), QStringLiteral("202005"),
+                           QStringLiteral("202005"));
     auto value = [](TVars& v, const char* name) { return v.GetValue(v.IndexOf(QString::fromUtf8(name), {}, 1)); };
+    EXPECT_EQ(value(*n, "Дата").ToDate(), tdt::EncodeDate(2024, 2, 1));
+    EXPECT_EQ(value(*n, "CurrentDate").ToDate(), tdt::EncodeDate(2024, 2, 1));
     EXPECT_EQ(value(*n, "ДатНач").ToDate(), tdt::EncodeDate(2020, 5, 1));
     EXPECT_EQ(value(*n, "ДатКон").ToDate(), tdt::EncodeDate(2020, 5, 31));
     EXPECT_TRUE(value(*n, "NewRecord").ToLogical());
     EXPECT_TRUE(value(*n, "НоваяЗапись").ToLogical());
     EXPECT_EQ(value(*n, "KeyReport").ToText(), "");
-    auto e = CreateStdVars(QStringLiteral("e"), QStringLiteral("20200501"), QStringLiteral("20200615"));
+    auto e = CreateStdVars(0, QStringLiteral("e"), QStringLiteral("20200501"), QStringLiteral("20200615"));
     EXPECT_FALSE(value(*e, "NewRecord").ToLogical());
     EXPECT_EQ(value(*e, "ДатКон").ToDate(), tdt::EncodeDate(2020, 6, 30));
     EXPECT_EQ(e->Count(), 14);
@@ -284,7 +288,7 @@ TEST(ScriptEnvironment, StandardVariablesByModeAndPeriod) {
 
 TEST(ScriptEnvironment, ProcedureFileCompilesForwardCallsAndDropsTheHead) {
     TArrays arrays;
-    auto vars = CreateStdVars(QStringLiteral("e"), QStringLiteral("202005"), QStringLiteral("202005"));
+    auto vars = CreateStdVars(0, QStringLiteral("e"), QStringLiteral("202005"), QStringLiteral("202005"));
     const QStringList lines = {
         "x = this line is no procedure and is dropped",
         "PROCEDURE First",

@@ -168,7 +168,7 @@ TEST_F(StartUpTest, PenaltyOfTheWorkingMonthIsTheSameInTheProgramAndInTheScriptT
 
     ASSERT_TRUE(start.Run());
     ScriptRunner program;
-    program.an.DM = &dm;
+    program.an.LendModule(&dm);
     ScriptTables(program.an).AccountCode = "9001";
     EXPECT_DOUBLE_EQ(program.Run(script).ToNumber(), expected);
 

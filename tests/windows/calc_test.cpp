@@ -44,18 +44,12 @@ void Settle() {
 // A working month of March 2024 and no database: lines run without tables.
 class CalcTest : public ::testing::Test {
 protected:
-    CalcTest() {
-        PublishWorkDate(tdt::EncodeDate(2024, 3, 1));
-        SetShell(&shell);
-    }
-    ~CalcTest() override {
-        PublishWorkDate(0);
-        SetShell(nullptr);
-    }
+    CalcTest() { SetShell(&shell); }
+    ~CalcTest() override { SetShell(nullptr); }
 
     MapShell shell;
     ScopedMessageRecorder rec;
-    TFormulaCalculator calc{nullptr};
+    TFormulaCalculator calc{nullptr, tdt::EncodeDate(2024, 3, 1)};
 };
 
 }  // namespace

@@ -29,7 +29,6 @@ double D(int y, int m, int d) { return tdt::EncodeDate(y, m, d); }
 class DateFramesTest : public ::testing::Test {
 protected:
     DateFramesTest() {
-        PublishWorkDate(D(2024, 3, 1));
         const char* captions[][2] = {{"DateRange", "Период"}, {"Begin", "Начало"}, {"End", "Конец"},
                                      {"1Q", "I квартал"}, {"2Q", "II квартал"}, {"3Q", "III квартал"},
                                      {"4Q", "IV квартал"}, {"HalfYear", "полугодие"}, {"9months", "9 месяцев"},
@@ -40,7 +39,6 @@ protected:
         LoadCaptions();
     }
     ~DateFramesTest() override {
-        PublishWorkDate(0);
         ClearCaptions();
         SetShell(nullptr);
         tdt::SetClock(nullptr);

@@ -26,11 +26,9 @@ namespace {
 class PeriodTest : public ::testing::Test {
 protected:
     PeriodTest() {
-        PublishWorkDate(tdt::EncodeDate(2024, 3, 1));
         SetShell(&shell);
     }
     ~PeriodTest() override {
-        PublishWorkDate(0);
         SetShell(nullptr);
         TFormSetDate::RunModal = nullptr;
     }
@@ -47,7 +45,7 @@ TEST_F(PeriodTest, MonthsOfOneYearOpenOnTheMonthTabWithTheYearsCaption) {
     EXPECT_FALSE(m.DayTab());
     EXPECT_EQ(m.Month1(), 1);
     EXPECT_EQ(m.Month2(), 12);
-    EXPECT_EQ(m.Caption(), PeriodsCaption("202401", "202412"));
+    EXPECT_EQ(m.Caption(), PeriodsCaption("202401", "202412", 0));
     EXPECT_TRUE(m.Caption().contains("2024")) << m.Caption().toStdString();
     // The day edits hold the first and the last day of the months.
     EXPECT_EQ(m.DayText1(), "01.01.2024");
@@ -184,7 +182,7 @@ TEST_F(PeriodTest, TheDialogShowsAndTakesWhatItsControlsSay) {
             if (a->objectName() == "2Q") a->trigger();
         EXPECT_EQ(Control<QComboBox>(d, "ComboBoxMes1")->currentIndex(), 3);
         EXPECT_EQ(Control<QComboBox>(d, "ComboBoxMes2")->currentIndex(), 5);
-        EXPECT_EQ(Control<QLabel>(d, "RzPanelDate")->text(), PeriodsCaption("202404", "202406"));
+        EXPECT_EQ(Control<QLabel>(d, "RzPanelDate")->text(), PeriodsCaption("202404", "202406", 0));
         Control<QMenu>(d, "PopupMenuTools")->actions().at(0)->trigger();
         d.grab().save(QStringLiteral(BILLING_BIN_DIR "/../pictures/period_months.png"));
         // Changing the year box moves both when the start would pass the end.
