@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   if (!book) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     app.emplace(appArgc, argv);
-    readchild::PreloadForReading();
   }
+  readchild::PreloadForReading(!book);
   readlimits::SetMaxBytes(std::atoll(argv[3]));
   const QString file = QString::fromLocal8Bit(argv[2]);
   readchild::SetInput(file);

@@ -141,6 +141,8 @@ bool LoadAllowList() {
                                        CLONE_NEWPID | CLONE_NEWNET;
   allow(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | CLONE_VM | kNamespaces, CLONE_THREAD | CLONE_VM)});
   rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
+  // A Qt thread's event dispatcher wakes it through an eventfd (a counter, no file): without one it aborts.
+  allow(SCMP_SYS(eventfd2));
   for (int call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_yield),
                    SCMP_SYS(sched_getaffinity), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(exit),
                    SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
@@ -189,7 +191,13 @@ Confinement ConfineReader() {
   return walls;
 }
 
-void PreloadForReading() {
+void PreloadForReading(bool pictures) {
+  // The time zone: the C library reads /etc/localtime again at every conversion while TZ is not set, and not when
+  // TZ names it and stays the same (Qt takes that value for "the system's zone").
+  if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+  tzset();
+  QTimeZone::systemTimeZone();
+  if (!pictures) return;
   // Each image plugin is loaded when its format is first asked for: every format is asked once, of no data.
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
     QBuffer none;
@@ -197,10 +205,8 @@ void PreloadForReading() {
     QImageReader reader(&none, format);
     reader.canRead();
   }
-  // The fonts' list and the time zone, read from files on first use.
+  // The fonts' list, read from the system's font configuration on first use.
   QFontDatabase::families();
-  tzset();
-  QTimeZone::systemTimeZone();
 }
 
 namespace {

@@ -99,9 +99,9 @@ Confinement ConfineReader();
 // Whether this build confines its reader with seccomp.
 bool HasSeccomp();
 
-// Loads what the reader's document and picture code would otherwise load on first use, when it may no longer
-// open a file: Qt's image plugins, the fonts' list, the time zone. For a reader with a QGuiApplication.
-void PreloadForReading();
+// Loads what the reader's code would otherwise load on first use, when it may no longer open a file: the time
+// zone, and with `pictures` (a reader with a QGuiApplication) Qt's image plugins and the fonts' list.
+void PreloadForReading(bool pictures);
 
 // The reader's input: its standard input, standing for the file name it was given (used in its messages only).
 // Readers that open a file by name open this descriptor instead when given that name (InputDescriptor >= 0).

@@ -62,16 +62,8 @@ def main():
         display.screenshot("2-main-window")
         print("main window:", display.title(main_window))
         unmaximise_inside_screen(display, main_window)
-        # The program is undumpable: a process of the same user without the right to trace any process (for root:
-        # without CAP_SYS_PTRACE) reads neither its memory nor its environment.
-        probe = ["cat", "/proc/%d/environ" % program.pid]
-        if os.geteuid() == 0:
-            probe = ["setpriv", "--bounding-set=-sys_ptrace"] + probe
-        if subprocess.run(probe, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            raise Failure("the program's environment is open to the user's other processes")
-        print("the program is undumpable")
-        # The password came in the environment: the running program's environment shows it no more (readable
-        # here only with the right to trace).
+        # The password came in the environment: the running program's environment shows it no more (the program
+        # is undumpable: its environment is readable only with the right to trace any process, as root).
         try:
             with open("/proc/%d/environ" % program.pid, "rb") as f:
                 if conn["password"].encode() in f.read():

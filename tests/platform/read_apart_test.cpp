@@ -158,9 +158,12 @@ TEST_F(ReadApart, DocumentsReadInTheReaderAreThoseReadInTheProgram) {
 
 TEST_F(ReadApart, PicturesDecodedInTheReaderAreThoseDecodedInTheProgram) {
     const QImage opaque = Drawn(300, 200, false), clear = Drawn(50, 70, true);
+    // A large grey picture: the reader converts it to 32-bit pixels on Qt's threads, each with its event
+    // dispatcher, inside its confinement.
+    const QImage grey = Drawn(1600, 1200, false).convertToFormat(QImage::Format_Grayscale8);
     const QList<std::pair<const char*, QByteArray>> cases = {
         {"png", Encoded(clear, "PNG")}, {"jpeg", Encoded(opaque, "JPEG")}, {"bmp", Encoded(opaque, "BMP")},
-        {"ico", Encoded(clear, "ICO")},
+        {"ico", Encoded(clear, "ICO")}, {"grey png", Encoded(grey, "PNG")},
     };
     for (const auto& [format, bytes] : cases) {
         readlimits::Budget budget;
