@@ -515,8 +515,9 @@ int TScriptTables::ColumnOf(const sql::Dataset& ds, const QString& field) {
         ds = MainDataSet;
     } else {
         // A typed run reads a table's fields as a statement on that table would: under the user's rights set.
-        if (list_->empty()) LoadTables(alias, 0);
-        if (const int i = IndexOfAlias(alias); i >= 0)
+        const QString a = Lower(alias.isEmpty() ? CurrentAlias : alias);
+        if (list_->empty()) LoadTables(a, 0);
+        if (const int i = IndexOfAlias(a); i >= 0)
             if (const QString refusal = FieldsRefusal((*list_)[std::size_t(i)].Alias); !refusal.isEmpty())
                 throw EScriptError(refusal);
         ds = OpenQuery(alias, QString(), 0, false, QString());
