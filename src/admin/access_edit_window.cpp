@@ -122,7 +122,7 @@ void TFormAdminAccessEdit::Execute(int id, editor::TRecordMode mode) {
     setWindowTitle(model_.Title());
     const ModelResult<TComboValues> choices = admin::TAccessEditModel::TableChoices(dm_);
     ShowResult(nullptr, choices);
-    const TComboValues& tables = choices.ValueOr();
+    const TComboValues& tables = choices.Ok() ? choices.Value() : choices.Detail();
     tableBox_->clear();
     for (int i = 0; i < tables.Items.size(); ++i) tableBox_->addItem(tables.Items[i], tables.Values.value(i));
     tableBox_->setCurrentIndex(-1);

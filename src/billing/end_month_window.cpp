@@ -289,7 +289,7 @@ void TFormEndMonth::RunControlStage() {
     if (cbArc->isChecked()) StartArchive();
     const ModelResult<TMonthClosing::Result> run = closing_->RunControlStage();
     ShowResult(this, run, CapError + QStringLiteral("!!!\n\r"));
-    const TMonthClosing::Result result = run.ValueOr();
+    const TMonthClosing::Result result = run.Ok() ? run.Value() : run.Detail();
     running_ = false;
     QApplication::restoreOverrideCursor();
     Progress->setValue(0);
@@ -378,7 +378,7 @@ void TFormEndMonth::RunWriteStage() {
         };
     }
     const ModelResult<TMonthClosing::Result> run = closing_->RunWriteStage();
-    const TMonthClosing::Result result = run.ValueOr();
+    const TMonthClosing::Result result = run.Ok() ? run.Value() : run.Detail();
     closing_->BeforeWrites = closing_->BeforeCommit = nullptr;
     running_ = false;
     QApplication::restoreOverrideCursor();

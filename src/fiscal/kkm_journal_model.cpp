@@ -4,7 +4,6 @@
 #include "common/captions.h"
 #include "common/dataset_money.h"
 #include "common/dates.h"
-#include "common/messages.h"
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"

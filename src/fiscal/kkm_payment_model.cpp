@@ -2,7 +2,6 @@
 
 #include "common/captions.h"
 #include "common/dates.h"
-#include "common/messages.h"
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/shell_services.h"

@@ -299,7 +299,7 @@ Value AddValues(TCall& c) {
     CheckSingleStatement(c.C(3));
     const ModelResult<int> added = Registers(c).AddValues(c.C(0), c.C(1), c.C(2), c.C(3));
     ShowResult(nullptr, added);
-    return Value(added.ValueOr());
+    return Value(added.Ok() ? added.Value() : added.Detail());
 }
 
 // CLEARREGHOUSES(Month): false after the refusal has been shown.
