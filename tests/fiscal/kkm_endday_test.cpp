@@ -321,7 +321,7 @@ TEST_P(EndDay, AShiftRowThatCannotBeClosedIsNamedAndTheSettingsKeepTheClosedShif
     rec.Clear();
     const ModelResult<QString> z = model.RunZReport();
     EXPECT_TRUE(z.Ok()) << "the register has closed the shift";
-    EXPECT_EQ(rec.boxes.size(), 1u) << "the question only: the window tells the rest";
+    EXPECT_TRUE(rec.boxes.empty()) << "the window asks and tells the rest";
     const QString error = z.Value();
     EXPECT_TRUE(error.contains("\"kkm_inkass\".") && error.contains("closed for repairs")) << error;
     EXPECT_TRUE(error.endsWith(QStringLiteral("Итоги смены № 1 за 05.03.2024 (ККМ %1) не записаны: прием 75.25, "
