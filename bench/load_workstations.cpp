@@ -225,7 +225,7 @@ void EditAccounts(const TLoadPlan& plan, int k, TLoadResult& r) {
         for (qint64 id : ids) {
             editor::TEditModel model(s.dm);
             model.Begin(exec, static_cast<int>(id), QStringLiteral("e"));
-            if (!model.ReadFormDescription()) {
+            if (!model.ReadFormDescription().Ok()) {
                 Fail(r, k, QStringLiteral("the edit form of the accounts was not read"));
                 continue;
             }

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         const ModelResult<TMonthClosing::Result> reference = mc.RunControlStage();
         std::printf("stage 1 with no fault on %s: %.1f s, %lld accounts, %s\n", qPrintable(dm.Conn().ServerName()),
                     SecondsSince(plain), static_cast<long long>(mc.AccountCount),
-                    reference.Value() == TMonthClosing::Result::Done ? "done" : "FAILED");
-        const qint64 charged = mc.ChargedTotal;
+                    reference.ValueOr(TMonthClosing::Result::Failed) == TMonthClosing::Result::Done ? "done" : "FAILED");
+        const Money charged = mc.ChargedTotal;
         rc = 0;
         for (const bool atStatement : {true, false}) {
             sql::ForgetServers();  // node 1 first again for the stage's own connections
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
             const double took = SecondsSince(stoppedAt);
             dm.Conn().SetStatementCheck(nullptr);
             ::kill(node1, SIGCONT);
-            const bool ok = stopped && run.Value() == TMonthClosing::Result::Done && mc.ChargedTotal == charged;
+            const bool ok = stopped && run.Ok() && run.Value() == TMonthClosing::Result::Done && mc.ChargedTotal == charged;
             std::printf("stage 1 started on %s, node 1 stopped %s: ended after %.1f s on %s in %d runs, %s%s\n",
                         qPrintable(first), atStatement ? "at the main connection's statement" : "a second in", took,
                         qPrintable(dm.Conn().ServerName()), mc.ControlRuns, ok ? "done, the same charges" : "FAILED ",

@@ -191,7 +191,7 @@ TEST_F(DemoReportsTest, TheDebtorsAreTheAccountsOwingAtTheStartOfTheMonth) {
         const auto doc = model.BuildDocument(model.Output(result, QString(), period));
         ASSERT_TRUE(doc);
         const QString text = doc->Text().toPlainText();
-        EXPECT_TRUE(text.contains(PeriodsCaption(month, month))) << text.left(400).toStdString();
+        EXPECT_TRUE(text.contains(PeriodsCaption(month, month, dm.Month().WorkDate))) << text.left(400).toStdString();
         std::map<QString, qint64> got;
         qint64 shownTotal = 0;
         int codeColumn = -1, debtColumn = -1;
