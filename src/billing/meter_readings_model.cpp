@@ -301,6 +301,7 @@ std::optional<TMeterEntryModel::TStoreQuestion> TMeterEntryModel::NextQuestion()
     asked_.reset();
     for (size_t i = 0; i < Rows.size(); ++i) {
         const MeterEntryRow& row = Rows[i];
+        if (!row.Changed()) continue;  // a row left as stored is not written, so nothing is asked of it
         const int index = static_cast<int>(i);
         const TReadingCheck check = row.Check();
         if (check.Refused()) return std::nullopt;
