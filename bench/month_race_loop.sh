@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 repeats=${1:-200}
 build=${2:-build}
 filter=${3:-'Cluster.AClosingCommittedOnAnotherNodeDuringAPosting*:Cluster.APostingWhoseWorkstationRowTheClosingsNodeLacks*'}
-binary=${4:-$build/test_cluster}
+binary=${4:-$build/tests/test_cluster}
 dir=$(realpath "$build")/race-cluster
 [ -x "$binary" ] || cmake --build "$build" --target test_cluster >/dev/null
 command -v stress-ng >/dev/null || { echo "stress-ng is not installed (apt-get install stress-ng)" >&2; exit 2; }
