@@ -81,21 +81,22 @@ bool TFormAdminReestr::RunReport() {
 }
 
 bool TFormAdminReestr::ShowOutput(const TReestrResult& result) {
-    if (result.Rows.empty()) ShowError(this, Lang("NoFindRecords") + QStringLiteral(" !!!"));
+    // What the run brings is about the Ok that started it: the balloons point at it, not at the window's corner.
+    if (result.Rows.empty()) ShowError(okButton_, Lang("NoFindRecords") + QStringLiteral(" !!!"));
     const TReestrOutput out = model_.Output(result, KeyText(), Period());
     statusLabel_->setText(Lang("Sorting..."));
     if (model_.IsExcel()) {
         const QString file = model_.WriteWorkbook(out, windowTitle());
         statusLabel_->clear();
         if (file.isEmpty()) {
-            ShowError(this, Lang("CouldNotCreateFile") + QStringLiteral(" !!!"));
+            ShowError(okButton_, Lang("CouldNotCreateFile") + QStringLiteral(" !!!"));
             return false;
         }
         if (OpenWithAssociated) OpenWithAssociated(file);
         return true;
     }
     if (model_.IsLargeRich(result.Rows.size()) &&
-        !AskYesNo(this, Lang("LargeRichRegister") + QStringLiteral(" (") + QString::number(result.Rows.size()) +
+        !AskYesNo(okButton_, Lang("LargeRichRegister") + QStringLiteral(" (") + QString::number(result.Rows.size()) +
                             QStringLiteral(") ?"))) {
         statusLabel_->clear();
         return false;
@@ -108,7 +109,7 @@ bool TFormAdminReestr::ShowOutput(const TReestrResult& result) {
     statusLabel_->clear();
     if (!doc) return false;
     if (!model_.KeepRichFile(*doc))
-        ShowError(this, Lang("CouldNotCreateFile") + QStringLiteral(" \"") + model_.LastRichFile() + QStringLiteral("\" !!!"));
+        ShowError(okButton_, Lang("CouldNotCreateFile") + QStringLiteral(" \"") + model_.LastRichFile() + QStringLiteral("\" !!!"));
     auto* window = new TPrintForm();
     window->setWindowTitle(Lang("Report") + QStringLiteral(": ") + model_.Define().Caption);
     window->SetDocument(std::move(doc));
