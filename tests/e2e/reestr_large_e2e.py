@@ -18,6 +18,7 @@ steps are kept in the output folder.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -174,6 +175,7 @@ def session(args, conn, database, display, user, user_id, want, watch, asleep):
         if program.poll() is None:
             program.kill()
             program.wait()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
@@ -186,6 +188,7 @@ def main():
     database = args.base or "e2e_reestr_%d" % os.getpid()
     started = time.time()
     display = None
+    watch = None
     try:
         if not args.base:
             load_generated_base(server, args.source, database, args.accounts)
@@ -199,7 +202,6 @@ def main():
             session(args, conn, database, display, user, user_id, want, watch, asleep)
             print("[%5.0f s] %s: %d runs of each register complete" % (time.time() - started, user, args.runs),
                   flush=True)
-        watch.stop()
         print("the server had sent the selection whole and its session slept while the program read it in %d runs "
               "of «Должники» and %d of every account, of %d each" % (asleep["debtors"], asleep["every"],
                                                                     2 * args.runs))
@@ -209,6 +211,8 @@ def main():
         print("screenshots in", args.out)
         return 0
     finally:
+        if watch:
+            watch.stop()
         if display:
             display.close()
         if not args.base:
