@@ -12,6 +12,7 @@ Not part of the test command.
 
 import argparse
 import os
+import shutil
 import sys
 import tempfile
 
@@ -53,6 +54,7 @@ def main():
             program.kill()
             program.wait()
         display.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
