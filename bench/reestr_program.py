@@ -12,27 +12,13 @@ Not part of the test command.
 
 import argparse
 import os
+import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from e2e_support import (Display, Failure, first_login, read_connection, start_program,  # noqa: E402
-                         wait_title)
-
-
-def click(display, x, y):
-    display.xdotool("mousemove", x, y)
-    display.xdotool("click", "1")
-    display.sync()
-
-
-def peak_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+from e2e_support import (Display, Failure, first_login, open_register_builder, clear_register_filter,  # noqa: E402
+                         peak_memory_kb, read_connection, run_register, start_program)
 
 
 def main():
@@ -53,39 +39,22 @@ def main():
         setup = b'"Other.ClosePGM" : "n",\r\n"Prg.LastUser" : "%s",\r\n' % args.user_id.encode()
         program, _ = start_program(args.program, conn, args.database, work, display, args.out, setup=setup)
         main_window = first_login(display)
-        display.key(main_window, "ctrl+l")
-        wait_title(display, main_window, "[Лицевые счета]", seconds=300)
-        display.screenshot("%s-1-accounts" % args.user)
-        click(display, 466, 71)                      # Отчет
-        wait_title(display, main_window, "[Конструктор реестров", seconds=120)
-        click(display, 119, 101)                     # the Фильтр tab
-        click(display, 1222, 796)                    # Очистить: every account
-        display.screenshot("%s-2-builder" % args.user)
-        start = time.time()
-        click(display, 1061, 835)                    # Ok
-        state = display.wait_state(lambda st: st["modal"] or "Отчет: " in (st["active"] or {}).get("title", ""),
-                                   3600, "the question about a large document, or the document")
-        run = time.time() - start
-        display.screenshot("%s-3-question" % args.user)
-        shown = 0.0
-        if state["modal"]:
-            # A register above the size the window asks about: its question, Да in the question's own window.
-            if (state["focus"] or {}).get("name") != "Yes":
-                raise Failure("the run ended with a message, not the question: see %s-3-question.png" % args.user)
-            start = time.time()
-            display.key(state["modal"]["winId"], "Return", sync=False)
-            display.wait_state(lambda st: "Отчет: " in (st["active"] or {}).get("title", "") and not st["busy"]
-                               and not st["modal"], 3600, "the register's document window")
-            shown = time.time() - start
-        display.screenshot("%s-4-document" % args.user)
+        open_register_builder(display, main_window, shot=lambda name: display.screenshot(
+            "%s-%d-%s" % (args.user, 1 if name == "accounts" else 2, name)))
+        clear_register_filter(display, main_window)
+        display.screenshot("%s-2-filter-cleared" % args.user)
+        run, shown, _ = run_register(display, main_window, shot=lambda name: display.screenshot(
+            "%s-%d-%s" % (args.user, 3 if name == "question" else 4, name)))
         print("%s: run %.0f s (Ok to the question, or to the document of a register too small to be asked about), "
-              "document %.0f s (Yes to its window), peak memory %.0f MB" % (args.user, run, shown, peak_kb(program.pid) / 1024))
+              "document %.0f s (Yes to its window), peak memory %.0f MB"
+              % (args.user, run, shown, peak_memory_kb(program.pid) / 1024))
         return 0
     finally:
         if program and program.poll() is None:
             program.kill()
             program.wait()
         display.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

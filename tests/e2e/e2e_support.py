@@ -53,14 +53,18 @@ class Server:
     def __init__(self, conn):
         self.conn = conn
 
-    def run(self, sql, database=None, stdin=None):
+    def client(self, database=None):
+        """The mariadb client's command on the base, and its environment (the password)."""
         args = [need("mariadb"), "-h", self.conn["host"], "-P", self.conn["port"], "-u", self.conn["user"],
                 "--default-character-set=utf8mb4", "-N", "-B"]
         if database:
             args.append(database)
+        return args, dict(os.environ, MYSQL_PWD=self.conn["password"])
+
+    def run(self, sql, database=None, stdin=None):
+        args, env = self.client(database)
         if sql is not None:
             args += ["-e", sql]
-        env = dict(os.environ, MYSQL_PWD=self.conn["password"])
         out = subprocess.run(args, input=stdin, env=env, capture_output=True, check=False)
         if out.returncode != 0:
             raise Failure("SQL failed: %s\n%s" % (sql or "<script>", out.stderr.decode(errors="replace")))
@@ -540,6 +544,21 @@ def load_demo_base(server, source, database):
         server.run(None, database, stdin=f.read())
 
 
+def load_generated_base(server, source, database, accounts):
+    """A base of Accounts generated accounts (tools/gen_demo_db.py, its fixed seed: the same base each time), its
+    script piped straight into the server's client."""
+    server.run("drop database if exists `%s`; create database `%s` default character set cp1251" % (database, database))
+    args, env = server.client(database)
+    client = subprocess.Popen(args, stdin=subprocess.PIPE, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    generator = subprocess.run([sys.executable, os.path.join(source, "tools", "gen_demo_db.py"), "--accounts",
+                                str(accounts), "--output", "-"], stdout=client.stdin, stderr=subprocess.PIPE)
+    client.stdin.close()
+    error = client.stderr.read().decode(errors="replace")
+    if client.wait() != 0 or generator.returncode != 0:
+        raise Failure("the generated base of %d accounts did not load: %s%s"
+                      % (accounts, generator.stderr.decode(errors="replace"), error))
+
+
 def program_in(program, work):
     """The program in a folder of its own inside Work, to run from there: at start it makes its Export folder beside
     itself, which must not land in the build's folder. A hard link where the file system allows one, else a copy;
@@ -925,6 +944,80 @@ def save_pdf(display, folder, name, shot=None):
                        "the save dialog closed and the program not busy")
     display.sync()
     return path
+
+
+# ---- the register builder (the accounts list's Отчет button) and its document; clicks at places of a main window
+# that fills a 1280x900 screen, the builder's foot counted from the window's bottom edge.
+
+REGISTER_BUILDER = "[Конструктор реестров"
+REGISTER_DOCUMENT = "Отчет: "
+
+
+def open_register_builder(display, main_window, shot=None):
+    """The accounts list (Ctrl+L), then its Отчет button: the register builder with the register it proposes (the
+    base's template of debtors). Shot (a function of a name), when given, pictures both."""
+    display.key(main_window, "ctrl+l")
+    wait_title(display, main_window, "[Лицевые счета]", seconds=300)
+    if shot:
+        shot("accounts")
+    display.click_at(main_window, 466, 71)          # Отчет
+    display.sync()
+    wait_title(display, main_window, REGISTER_BUILDER, seconds=120)
+    if shot:
+        shot("builder")
+
+
+def clear_register_filter(display, main_window):
+    """The builder's Фильтр tab, then its Очистить: the register takes every account."""
+    display.click_at(main_window, 119, 101)         # the Фильтр tab
+    display.sync()
+    display.click_at(main_window, 1222, -104)       # Очистить
+    display.sync()
+
+
+def run_register(display, main_window, seconds=3600, shot=None):
+    """Ok in the register builder; the question a register above the size the window asks about brings (a large text
+    document) answered Yes in its own window; then the wait for the document window, the program not busy. Returns
+    the seconds of the run (Ok to the question, or to the document of a register too small to be asked about), of
+    the document (Yes to its window) and the question's text (None without one). A message in place of the question
+    fails with its text. Shot (a function of a name), when given, pictures the question and the document."""
+    start = time.time()
+    display.click_at(main_window, 1061, -65)        # Ok
+    state = display.wait_state(lambda st: st["modal"] or REGISTER_DOCUMENT in (st["active"] or {}).get("title", ""),
+                               seconds, "the question about a large document, or the document")
+    run = time.time() - start
+    question = None
+    shown = 0.0
+    if state["modal"]:
+        if shot:
+            shot("question")
+        # The question takes the focus to its Да once the window manager has given it the input focus; a message
+        # has no Да.
+        modal = state["modal"]["winId"]
+        try:
+            state = display.wait_state(lambda st: (st["modal"] or {}).get("winId") == modal and
+                                       (st["focus"] or {}).get("name") == "Yes", 30, "Да of the question with the focus")
+        except Failure:
+            raise Failure("the run ended with a message, not the question: %s" % state["modal"].get("text"))
+        question = state["modal"].get("text", "")
+        start = time.time()
+        display.key(state["modal"]["winId"], "Return", sync=False)
+        display.wait_state(lambda st: REGISTER_DOCUMENT in (st["active"] or {}).get("title", "") and not st["busy"]
+                           and not st["modal"], seconds, "the register's document window")
+        shown = time.time() - start
+    display.sync()
+    if shot:
+        shot("document")
+    return run, shown, question
+
+
+def peak_memory_kb(pid):
+    """The process's peak resident memory (VmHWM), in kB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
 
 
 def arguments(more=None):
