@@ -63,15 +63,22 @@ QPoint BalloonPosition(QPoint p, int offsetX, int offsetY, QSize size, const QRe
     return {left, top};
 }
 
-QRegion BalloonRegion(int width, int height, int pointerSide) {
+int BalloonPointerX(QPoint tip, QPoint balloonTopLeft, QSize balloonSize) {
+    if (balloonTopLeft.y() + balloonSize.height() - 1 != tip.y()) return -1;
+    const int lowest = kBalloonCorner / 2;
+    const int highest = std::max(lowest, balloonSize.width() - kBalloonCorner / 2 - kBalloonPointerBase);
+    return std::clamp(tip.x() - balloonTopLeft.x(), lowest, highest);
+}
+
+QRegion BalloonRegion(int width, int height, int pointerSide, int pointerX) {
     QPainterPath path;
     if (pointerSide == 7) {
         const int b = height - kBalloonPointerDepth;
         path.addRoundedRect(QRectF(0, 0, width, b), kBalloonCorner / 2.0, kBalloonCorner / 2.0);
         QPainterPath tri;
-        tri.moveTo(kBalloonPointerDistance, b - 1);
-        tri.lineTo(kBalloonPointerDistance, b + kBalloonPointerDepth - 1);
-        tri.lineTo(kBalloonPointerDistance + kBalloonPointerBase, b - 1);
+        tri.moveTo(pointerX, b - 1);
+        tri.lineTo(pointerX, b + kBalloonPointerDepth - 1);
+        tri.lineTo(pointerX + kBalloonPointerBase, b - 1);
         tri.closeSubpath();
         path = path.united(tri);
     } else {
@@ -180,11 +187,19 @@ BalloonDialog::BalloonDialog(const QString& text, MsgDlgType kind, unsigned butt
     pointerSide_ = control ? 7 : 0;
     const int height = layout_.clientHeight + (pointerSide_ == 7 ? kBalloonPointerDepth : 0);
     resize(layout_.clientWidth, height);
-    setMask(BalloonRegion(width(), height, pointerSide_));
     const QRect work = screen ? screen->availableGeometry() : QRect();
     if (control) {
         const QPoint p = control->mapToGlobal(QPoint(0, 0));
-        move(BalloonPosition(p, offsetX, offsetY, size(), work));
+        const QPoint at = BalloonPosition(p, offsetX, offsetY, size(), work);
+        // A box pulled sideways to stay on screen moves its pointer back over the control; one pulled up or down
+        // cannot reach it and goes without a pointer, its body the height of the text and buttons.
+        pointerX_ = BalloonPointerX(QPoint(p.x() + offsetX, p.y() - offsetY), at, size());
+        if (pointerX_ < 0) {
+            pointerSide_ = 0;
+            pointerX_ = kBalloonPointerDistance;
+            resize(layout_.clientWidth, layout_.clientHeight);
+        }
+        move(at);
     } else {
         QWidget* main = QApplication::activeWindow();
         const QRect over = main ? main->frameGeometry() : work;
@@ -195,6 +210,7 @@ BalloonDialog::BalloonDialog(const QString& text, MsgDlgType kind, unsigned butt
         }
         move(pos);
     }
+    setMask(BalloonRegion(width(), this->height(), pointerSide_, pointerX_));
 }
 
 QString BalloonDialog::MessageText() const { return message_->text(); }
@@ -206,7 +222,7 @@ QStringList BalloonDialog::ButtonNames() const {
 }
 
 void BalloonDialog::showEvent(QShowEvent* e) {
-    setMask(BalloonRegion(width(), height(), pointerSide_));
+    setMask(BalloonRegion(width(), height(), pointerSide_, pointerX_));
     QDialog::showEvent(e);
 }
 

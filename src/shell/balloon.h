@@ -46,8 +46,14 @@ BalloonLayout ComputeBalloonLayout(const BalloonInput& in);
 // control.y - offsetY); then moved inside the work area when it reaches past its edge.
 QPoint BalloonPosition(QPoint controlTopLeft, int offsetX, int offsetY, QSize balloonSize, const QRect& workArea);
 
-// The window shape: rounded rectangle, with the pointer (side 7) a triangle below near the left corner.
-QRegion BalloonRegion(int width, int height, int pointerSide);
+// The window shape: rounded rectangle, with the pointer (side 7) a triangle below whose tip stands pointerX pixels
+// from the left edge (near the left corner unless the box had to be moved sideways to stay on screen).
+QRegion BalloonRegion(int width, int height, int pointerSide, int pointerX = kBalloonPointerDistance);
+
+// Where the pointer's tip stands inside a balloon placed at balloonTopLeft for a tip meant at tip: the same column
+// as the tip, kept within the box's straight bottom edge; -1 when the box could not stand right above the tip
+// (moved up or down to stay on screen), where a pointer would touch nothing.
+int BalloonPointerX(QPoint tip, QPoint balloonTopLeft, QSize balloonSize);
 
 // Pale yellow, or cream on an 8-bit screen.
 QColor BalloonColor(int screenDepth);
@@ -66,6 +72,7 @@ public:
     BalloonDialog(const QString& text, MsgDlgType kind, unsigned buttons, QWidget* control, int offsetX, int offsetY,
                   QWidget* parent = nullptr);
     int PointerSide() const { return pointerSide_; }
+    int PointerX() const { return pointerX_; }
     const BalloonLayout& Layout() const { return layout_; }
     // For tests: the message, whether the kind's icon shows, and the buttons left to right by name ("OK", "Yes" ...).
     QString MessageText() const;
@@ -87,6 +94,7 @@ private:
     QList<QPushButton*> shownButtons_;
     unsigned buttons_;
     int pointerSide_ = 0;
+    int pointerX_ = kBalloonPointerDistance;
     QPoint dragOffset_;
 };
 

@@ -65,6 +65,27 @@ TEST(Balloon, PointerTipLandsOnTheControlAndTheBoxStaysOnScreen) {
     EXPECT_EQ(BalloonPosition({1270, 400}, 0, 0, size, screen), QPoint(1080, 301));
 }
 
+TEST(Balloon, ABoxMovedToStayOnScreenKeepsItsPointerOnTheControlOrDropsIt) {
+    const QSize size(400, 100);
+    struct Case {
+        QPoint tip, boxAt;
+        int pointerX;
+    } cases[] = {
+        {{500, 400}, {460, 301}, 40},     // where the box was meant to be
+        {{1230, 400}, {880, 301}, 350},   // pulled left at the screen's right edge: the pointer moves right with the tip
+        {{1279, 400}, {880, 301}, 380},   // past the straight bottom edge: kept beside the rounded corner
+        {{5, 400}, {0, 301}, 10},         // at the left edge
+        {{500, 20}, {460, 0}, -1},        // pushed down below the tip: no pointer reaches it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip.x());
+        EXPECT_EQ(BalloonPointerX(c.tip, c.boxAt, size), c.pointerX);
+    }
+    const QRegion moved = BalloonRegion(400, 120, 7, 350);
+    EXPECT_TRUE(moved.contains(QPoint(351, 110)));
+    EXPECT_FALSE(moved.contains(QPoint(41, 110)));
+}
+
 TEST(Balloon, ColourAndRegionFollowTheScreenAndPointer) {
     EXPECT_EQ(BalloonColor(32), QColor(0xFF, 0xFF, 0xCC));
     EXPECT_EQ(BalloonColor(8), QColor(0xFF, 0xFB, 0xF0));
