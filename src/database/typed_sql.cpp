@@ -5,6 +5,7 @@
 #include "platform/sql.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -173,6 +174,16 @@ const QStringList& ServerSchemas() {
 
 QString OtherBase(const QString& what, const QString& base) {
     return QStringLiteral("%1 не может обращаться к другой базе «%2»").arg(what, base);
+}
+
+// A name the server answers with rows it makes up as they are read (its sequence engine: seq_1_to_N, with an
+// optional _step_S) rather than a table of the base. Such a table has as many rows as its name asks for, so a
+// sort over it writes the server's temporary folder past every limit of the base until the statement's time runs
+// out: a statement reads only the base's own tables.
+bool IsMadeUpTable(const QString& table) {
+    static const QRegularExpression sequence(QStringLiteral("^seq_\\d+_to_\\d+(_step_\\d+)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return sequence.match(table).hasMatch();
 }
 
 }  // namespace
@@ -653,6 +664,9 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
         std::size_t column = k + 2;  // the column of `table`.`column`, or of `base`.`table`.`column`
         if (base == r.Database) {
             if (QString refused = TableRefusal(t[k + 2].Word, r, what); !refused.isEmpty()) return refused;
+            if (!r.Tables.contains(t[k + 2].Word) && IsMadeUpTable(t[k + 2].Word))
+                return QStringLiteral("%1 обращается к «%2», а это не таблица базы: сервер строит её строки на ходу")
+                    .arg(what, t[k + 2].Word);
             if (!IsSymbol(t, k + 3, '.') || !isName(k + 4)) continue;
             column = k + 4;
         } else if (ServerSchemas().contains(base) || r.Databases.contains(base)) {

@@ -208,7 +208,8 @@ protected:
 };
 
 // The server's reading decides: the tables of its expanded statement are judged by their base, an alias never
-// hides one, and a statement it will not explain (anything but a read) is refused; plain reads pass.
+// hides one, a table the server makes up is none of the base's, and a statement it will not explain (anything but
+// a read) is refused; plain reads pass.
 TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
     sql::Connection& c = *dm.ConnectionOk();
     const QString other = QString::fromLatin1(testing_support::kTemplateDatabase);
@@ -231,7 +232,10 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
         {QStringLiteral("select count(*) from information_schema.schemata"), "«information_schema»"},
         {QStringLiteral("select * from nosuch_table"), "nosuch_table"},
         {QStringLiteral("select id, code from accounts where code <> 'mysql.user' and id > 0"), ""},
-        {QStringLiteral("select count(*) from seq_1_to_10"), ""},
+        // The server's sequence tables are no tables of the base, however they are written.
+        {QStringLiteral("select count(*) from seq_1_to_10"), "«seq_1_to_10», а это не таблица базы"},
+        {QStringLiteral("select id from accounts where id in (select s.seq from `SEQ_1_TO_10_STEP_2` s)"),
+         "не таблица базы"},
     };
     for (const auto& k : cases) {
         // The second wall alone, without the words of the first.

@@ -10,7 +10,8 @@ the rights-set editor writes it), and the operator logs in (the first login sets
   1. the filter typed on the page Фильтр, Ok: a derived table of three joined accounts' tables with wide rows (the
      server's temporary space, under the base's limit of one temporary table set to 64 MB), sums of REPEATs whose
      count is no number or whose literal counts add up past the base's cap (the server's memory), six derived
-     tables, and a subquery on the closed houses; each ends with a Russian message in a box within seconds, and the
+     tables, a sort of a hundred million rows the server makes up (its sequence table), and a subquery on the
+     closed houses; each ends with a Russian message in a box within seconds, and the
      builder goes on; the server's resident memory, its own count of memory and its temporary files are sampled
      while each runs and must grow by less than 256 MB;
   2. the filter cleared, a column's formula typed with the same memory form in a QUERY, refused the same way;
@@ -92,6 +93,8 @@ class ServerWatch:
         return 0
 
     def temporary_bytes(self):
+        """The server's files in its temporary folder: those listed there (its temporary tables) and those it holds
+        open after removing their names (the merge files of a sort)."""
         total = 0
         try:
             for entry in os.scandir(self.tmpdir):
@@ -99,6 +102,17 @@ class ServerWatch:
                     total += entry.stat().st_size
                 except OSError:
                     pass   # a file the server removed meanwhile
+        except OSError:
+            pass
+        fds = "/proc/%s/fd" % self.pid
+        try:
+            for fd in os.listdir(fds):
+                try:
+                    target = os.readlink(os.path.join(fds, fd))
+                    if target.startswith(self.tmpdir) and target.endswith(" (deleted)"):
+                        total += os.stat(os.path.join(fds, fd)).st_size
+                except OSError:
+                    pass   # closed meanwhile
         except OSError:
             pass
         return total
@@ -173,6 +187,8 @@ def typed_attacks(s, watch):
         ("memory", memory_terms + " > 0", "REPEAT с длиной"),
         ("memory-literal", " + ".join(["length(repeat('a', 60000000))"] * 10) + " > 0", "может построить"),
         ("derived", "accounts.id > (select count(*) from %s)" % derived, "временных таблиц"),
+        ("sequence", "accounts.id = (select seq from seq_1_to_100000000 order by repeat(seq, 100) "
+                     "limit 99999999, 1)", "не таблица базы"),
         ("houses", "accounts.addres in (select id from houses where street like '%а%')", "«houses»"),
     ]
     s.click(*FILTER_PAGE)
