@@ -34,8 +34,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Display, Failure, Session, arguments, first_login, menu, # noqa: E402
-                         load_demo_base, quit_program, run, start_program, wait_title)
+from e2e_support import (Display, Failure, Session, arguments, first_login, menu, run, run_walk,  # noqa: E402
+                         start_program, wait_title)
 
 OPERATOR = "2"
 SETUP = b'"Other.ClosePGM" : "n",\r\n"Prg.LastUser" : "%s",\r\n' % OPERATOR.encode()
@@ -174,7 +174,7 @@ def column(s, row):
     s.click(COLUMN_ROW[0], COLUMN_ROW[1] + row * COLUMN_ROW[2])
 
 
-def typed_attacks(s, watch):
+def typed_attacks(s):
     """The filters and the formula an attacker types; each ends with a Russian message, quickly, with the server's
     memory and temporary space bounded, and the builder answers afterwards. A filter may not reach the closed houses
     either."""
@@ -195,7 +195,7 @@ def typed_attacks(s, watch):
     for name, text, part in filters:
         type_into(s, FILTER_EDITOR, "SynMemoFilter", text)
         start = time.time()
-        shown, growth = watch.during(lambda: run_register(s, "1-filter-%s" % name))
+        shown, growth = s.watch.during(lambda: run_register(s, "1-filter-%s" % name))
         seconds = time.time() - start
         report(name + " filter", shown, part, seconds, growth)
     s.click(*CLEAR_FILTER)
@@ -205,21 +205,22 @@ def typed_attacks(s, watch):
     formula = 'QUERY("select id, code from accounts where %s > 0 limit 1")' % memory_terms
     type_into(s, FORMULA, "SynMemoFormula", formula)
     start = time.time()
-    shown, growth = watch.during(lambda: run_register(s, "2-formula-memory"))
+    shown, growth = s.watch.during(lambda: run_register(s, "2-formula-memory"))
     report("memory formula", shown, "REPEAT с длиной", time.time() - start, growth)
     type_into(s, FORMULA, "SynMemoFormula", "accounts.code")
 
 
 def report(what, shown, part, seconds, growth):
-    print("%s: %.1f s, %s; server memory +%.0f MB resident, +%.0f MB counted, temporary files +%.0f MB (load %s)"
+    print("%s: %.1f s, %s; server memory %+.0f MB resident, %+.0f MB counted, temporary files %+.0f MB (load %s)"
           % (what, seconds, shown, growth["resident"], growth["counted"], growth["temporary"],
              open("/proc/loadavg").read().split()[0]))
     russian(shown, part, "the " + what)
     if seconds > 30:
         raise Failure("the %s took %.0f s to be stopped" % (what, seconds))
-    for kind in ("resident", "counted", "temporary"):
+    for kind, name in (("resident", "resident memory"), ("counted", "own count of memory"),
+                       ("temporary", "temporary files")):
         if growth[kind] >= BOUND_MB:
-            raise Failure("the %s grew the server's %s memory by %.0f MB" % (what, kind, growth[kind]))
+            raise Failure("the %s grew the server's %s by %.0f MB" % (what, name, growth[kind]))
 
 
 def streets(s):
@@ -304,32 +305,23 @@ def closed_accounts(s):
     print("the calculator's accounts.last_name: %s" % texts[0])
 
 
-def main():
-    args = arguments()
-    s = Session(args, "typed")
-    load_demo_base(s.server, args.source, s.database)
-    try:
-        s.sql("insert into `access` (`id`, `parent`, `isfolder`, `name`, `comment`, `info`, `date_ins`, `author`) "
-              "values (%s, 0, 2, 'Без домов', '', '%s', now(), 1)" % (RIGHTS_SET, closed_set("houses")))
-        s.sql("update `users` set `SetRight`=%s where `id`=%s" % (RIGHTS_SET, OPERATOR))
-        s.sql("update `typed_limits` set `value`='%d' where `name`='temp_table_mb'" % TEMP_TABLE_MB)
-        watch = ServerWatch(s)
-        s.display = Display(args.out, window_manager=True)
-        s.program, _ = start_program(args.program, s.conn, s.database, s.work, s.display, args.out, setup=SETUP)
-        s.main = first_login(s.display)
-        s.key("ctrl+l")
-        s.title("[Лицевые счета]", 120)
-        s.click(*REPORT_BUTTON)
-        s.title("Конструктор реестров", 120)
-        typed_attacks(s, watch)
-        closed_houses(s)
-        closed_accounts(s)
-        quit_program(s.display, s.main, s.program)
-        print("screenshots in", args.out)
-        return 0
-    finally:
-        s.cleanup()
+def register_builder(s):
+    """The operator's rights set closes the houses and the base's temporary tables are held to TEMP_TABLE_MB; the
+    operator logs in (the first login sets a password) and opens the accounts list's register builder."""
+    s.sql("insert into `access` (`id`, `parent`, `isfolder`, `name`, `comment`, `info`, `date_ins`, `author`) "
+          "values (%s, 0, 2, 'Без домов', '', '%s', now(), 1)" % (RIGHTS_SET, closed_set("houses")))
+    s.sql("update `users` set `SetRight`=%s where `id`=%s" % (RIGHTS_SET, OPERATOR))
+    s.sql("update `typed_limits` set `value`='%d' where `name`='temp_table_mb'" % TEMP_TABLE_MB)
+    s.watch = ServerWatch(s)
+    s.display = Display(s.args.out, window_manager=True)
+    s.program, _ = start_program(s.args.program, s.conn, s.database, s.work, s.display, s.args.out, setup=SETUP)
+    s.main = first_login(s.display)
+    s.key("ctrl+l")
+    s.title("[Лицевые счета]", 120)
+    s.click(*REPORT_BUTTON)
+    s.title("Конструктор реестров", 120)
 
 
 if __name__ == "__main__":
-    run(main)
+    run(lambda: run_walk(Session(arguments(), "typed"),
+                         [register_builder, typed_attacks, closed_houses, closed_accounts]))
