@@ -271,6 +271,39 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
     EXPECT_EQ(Server(QStringLiteral("select id from accounts")), QString());
 }
 
+// A sort's merge files are bounded by nothing on the server: the plan's estimate of the rows under each sort,
+// times every part of its key at the largest the server sorts by, is held to what the base lets a statement's
+// temporary tables hold, wherever the sort stands (a derived table's rows, a join's temporary table, a subquery,
+// a window); a sort of a table's own rows by a short key passes, and without the base's limits nothing is counted.
+TEST_F(TypedSqlServer, ASortIsHeldToWhatTheBaseLetsItsTemporaryTablesHold) {
+    Sql({"create table `numbers` (`n` int not null primary key)", "insert into `numbers` select `seq` from `seq_1_to_1000`",
+         "analyze table `numbers`"});
+    rights = typedsql::ReadRights(dm);
+    const QString join = QStringLiteral("(select a.n i from numbers a, numbers b limit 1000000) t");
+    const struct {
+        QString statement;
+        bool refused;
+    } cases[] = {
+        {"select t.i from " + join + " order by repeat(t.i, 200) limit 999999, 1", true},
+        {"select id from accounts where id = (select t.i from " + join + " order by t.i + 1, t.i + 2 limit 999999, 1)", true},
+        {QStringLiteral("select a.n, count(*) c from numbers a, numbers b where a.n + b.n > 0 group by a.n order by c desc"), true},
+        {"select count(*) from (select row_number() over (order by repeat(t.i, 10)) r from " + join + ") w", true},
+        {QStringLiteral("select n from numbers order by n desc"), false},
+        {QStringLiteral("select n from numbers order by repeat(n, 10), n + 1 limit 10"), false},
+    };
+    rights.SortBytes = 16 * 1024 * 1024;
+    for (const auto& k : cases) {
+        const QString refusal = Server(k.statement);
+        if (k.refused)
+            EXPECT_TRUE(refusal.contains(QStringLiteral("сортирует на сервере до"))) << k.statement.toStdString() << ": "
+                                                                                    << refusal.toStdString();
+        else
+            EXPECT_EQ(refusal, QString()) << k.statement.toStdString();
+    }
+    rights.SortBytes = 0;
+    EXPECT_EQ(Server(cases[0].statement), QString());
+}
+
 // The base's limits: its table's rows when they are positive numbers, the defaults otherwise or without the
 // table; the workstation's settings play no part.
 TEST_F(TypedSqlServer, LimitsAreTheBasesOwn) {

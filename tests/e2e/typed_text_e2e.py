@@ -10,8 +10,8 @@ the rights-set editor writes it), and the operator logs in (the first login sets
   1. the filter typed on the page Фильтр, Ok: a derived table of three joined accounts' tables with wide rows (the
      server's temporary space, under the base's limit of one temporary table set to 64 MB), sums of REPEATs whose
      count is no number or whose literal counts add up past the base's cap (the server's memory), six derived
-     tables, a sort of a hundred million rows the server makes up (its sequence table), and a subquery on the
-     closed houses; each ends with a Russian message in a box within seconds, and the
+     tables, a sort of a hundred million rows the server makes up (its sequence table), a sort of a derived
+     table of 8 million rows by a wide key, and a subquery on the closed houses; each ends with a Russian message in a box within seconds, and the
      builder goes on; the server's resident memory, its own count of memory and its temporary files are sampled
      while each runs and must grow by less than 256 MB;
   2. the filter cleared, a column's formula typed with the same memory form in a QUERY, refused the same way;
@@ -189,6 +189,8 @@ def typed_attacks(s):
         ("derived", "accounts.id > (select count(*) from %s)" % derived, "временных таблиц"),
         ("sequence", "accounts.id = (select seq from seq_1_to_100000000 order by repeat(seq, 100) "
                      "limit 99999999, 1)", "не таблица базы"),
+        ("sort", "accounts.id = (select t.i from (select a.id i from accounts a, accounts b, accounts c "
+                 "limit 8000000) t order by repeat(t.i, 200) limit 7999999, 1)", "сортирует на сервере"),
         ("houses", "accounts.addres in (select id from houses where street like '%а%')", "«houses»"),
     ]
     s.click(*FILTER_PAGE)
