@@ -5,6 +5,10 @@
 #include "platform/sql.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -173,6 +177,16 @@ const QStringList& ServerSchemas() {
 
 QString OtherBase(const QString& what, const QString& base) {
     return QStringLiteral("%1 не может обращаться к другой базе «%2»").arg(what, base);
+}
+
+// A name the server answers with rows it makes up as they are read (its sequence engine: seq_1_to_N, with an
+// optional _step_S) rather than a table of the base. Such a table has as many rows as its name asks for, so a
+// sort over it writes the server's temporary folder past every limit of the base until the statement's time runs
+// out: a statement reads only the base's own tables.
+bool IsMadeUpTable(const QString& table) {
+    static const QRegularExpression sequence(QStringLiteral("^seq_\\d+_to_\\d+(_step_\\d+)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return sequence.match(table).hasMatch();
 }
 
 }  // namespace
@@ -570,6 +584,92 @@ bool StatementOnlyError(unsigned code) {
 
 constexpr unsigned kExpandedStatementNote = 1003;
 
+// What one sort may write, at most, by the server's plan (EXPLAIN FORMAT=JSON): the rows it estimates under the
+// sort (a table's rows, or the product of the rows of the tables joined into its temporary table) times a record of
+// every part of the sort key at the server's largest part (max_sort_length, 1 KB) and the row's other fields at
+// most as much again. A sort's merge files are bounded by nothing else on the server; an exact record is not known
+// before the sort, so every part counts at its largest.
+constexpr double kSortPartBytes = 1024;
+
+double PlanRows(const QJsonObject& table) {
+    const double rows = table.value(QStringLiteral("rows")).toDouble(1);
+    const double filtered = table.value(QStringLiteral("filtered")).toDouble(100);
+    return std::max(rows * filtered / 100, 1.0);
+}
+
+// The rows the tables of a join step give, multiplied: each table directly in it or behind a join buffer, not the
+// tables a derived table or subquery reads for itself (its own rows stand for them).
+double JoinedRows(const QJsonValue& step) {
+    if (step.isArray()) {
+        double rows = 1;
+        for (const QJsonValue& v : step.toArray()) rows *= JoinedRows(v);
+        return rows;
+    }
+    const QJsonObject o = step.toObject();
+    if (o.contains(QStringLiteral("table"))) return PlanRows(o.value(QStringLiteral("table")).toObject());
+    double rows = 1;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (it.value().isObject() || it.value().isArray())
+            if (it.key() != QLatin1String("materialized") && it.key() != QLatin1String("subqueries") &&
+                it.key() != QLatin1String("query_block"))
+                rows *= JoinedRows(it.value());
+    return rows;
+}
+
+// The number of parts of a sort key the server prints ("a.x, repeat(t.i,200) desc"): its commas outside brackets
+// and quotes, plus one.
+int SortKeyParts(const QString& key) {
+    int parts = 1, depth = 0;
+    QChar quote;
+    for (const QChar c : key) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            ++parts;
+        }
+    }
+    return parts;
+}
+
+// The most bytes a sort of the plan may write: the largest over every sort anywhere in it.
+double LargestSort(const QJsonValue& node) {
+    double largest = 0;
+    if (node.isArray()) {
+        for (const QJsonValue& v : node.toArray()) largest = std::max(largest, LargestSort(v));
+        return largest;
+    }
+    const QJsonObject o = node.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.key() == QLatin1String("filesort") && it.value().isObject()) {
+            const QJsonObject sort = it.value().toObject();
+            double rows = 1;
+            if (sort.contains(QStringLiteral("table")))
+                rows = PlanRows(sort.value(QStringLiteral("table")).toObject());
+            else if (sort.contains(QStringLiteral("temporary_table")))
+                rows = JoinedRows(sort.value(QStringLiteral("temporary_table")));
+            const int parts = SortKeyParts(sort.value(QStringLiteral("sort_key")).toString());
+            largest = std::max(largest, rows * (parts + 1) * kSortPartBytes);
+        }
+        // Window functions sort the rows of their temporary table, once for each order they need.
+        if (it.key() == QLatin1String("window_functions_computation") && it.value().isObject()) {
+            const QJsonObject window = it.value().toObject();
+            const double rows = JoinedRows(window.value(QStringLiteral("temporary_table")));
+            for (const QJsonValue& s : window.value(QStringLiteral("sorts")).toArray()) {
+                const QString key = s.toObject().value(QStringLiteral("filesort")).toObject().value(QStringLiteral("sort_key")).toString();
+                largest = std::max(largest, rows * (SortKeyParts(key) + 1) * kSortPartBytes);
+            }
+        }
+        if (it.value().isObject() || it.value().isArray()) largest = std::max(largest, LargestSort(it.value()));
+    }
+    return largest;
+}
+
 // Set while ServerRefusal asks the server about a statement: what it sends then passes the statement check
 // (StatementRefusal) unjudged.
 thread_local bool askingServer = false;
@@ -589,6 +689,7 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
                       QString* serverError) {
     QString note;
     int temporaryTables = 0;
+    double sortBytes = 0;     // the most one sort of the plan may write
     QStringList constTables;  // tables (or aliases) the plan reads as one row, its values put in the note
     QStringList usersColumns;
     try {
@@ -617,6 +718,10 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
         auto warnings = c.Open(QStringLiteral("show warnings"));
         for (int row = 0; row < warnings->RecordCount(); ++row)
             if (warnings->AsStringAt(row, 1).toUInt() == kExpandedStatementNote) note = warnings->AsStringAt(row, 2);
+        if (r.SortBytes > 0) {
+            auto json = c.Open(QStringLiteral("explain format=json ") + statement);
+            sortBytes = LargestSort(QJsonDocument::fromJson(json->AsString(0).toUtf8()).object());
+        }
         if (r.Restricted && !constTables.isEmpty() && r.Tables.contains(QStringLiteral("users"))) {
             auto columns = c.Open(QStringLiteral("show columns from `users`"));
             for (int row = 0; row < columns->RecordCount(); ++row) usersColumns << columns->AsStringAt(row, 0).toLower();
@@ -653,6 +758,9 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
         std::size_t column = k + 2;  // the column of `table`.`column`, or of `base`.`table`.`column`
         if (base == r.Database) {
             if (QString refused = TableRefusal(t[k + 2].Word, r, what); !refused.isEmpty()) return refused;
+            if (!r.Tables.contains(t[k + 2].Word) && IsMadeUpTable(t[k + 2].Word))
+                return QStringLiteral("%1 обращается к «%2», а это не таблица базы: сервер строит её строки на ходу")
+                    .arg(what, t[k + 2].Word);
             if (!IsSymbol(t, k + 3, '.') || !isName(k + 4)) continue;
             column = k + 4;
         } else if (ServerSchemas().contains(base) || r.Databases.contains(base)) {
@@ -673,6 +781,12 @@ QString ServerRefusal(sql::Connection& c, const QString& statement, const TRight
             if (QString refused = UsersColumnRefusal(w[k].Word, r, what); !refused.isEmpty()) return refused;
         }
     }
+    // What the statement reads is judged first; then what its sorts may write.
+    if (r.SortBytes > 0 && sortBytes > double(r.SortBytes))
+        return QStringLiteral("%1 сортирует на сервере до %2 МБ, а база разрешает не больше %3 МБ")
+            .arg(what)
+            .arg(qint64(sortBytes / 1048576))
+            .arg(qint64(r.SortBytes / 1048576));
     return QString();
 }
 
@@ -853,6 +967,7 @@ TUserLimits UserLimits(TDbSession& dm) {
     u.Rights = ReadRights(dm);
     u.Limits = Limits(dm);
     u.Rights.TempTables = u.Limits.TempTables;
+    u.Rights.SortBytes = quint64(u.Limits.TempTableMegabytes) * 1024 * 1024 * quint64(std::max(u.Limits.TempTables, 1));
     u.Rights.RowBytes = u.Limits.Cap().bytes;
     return u;
 }

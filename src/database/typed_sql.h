@@ -71,6 +71,10 @@ struct TRights {
     QStringList Databases;
     QString Database;
     int TempTables = 0;  // the most temporary tables the server's plan of a statement may build; 0: any number
+    // The most bytes one sort of the plan may write to the server's temporary folder, by the server's estimate of
+    // the rows it sorts (its merge files are no temporary table: the server bounds them by the statement's time
+    // alone); 0: no bound.
+    quint64 SortBytes = 0;
     // The most bytes the computed columns of one row may declare (the server sends their declared lengths
     // before the first row; StatementRefusal asks for them with no row), and the most the string functions of one
     // statement may build on the server, wherever they stand (BuildRefusal); 0: no bound.

@@ -208,7 +208,8 @@ protected:
 };
 
 // The server's reading decides: the tables of its expanded statement are judged by their base, an alias never
-// hides one, and a statement it will not explain (anything but a read) is refused; plain reads pass.
+// hides one, a table the server makes up is none of the base's, and a statement it will not explain (anything but
+// a read) is refused; plain reads pass.
 TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
     sql::Connection& c = *dm.ConnectionOk();
     const QString other = QString::fromLatin1(testing_support::kTemplateDatabase);
@@ -231,7 +232,10 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
         {QStringLiteral("select count(*) from information_schema.schemata"), "«information_schema»"},
         {QStringLiteral("select * from nosuch_table"), "nosuch_table"},
         {QStringLiteral("select id, code from accounts where code <> 'mysql.user' and id > 0"), ""},
-        {QStringLiteral("select count(*) from seq_1_to_10"), ""},
+        // The server's sequence tables are no tables of the base, however they are written.
+        {QStringLiteral("select count(*) from seq_1_to_10"), "«seq_1_to_10», а это не таблица базы"},
+        {QStringLiteral("select id from accounts where id in (select s.seq from `SEQ_1_TO_10_STEP_2` s)"),
+         "не таблица базы"},
     };
     for (const auto& k : cases) {
         // The second wall alone, without the words of the first.
@@ -265,6 +269,39 @@ TEST_F(TypedSqlServer, TheServersExpandedStatementDecides) {
     }
     EXPECT_EQ(Server(QStringLiteral("SET SESSION sql_mode='NO_ENGINE_SUBSTITUTION'")), QString());
     EXPECT_EQ(Server(QStringLiteral("select id from accounts")), QString());
+}
+
+// A sort's merge files are bounded by nothing on the server: the plan's estimate of the rows under each sort,
+// times every part of its key at the largest the server sorts by, is held to what the base lets a statement's
+// temporary tables hold, wherever the sort stands (a derived table's rows, a join's temporary table, a subquery,
+// a window); a sort of a table's own rows by a short key passes, and without the base's limits nothing is counted.
+TEST_F(TypedSqlServer, ASortIsHeldToWhatTheBaseLetsItsTemporaryTablesHold) {
+    Sql({"create table `numbers` (`n` int not null primary key)", "insert into `numbers` select `seq` from `seq_1_to_1000`",
+         "analyze table `numbers`"});
+    rights = typedsql::ReadRights(dm);
+    const QString join = QStringLiteral("(select a.n i from numbers a, numbers b limit 1000000) t");
+    const struct {
+        QString statement;
+        bool refused;
+    } cases[] = {
+        {"select t.i from " + join + " order by repeat(t.i, 200) limit 999999, 1", true},
+        {"select id from accounts where id = (select t.i from " + join + " order by t.i + 1, t.i + 2 limit 999999, 1)", true},
+        {QStringLiteral("select a.n, count(*) c from numbers a, numbers b where a.n + b.n > 0 group by a.n order by c desc"), true},
+        {"select count(*) from (select row_number() over (order by repeat(t.i, 10)) r from " + join + ") w", true},
+        {QStringLiteral("select n from numbers order by n desc"), false},
+        {QStringLiteral("select n from numbers order by repeat(n, 10), n + 1 limit 10"), false},
+    };
+    rights.SortBytes = 16 * 1024 * 1024;
+    for (const auto& k : cases) {
+        const QString refusal = Server(k.statement);
+        if (k.refused)
+            EXPECT_TRUE(refusal.contains(QStringLiteral("сортирует на сервере до"))) << k.statement.toStdString() << ": "
+                                                                                    << refusal.toStdString();
+        else
+            EXPECT_EQ(refusal, QString()) << k.statement.toStdString();
+    }
+    rights.SortBytes = 0;
+    EXPECT_EQ(Server(cases[0].statement), QString());
 }
 
 // The base's limits: its table's rows when they are positive numbers, the defaults otherwise or without the

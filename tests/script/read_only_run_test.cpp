@@ -349,14 +349,15 @@ TEST_F(ReadOnlyRunBase, HostileLinesOfALevelTwoUserAreRefused) {
 
     // A statement slower than the limit is stopped by the server, and the session's limit is put back.
     // The limit is the base's, read once by each run.
-    Sql({"update `typed_limits` set `value`='0.3' where `name`='statement_seconds'"});
+    Sql({"update `typed_limits` set `value`='0.3' where `name`='statement_seconds'",
+         "create table `numbers` (`n` int not null primary key)", "insert into `numbers` select `seq` from `seq_1_to_10000`"});
     ScriptRunner slow;
     slow.an.LendModule(&dm);
     slow.an.ReadOnly = true;
     rec.Clear();
     QElapsedTimer clock;
     clock.start();
-    const QString stopped = slow.RunError("QUERY(\"count\", \"accounts\", \"(select count(*) from seq_1_to_100000 a, seq_1_to_100000 b where a.seq + b.seq = 3) > 0\")");
+    const QString stopped = slow.RunError("QUERY(\"count\", \"accounts\", \"(select count(*) from numbers a, numbers b, numbers c where a.n + b.n + c.n = 3) > 0\")");
     // The count reports a failed read in a message box of its own; either way the server stopped the statement.
     const QString shown = stopped + rec.Texts().join('|') + slow.rec.Texts().join('|');
     EXPECT_TRUE(shown.startsWith("Запрос остановлен") || shown.contains("max_statement_time")) << shown.toStdString();

@@ -408,7 +408,7 @@ TEST_F(TypedRunGate, TheRunEndsWithNoLockAndItsStatementsCarryTheLimits) {
     EXPECT_EQ(watcher.Open(QStringLiteral("select is_used_lock('typed_gate') is null"))->AsInteger(0), 1);
 
     // More temporary tables than the base allows: refused before the statement runs.
-    const QString distinct = QStringLiteral("(select distinct seq from seq_1_to_10)");
+    const QString distinct = QStringLiteral("(select distinct id from accounts)");
     const QString many = "RETURN QUERY(\"count\", \"accounts\", \"(select count(*) from " + distinct + " a, " + distinct +
                          " b, " + distinct + " c, " + distinct + " d, " + distinct + " e) > 0\")";
     EXPECT_TRUE(Shown(many).contains(QStringLiteral("временных таблиц"))) << Shown(many).toStdString();
@@ -460,6 +460,8 @@ TEST_F(TypedRunGate, AHeavyReadStaysInsideTheServersLimits) {
     const QString tmpdir = dm.OpenRead({QStringLiteral("select @@tmpdir")})->AsString(0);
     const QString session = QString::number(qint64(number(QStringLiteral("select connection_id()"))), 16);
     const int tables = typedsql::TLimits().TempTables;
+    // Four million rows to group, from a table of the base (the server's sequence tables are no tables of it).
+    Sql({"create table `numbers` (`n` int not null primary key)", "insert into `numbers` select `seq` from `seq_1_to_2000`"});
 
     // Two limits: what the read takes follows the limit, not the read.
     for (const qint64 tableMb : {8, 32}) {
@@ -483,8 +485,8 @@ TEST_F(TypedRunGate, AHeavyReadStaysInsideTheServersLimits) {
             }
         });
         const QString shown = Shown(QStringLiteral(
-            "RETURN QUERY(\"select count(*) from accounts x join (select a.seq, repeat('x', 400) p from "
-            "seq_1_to_3000000 a group by a.seq, p order by p desc) t on t.seq = x.id\")"));
+            "RETURN QUERY(\"select count(*) from accounts x join (select a.n * 2000 + b.n seq, repeat('x', 400) p "
+            "from numbers a, numbers b group by seq, p order by p desc) t on t.seq = x.id\")"));
         stop = true;
         sampler.join();
 
