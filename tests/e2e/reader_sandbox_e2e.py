@@ -100,6 +100,17 @@ def shown_result(s):
     return text
 
 
+def answered_box(s, name, shot):
+    """Waits for the program's message box, pictures it under the name Shot, answers it and returns its text."""
+    box = s.wait_box(name, 30)
+    text = s.display.wait_state(lambda st: st["modal"] and st["modal"].get("text"), 15,
+                                "the text of the box (%s)" % name)["modal"]["text"]
+    s.display.screenshot(shot)
+    s.display.key(box, "Return")
+    s.box_closed(box, name)
+    return text
+
+
 def put_reader(folder, reader):
     """Puts a copy of Reader beside the running program as its reader: the next read starts it. Replaced, never written
     through: the reader there may be a link to a file of the build."""
@@ -158,26 +169,16 @@ def main():
         if s.program.poll() is not None:
             raise Failure("the program ended")
         calculate(s, 'REPLACE("users", "stat", "0", "id=%s")' % operator_id)
-        box = s.wait_box("the refusal of the writing line", 20)
-        text = display.wait_state(lambda st: st["modal"] and st["modal"].get("text"), 15,
-                                  "the text of the box")["modal"]["text"]
-        display.screenshot("2-write-still-refused")
+        text = answered_box(s, "the refusal of the writing line", "2-write-still-refused")
         if "нет прав администратора" not in text:
             raise Failure("the writing line brought %r, not the refusal of an operator" % text)
-        display.key(box, "Return")
-        s.box_closed(box, "the refusal")
         if s.sql("select `stat` from `users` where `id`=%s" % operator_id).strip() != "2":
             raise Failure("the operator is no longer of level 2")
 
         # The reader without its confinement: its answer is refused with the file's name, and the program goes on.
         put_reader(program_folder, args.unconfined)
         calculate(s, 'OPENXLS("%s")' % book)
-        box = s.wait_box("the refusal of the unconfined reader", 30)
-        text = display.wait_state(lambda st: st["modal"] and st["modal"].get("text"), 15,
-                                  "the text of the box")["modal"]["text"]
-        display.screenshot("3-unconfined-refused")
-        display.key(box, "Return")
-        s.box_closed(box, "the refusal")
+        text = answered_box(s, "the refusal of the unconfined reader", "3-unconfined-refused")
         want = 'Файл "%s" не прочитан: программа чтения не сообщила, что ограничена в правах.' % book
         if want not in text:
             raise Failure("the unconfined reader brought %r, not %r" % (text, want))
