@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QProcess>
 #include <QTimeZone>
@@ -198,15 +197,16 @@ void PreloadForReading(bool pictures) {
   tzset();
   QTimeZone::systemTimeZone();
   if (!pictures) return;
-  // Each image plugin is loaded when its format is first asked for: every format is asked once, of no data.
+  // Each image plugin is loaded when its format is first asked for: every format is asked once, of no data. (A
+  // picture of unknown format loads them all anyway: each plugin is asked whether it reads the data.) No reader
+  // lays out or draws text, so the fonts' list is not loaded: reading the system's font configuration was the
+  // larger part of this preload.
   for (const QByteArray& format : QImageReader::supportedImageFormats()) {
     QBuffer none;
     none.open(QIODevice::ReadOnly);
     QImageReader reader(&none, format);
     reader.canRead();
   }
-  // The fonts' list, read from the system's font configuration on first use.
-  QFontDatabase::families();
 }
 
 namespace {

@@ -100,7 +100,7 @@ Confinement ConfineReader();
 bool HasSeccomp();
 
 // Loads what the reader's code would otherwise load on first use, when it may no longer open a file: the time
-// zone, and with `pictures` (a reader with a QGuiApplication) Qt's image plugins and the fonts' list.
+// zone, and with `pictures` (a reader with a QGuiApplication: documents and pictures) Qt's image plugins.
 void PreloadForReading(bool pictures);
 
 // The reader's input: its standard input, standing for the file name it was given (used in its messages only).
