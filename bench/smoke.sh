@@ -32,6 +32,11 @@ runs=(
   "payment_post_timing.sh $n $build"
   "receipts_timing.sh $n $build"
   "reestr_timing.sh $n 500 $build"
+  "document_read_timing.sh $build 1"
+  "xlsx_read_timing.sh $build 1"
+  "reader_fuzz_timing.sh 50 1 $build"
+  "stage_one_failover_timing.sh $n $build"
+  "typed_run_timing.sh $n $build"
 )
 # Every timing script of the folder has its run above.
 for script in bench/*_timing.sh; do
