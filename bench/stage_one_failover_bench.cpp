@@ -14,6 +14,7 @@
 #include "platform/tdatetime.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,16 +27,6 @@
 #include <stdexcept>
 
 namespace {
-
-class CountingMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        ++Count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-    int Count = 0;
-};
 
 double SecondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
