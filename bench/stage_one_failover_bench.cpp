@@ -153,17 +153,20 @@ int main(int argc, char** argv) {
             std::printf("  the main connection's statements after the stop:\n%s\n", qPrintable(afterStop.join(u'\n')));
             times();
             if (!ok || took >= 20) rc = 1;
-            // Node 1 back in the cluster's working part before the next round.
-            sql::Connection n1;
+            // Node 1 back in the cluster's working part, synced, before the next round (which starts there).
             sql::ConnectParams one = dm.ConnectSettings();
             one.host = one.host.section(u',', 0, 0);
             for (int i = 0; i < 600; ++i) {
                 try {
+                    sql::Connection n1;
                     n1.Connect(one);
-                    break;
+                    if (n1.Open(QStringLiteral("show status like 'wsrep_local_state_comment'"))->AsString(1) ==
+                        QLatin1String("Synced"))
+                        break;
                 } catch (const sql::Error&) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    // not back yet
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         }
     } catch (const std::exception& e) {
