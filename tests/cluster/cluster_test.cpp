@@ -416,12 +416,23 @@ void CloseMonthOn(const sql::ConnectParams& node, bool dropSessions) {
     closing.Commit();
 }
 
+// The working-month window's change on a connection of NODE, committed: the base's month set to MONTH
+// ('YYYY-MM-DD'), the open month's row with it.
+void SetMonthByHandOn(const sql::ConnectParams& node, const QString& month) {
+    sql::Connection c;
+    c.Connect(node);
+    WriteBaseMonth(c, month);
+    c.Commit();
+}
+
 // A posting of KOPECKS on the poster's node during which CHANGE commits a move of the base's month past it on
 // another node, at the posting's insert of the payment (after it read the month open and held its row): the
 // posting is ended (its locks met the change's applying, or its commit failed certification), runs again, reads
-// the month moved on and is refused; no node holds it. EXTRA looks at each statement of the posting.
+// the month moved on and is refused; no node holds it, and the workstation takes the base's month (the next).
+// EXTRA looks at each statement of the posting.
 void Cluster::PostingMeetsAMonthMove(Poster& poster, qint64 kopecks, const std::function<void()>& change,
                                      const std::function<void(const QString&)>& extra) {
+    const double month = poster.s.dm.Month().WorkDate;
     bool changed = false;
     poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
         if (extra) extra(statement);
@@ -439,7 +450,13 @@ void Cluster::PostingMeetsAMonthMove(Poster& poster, qint64 kopecks, const std::
         sql::Connection c;
         c.Connect(Node(k));
         EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=") + sum), 0) << k;
+        // The open month's table holds the base's month alone, and nothing holds it.
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month` where `month`=(select `date_calc` from "
+                                          "`setup` where `id`=1)")), 1) << k;
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month`")), 1) << k;
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month_holds`")), 0) << k;
     }
+    EXPECT_EQ(poster.s.dm.Month().WorkDate, tdt::IncMonth(month, 1));
 }
 
 // A closing committed on node 1 while a posting on node 3 is under way, after the posting read the month open and
@@ -450,12 +467,10 @@ TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
     Poster poster;
     ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
     SetShell(&poster.s.shell);
-    const double month = poster.s.dm.Month().WorkDate;
     // A first posting finds the month's row missing (a new base) and writes it; the next holds it as it stands.
     const payment::TPostResult first = poster.Post(12345);
     ASSERT_TRUE(first.Ok()) << first.Message().toStdString();
     PostingMeetsAMonthMove(poster, 66666, [this] { CloseMonthOn(Node(1), true); });
-    EXPECT_EQ(poster.s.dm.Month().WorkDate, tdt::IncMonth(month, 1));
     SetShell(nullptr);
 }
 
@@ -466,25 +481,11 @@ TEST_F(Cluster, AMonthSetByHandOnAnotherNodeDuringAPostingRefusesThePosting) {
     Poster poster;
     ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
     SetShell(&poster.s.shell);
-    const double month = poster.s.dm.Month().WorkDate;
-    const payment::TPostResult first = poster.Post(13579);
-    ASSERT_TRUE(first.Ok()) << first.Message().toStdString();
-    const QString next = tdt::ToSqlDate(tdt::IncMonth(month, 1));
-    PostingMeetsAMonthMove(poster, 24680, [&] {
-        sql::Connection c;
-        c.Connect(Node(1));
-        WriteBaseMonth(c, next);
-        c.Commit();
-    });
-    EXPECT_EQ(poster.s.dm.Month().WorkDate, tdt::IncMonth(month, 1));
+    ASSERT_TRUE(poster.Post(13579).Ok());
+    const QString next = tdt::ToSqlDate(tdt::IncMonth(poster.s.dm.Month().WorkDate, 1));
+    PostingMeetsAMonthMove(poster, 24680, [&] { SetMonthByHandOn(Node(1), next); });
     const payment::TPostResult after = poster.Post(11223);
     ASSERT_TRUE(after.Ok()) << after.Message().toStdString();
-    for (int k = 1; k <= 3; ++k) {
-        sql::Connection c;
-        c.Connect(Node(k));
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month` where `month`='%1'").arg(next)), 1) << k;
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month`")), 1) << k;
-    }
     SetShell(nullptr);
 }
 
@@ -510,13 +511,6 @@ TEST_F(Cluster, APostingWhoseWorkstationRowTheClosingsNodeLacksIsRefusedToo) {
         if (poster.s.dm.Conn().InTransaction() && statement.contains(QLatin1String("`workstations`")))
             ADD_FAILURE() << "the posting wrote its workstation's row: " << statement.toStdString();
     });
-    for (int k = 1; k <= 3; ++k) {
-        sql::Connection c;
-        c.Connect(Node(k));
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month` where `month`=(select `date_calc` from "
-                                          "`setup` where `id`=1)")), 1) << k;
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month_holds`")), 0) << k;
-    }
     SetShell(nullptr);
 }
 
