@@ -11,6 +11,7 @@
 #include "database/write_exec.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace {
-
-class CountingMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -28,6 +28,7 @@
 #include "script/run_data.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,17 +41,6 @@
 #include <sched.h>
 
 namespace {
-
-// Boxes of the run (the collected errors) counted and printed, shortened.
-class CountingMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        ++Count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-    int Count = 0;
-};
 
 const char* const kCounters[] = {"Questions",  "Com_select", "Com_insert",  "Com_update",
                                  "Com_update_multi", "Com_commit", "Com_rollback"};

@@ -40,6 +40,7 @@
 #include "script/charges.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,16 +60,6 @@
 #include <vector>
 
 namespace {
-
-class CountingMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        ++Count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-    int Count = 0;
-};
 
 using Status = std::map<QString, qint64>;
 

@@ -21,6 +21,7 @@
 #include "script/charges.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,16 +35,6 @@
 namespace {
 
 constexpr int kRounds = 5;
-
-class CountingMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        ++Count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-    int Count = 0;
-};
 
 double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 

@@ -14,6 +14,7 @@
 #include "platform/tdatetime.h"
 
 #include "bench_args.h"
+#include "bench_messages.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,16 +27,6 @@
 #include <stdexcept>
 
 namespace {
-
-class CountingMessages : public MessageService {
-public:
-    int MessageDlg(const QString& text, MsgDlgType, unsigned buttons, QWidget*, int, int) override {
-        ++Count;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text.left(600)));
-        return CancelButtonResult(buttons);
-    }
-    int Count = 0;
-};
 
 double SecondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -76,11 +67,26 @@ int main(int argc, char** argv) {
             throw std::runtime_error(bound.Message().toStdString());
         if (const ModelResult<void> prepared = mc.PrepareRegisters(); !prepared.Ok())
             throw std::runtime_error(prepared.Message().toStdString());
+        // When the run under way first told its progress: a run again starts its count afresh.
+        std::chrono::steady_clock::time_point runStarted;
+        qint64 lastDone = 0;
+        mc.Progress = [&](qint64 done, qint64, const QString&) {
+            if (done < lastDone || lastDone == 0) runStarted = std::chrono::steady_clock::now();
+            lastDone = done;
+        };
+        const auto times = [&mc] {
+            std::printf("  its last run: charges %lld ms, checks %lld ms, wait %lld ms; figures %lld ms, penalty "
+                        "inputs %lld ms alongside\n",
+                        static_cast<long long>(mc.ControlTimes.Charges), static_cast<long long>(mc.ControlTimes.Checks),
+                        static_cast<long long>(mc.ControlTimes.Wait), static_cast<long long>(mc.ControlTimes.Figures),
+                        static_cast<long long>(mc.ControlTimes.PenaltyInputs));
+        };
         const auto plain = std::chrono::steady_clock::now();
         const ModelResult<TMonthClosing::Result> reference = mc.RunControlStage();
         std::printf("stage 1 with no fault on %s: %.1f s, %lld accounts, %s\n", qPrintable(dm.Conn().ServerName()),
                     SecondsSince(plain), static_cast<long long>(mc.AccountCount),
                     reference.ValueOr(TMonthClosing::Result::Failed) == TMonthClosing::Result::Done ? "done" : "FAILED");
+        times();
         const Money charged = mc.ChargedTotal;
         rc = 0;
         for (const bool atStatement : {true, false}) {
@@ -112,9 +118,29 @@ int main(int argc, char** argv) {
                     stop();
                 });
             }
+            lastDone = 0;
+            // When a connection of the process first lost node 1 (the watch gave it up), and the main
+            // connection's statements after the stop.
+            std::atomic<bool> ended{false};
+            std::atomic<double> lostAfter{-1};
+            std::thread lostWatch([&] {
+                const unsigned long long before = sql::ServersLost();
+                while (!ended && sql::ServersLost() == before) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (stopped && sql::ServersLost() != before) lostAfter = SecondsSince(stoppedAt);
+            });
+            QStringList afterStop;
+            const auto checkBefore = dm.Conn().StatementCheck();
+            dm.Conn().SetStatementCheck([&](const QString& statement) {
+                if (checkBefore) checkBefore(statement);
+                if (stopped && afterStop.size() < 12)
+                    afterStop << QStringLiteral("    +%1 s %2").arg(SecondsSince(stoppedAt), 0, 'f', 1).arg(statement.left(90).simplified());
+            });
             const ModelResult<TMonthClosing::Result> run = mc.RunControlStage();
+            ended = true;
+            lostWatch.join();
             if (timer.joinable()) timer.join();
             const double took = SecondsSince(stoppedAt);
+            const double lastRun = SecondsSince(runStarted);
             dm.Conn().SetStatementCheck(nullptr);
             ::kill(node1, SIGCONT);
             const bool ok = stopped && run.Ok() && run.Value() == TMonthClosing::Result::Done && mc.ChargedTotal == charged;
@@ -122,18 +148,25 @@ int main(int argc, char** argv) {
                         qPrintable(first), atStatement ? "at the main connection's statement" : "a second in", took,
                         qPrintable(dm.Conn().ServerName()), mc.ControlRuns, ok ? "done, the same charges" : "FAILED ",
                         ok ? "" : qPrintable(run.Message()));
+            std::printf("  node 1 given up %.1f s after the stop; the last run's count began %.1f s after it and took %.1f s\n",
+                        lostAfter.load(), took - lastRun, lastRun);
+            std::printf("  the main connection's statements after the stop:\n%s\n", qPrintable(afterStop.join(u'\n')));
+            times();
             if (!ok || took >= 20) rc = 1;
-            // Node 1 back in the cluster's working part before the next round.
-            sql::Connection n1;
+            // Node 1 back in the cluster's working part, synced, before the next round (which starts there).
             sql::ConnectParams one = dm.ConnectSettings();
             one.host = one.host.section(u',', 0, 0);
             for (int i = 0; i < 600; ++i) {
                 try {
+                    sql::Connection n1;
                     n1.Connect(one);
-                    break;
+                    if (n1.Open(QStringLiteral("show status like 'wsrep_local_state_comment'"))->AsString(1) ==
+                        QLatin1String("Synced"))
+                        break;
                 } catch (const sql::Error&) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    // not back yet
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         }
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@ n=${1:-60000}
 build=${2:-build}
 sqlfile=${3:-}
 dir=$(mktemp -d /tmp/stage-one-failover.XXXXXX)
+chmod 755 "$dir"  # the server may run as its own user
 trap 'scripts/dbserver cluster stop "$dir" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
 scripts/dbserver cluster start "$dir" 3 --test
 host=$(sed -n 's/^host=//p' "$dir/connection")

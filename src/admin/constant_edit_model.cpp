@@ -2,6 +2,7 @@
 
 #include "admin/admin_write.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
 #include "database/write_exec.h"
 #include "common/captions.h"
 #include "common/dates.h"
@@ -240,6 +241,18 @@ ModelResult<TConstantEditModel::Field> TConstantEditModel::Save(TDbSession& dm) 
     int newId = id_;
     unsigned serverCode = 0;
     QString column;  // the mirrored `setup` column, when there is one
+    // The base's working month mirrored moves the open month's row with it; its tables, for a base made before
+    // them, are made first (definitions: before the change).
+    const bool mirrorsMonth = update && nameSetUp_.compare(QLatin1String("date_calc"), Qt::CaseInsensitive) == 0;
+    if (mirrorsMonth) {
+        sql::Connection* c = dm.ConnectionOk();
+        if (!c) return {WriteResult::AlreadyShown(), Field::None};
+        try {
+            EnsureMonthTables(*c);
+        } catch (const sql::Error& e) {
+            return {WriteResult::Refusal(SaveFailedText(update, QStringLiteral("Constant"), DbErrorText(e))), Field::None};
+        }
+    }
     const WriteResult written = ExecTransaction(dm, [&](sql::Connection& c) {
         column.clear();  // a body run again finds it anew
         try {
@@ -280,7 +293,9 @@ ModelResult<TConstantEditModel::Field> TConstantEditModel::Save(TDbSession& dm) 
                 for (cols->First(); !cols->Eof(); cols->Next())
                     if (cols->AsString(QStringLiteral("Field")).compare(nameSetUp_, Qt::CaseInsensitive) == 0)
                         column = cols->AsString(QStringLiteral("Field"));
-                if (!column.isEmpty()) {
+                if (!column.isEmpty() && mirrorsMonth) {
+                    WriteBaseMonth(c, value);
+                } else if (!column.isEmpty()) {
                     sql::Query m(c);
                     m.Add(QStringLiteral("update `setup` set ") + sql::QuoteName(column) +
                           QStringLiteral("=:value where `id`=1"));

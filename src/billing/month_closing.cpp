@@ -592,39 +592,96 @@ TMonthInputs ReadMonthInputs(sql::Connection& c, const QString& month, const QSt
 
 }  // namespace
 
+// The month's figures and the penalty's inputs, read by threads of their own on connections of their own. They
+// outlive a run that a lost server failed: a reading that goes on (its statement asked again on the next server)
+// or has ended well is kept for the next run, which then reads only the accounts again; a reading that failed
+// sends both to be read afresh (the figures hand the month's payments to the penalty). The journal's mark stays the
+// one taken before the first of them, so stage 3 still refuses whatever was committed since anything was read.
+struct TMonthClosing::TControlReads {
+    bool Marked = false;  // the journal's mark read
+    std::unique_ptr<TPeniBulk> Peni;
+    bool SharePayments = false;
+    TMonthInputs Inputs;
+    std::future<void> Figures, PenaltyInputs;
+    int StartedIn = 0;        // the run that started them; 0: none under way or kept
+    bool In = false;          // both have ended well and been taken
+    bool Failed = false;      // one of them failed: both are read afresh
+    bool KeptFailed = false;  // what failed was kept from an earlier run: the run may go again
+    ~TControlReads() { Drop(); }
+    // Waits for readings under way (their connections end with them) and forgets what was read.
+    void Drop() {
+        for (auto* f : {&Figures, &PenaltyInputs})
+            if (f->valid()) f->wait();
+        Figures = {};
+        PenaltyInputs = {};
+        Peni.reset();
+        Inputs = {};
+        StartedIn = 0;
+        In = Failed = false;
+    }
+    // Waits for both readings when WAIT, else only looks: true once both have ended well. Raises a reading's error
+    // (both are then read afresh by the next run).
+    bool Ready(bool wait, int run) {
+        if (In) return true;
+        try {
+            for (auto* f : {&Figures, &PenaltyInputs})
+                if (f->valid() && (wait || f->wait_for(std::chrono::seconds(0)) == std::future_status::ready)) f->get();
+        } catch (...) {
+            Failed = true;
+            KeptFailed = StartedIn < run;
+            throw;
+        }
+        In = !Figures.valid() && !PenaltyInputs.valid();
+        return In;
+    }
+};
+
 ModelResult<TMonthClosing::Result> TMonthClosing::RunControlStage() {
     // A server lost under the run (the watch gives every connection on a silent node up at once) fails it; as the
-    // stage only reads the base and writes its files anew, it runs again from the start, its connections now made
-    // to the servers that answer.
+    // stage only reads the base and writes its files anew, it runs again, its connections now made to the servers
+    // that answer, keeping the readings of its own connections that were not lost.
     const std::size_t servers = std::max<std::size_t>(1, sql::ServerList(dm_.ConnectSettings()).size());
+    TControlReads reads;
     for (ControlRuns = 1;; ++ControlRuns) {
         lostMark_ = sql::ServersLost();
+        lostUnderRun_ = false;
         mayRunAgain_ = static_cast<std::size_t>(ControlRuns) < servers;
         ModelResult<Result> run = Result::Failed;
         try {
-            run = ComputeControlFigures();
+            run = ComputeControlFigures(reads);
         } catch (const sql::Error& e) {
+            NoteLoss(e);
             run = {WriteResult::Refusal(DbErrorText(e)), Result::Failed};
         } catch (const std::exception& e) {
             run = {WriteResult::Refusal(QString::fromUtf8(e.what())), Result::Failed};
         }
-        if (run.Value() != Result::Failed || !LostServerRunsAgain()) return run;
+        if (run.Value() != Result::Failed || !(LostServerRunsAgain() || (mayRunAgain_ && reads.KeptFailed))) return run;
+        reads.KeptFailed = false;
         dm_.SetLastError(QString());
     }
 }
 
-bool TMonthClosing::LostServerRunsAgain() const { return mayRunAgain_ && sql::ServersLost() != lostMark_; }
+bool TMonthClosing::LostServerRunsAgain() const {
+    return mayRunAgain_ && (lostUnderRun_ || sql::ServersLost() != lostMark_);
+}
 
-TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
+void TMonthClosing::NoteLoss(const sql::Error& e) {
+    if (sql::IsConnectionLoss(e.Code()) || e.Code() == sql::kNodeNotReady) lostUnderRun_ = true;
+}
+
+TMonthClosing::Result TMonthClosing::ComputeControlFigures(TControlReads& reads) {
     // What the journal holds before the month is read: stage 3 refuses to write over anything that comes after.
-    journalCount_ = -1;
-    try {
-        auto mark = dm_.OpenRead({QStringLiteral("select count(*), coalesce(max(`id`), 0) from `jurop`")});
-        journalCount_ = mark->AsInteger(0);
-        journalTop_ = mark->AsInteger(1);
-    } catch (const sql::Error& e) {
-        dm_.SetLastError(e.Message());
-        return Result::Failed;
+    if (!reads.Marked) {
+        journalCount_ = -1;
+        try {
+            auto mark = dm_.OpenRead({QStringLiteral("select count(*), coalesce(max(`id`), 0) from `jurop`")});
+            journalCount_ = mark->AsInteger(0);
+            journalTop_ = mark->AsInteger(1);
+        } catch (const sql::Error& e) {
+            dm_.SetLastError(e.Message());
+            return Result::Failed;
+        }
+        reads.Marked = true;
     }
     ErrorCount = 0;
     OpeningDebit = OpeningCredit = ChargedTotal = PaidTotal = Money();
@@ -647,33 +704,52 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
     // connections of their own by threads of their own while the accounts' charges are computed. Accounts
     // computed before the figures are in wait in order, and are checked as soon as they are.
     const qint64 total = dm_.OpenRead({QStringLiteral("select count(*) from `accounts`")})->AsInteger(0);
-    TPeniBulk peni(dm_, dm_.Registers());
-    const sql::ConnectParams connectParams = dm_.ConnectSettings();
-    auto onConnectionOfItsOwn = [connectParams](const std::function<void(sql::Connection&)>& read) {
-        sql::Connection c;
-        c.Connect(connectParams);
-        read(c);
-        c.Rollback();  // ends the reads' transaction
-    };
-    TMonthInputs inputs;
-    ControlTimes = {};
+    // Readings kept from a run before that have failed meanwhile are read afresh.
+    if (!reads.Failed && reads.StartedIn > 0) {
+        try {
+            reads.Ready(false, ControlRuns);
+        } catch (const std::exception&) {
+            // read afresh below
+        }
+    }
+    if (reads.Failed) reads.Drop();
+    const bool reading = reads.StartedIn > 0;
+    if (reading) {
+        ControlTimes.Charges = ControlTimes.Checks = ControlTimes.Wait = 0;
+    } else {
+        ControlTimes = {};
+        reads.Peni = std::make_unique<TPeniBulk>(dm_, dm_.Registers());
+        // The month's payments are read once, with the figures, and handed to the penalty (of the same month).
+        reads.SharePayments = reads.Peni->NeedsInputs() && reads.Peni->Month() == ClosingPeriod;
+        const sql::ConnectParams connectParams = dm_.ConnectSettings();
+        auto onConnectionOfItsOwn = [connectParams](const std::function<void(sql::Connection&)>& read) {
+            sql::Connection c;
+            c.Connect(connectParams);
+            read(c);
+            c.Rollback();  // ends the reads' transaction
+        };
+        TControlReads* r = &reads;
+        reads.StartedIn = ControlRuns;
+        reads.Figures = std::async(std::launch::async, onConnectionOfItsOwn,
+                                   [this, r, balanceCols, splitCols](sql::Connection& c) {
+                                       QElapsedTimer t;
+                                       t.start();
+                                       r->Inputs = ReadMonthInputs(c, ClosingPeriod, MonthFirstDay, NextMonthStart,
+                                                                   balanceCols, splitCols,
+                                                                   r->SharePayments ? r->Peni.get() : nullptr);
+                                       ControlTimes.Figures = t.elapsed();
+                                   });
+        reads.PenaltyInputs = std::async(std::launch::async, onConnectionOfItsOwn, [this, r](sql::Connection& c) {
+            QElapsedTimer t;
+            t.start();
+            if (r->Peni->NeedsInputs()) r->Peni->ReadInputs(c, r->SharePayments);
+            ControlTimes.PenaltyInputs = t.elapsed();
+        });
+    }
+    TPeniBulk& peni = *reads.Peni;
+    TMonthInputs& inputs = reads.Inputs;
     QElapsedTimer stageClock;
     stageClock.start();
-    // The month's payments are read once, with the figures, and handed to the penalty (of the same month).
-    const bool sharePayments = peni.NeedsInputs() && peni.Month() == ClosingPeriod;
-    auto figures = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
-        QElapsedTimer t;
-        t.start();
-        inputs = ReadMonthInputs(c, ClosingPeriod, MonthFirstDay, NextMonthStart, balanceCols, splitCols,
-                                 sharePayments ? &peni : nullptr);
-        ControlTimes.Figures = t.elapsed();
-    });
-    auto penaltyInputs = std::async(std::launch::async, onConnectionOfItsOwn, [&](sql::Connection& c) {
-        QElapsedTimer t;
-        t.start();
-        if (peni.NeedsInputs()) peni.ReadInputs(c, sharePayments);
-        ControlTimes.PenaltyInputs = t.elapsed();
-    });
     const std::unordered_map<int, int> mainSuppliers = MainSupplierMap(dm_.Month());
     auto& openings = inputs.Openings;
     auto& recalcs = inputs.Recalcs;
@@ -788,18 +864,7 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
 
     // The accounts waiting for the figures; an error of a reading thread is raised once both have ended.
     std::deque<TAccountInput> waiting;
-    bool inputsIn = false;
-    auto inputsReady = [&](bool wait) {
-        if (inputsIn) return true;
-        for (auto* f : {&figures, &penaltyInputs})
-            if (!wait && f->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-        figures.wait();
-        penaltyInputs.wait();
-        figures.get();  // raises the reading's error
-        penaltyInputs.get();
-        inputsIn = true;
-        return true;
-    };
+    auto inputsReady = [&](bool wait) { return reads.Ready(wait, ControlRuns); };
     std::exception_ptr inputError;
     auto drain = [&] {
         for (; !waiting.empty(); waiting.pop_front()) {
@@ -876,7 +941,15 @@ TMonthClosing::Result TMonthClosing::ComputeControlFigures() {
         errors.write(codepage::ToCp1251(errorText_));
         return Result::Cancelled;
     } catch (const TInputsFailed&) {
-        std::rethrow_exception(inputError);
+        try {
+            std::rethrow_exception(inputError);
+        } catch (const sql::Error& e) {
+            NoteLoss(e);
+            throw;
+        }
+    } catch (const sql::Error& e) {
+        NoteLoss(e);
+        throw;
     }
     flush(true);
     errors.write(codepage::ToCp1251(errorText_));

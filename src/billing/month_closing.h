@@ -27,6 +27,9 @@
 #include <vector>
 
 class TDMform;
+namespace sql {
+class Error;
+}
 
 // ---- the work file
 
@@ -191,7 +194,9 @@ private:
     // PrepareRegisters and RunControlStage, letting what fails through: the refusal's text (empty when the
     // registers are complete) and the stage's result.
     QString CheckRegisters();
-    Result ComputeControlFigures();
+    // What a run of stage 1 reads on connections of its own (defined with the stage); kept by the stage's runs.
+    struct TControlReads;
+    Result ComputeControlFigures(TControlReads& reads);
     // Throws std::runtime_error(ArrivedText) when the journal differs from what stage 1 found.
     void CheckNothingArrived();
     void LogError(const QString& code, const QString& text, const QString& detail = QString());
@@ -216,8 +221,10 @@ private:
     QString errorText_;             // error-file lines of the stage running
     // Stage 1's run: the count of lost servers when it began, and whether a run that meets one may run again.
     unsigned long long lostMark_ = 0;
+    bool lostUnderRun_ = false;  // the run failed on a lost connection (before any connection asked again)
     bool mayRunAgain_ = false;
     bool LostServerRunsAgain() const;
+    void NoteLoss(const sql::Error& e);
     qint64 journalCount_ = -1;      // the journal's rows and top id when stage 1 began (-1: no stage 1 yet)
     qint64 journalTop_ = 0;
 };

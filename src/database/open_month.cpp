@@ -101,13 +101,24 @@ void EnsureMonthTables(sql::Connection& c) {
                              ") ENGINE=InnoDB DEFAULT CHARSET=cp1251 COMMENT='Изменения, держащие рабочий месяц'"));
 }
 
-void MoveMonthRow(sql::Connection& c, const QString& closed, const QString& next) {
-    WriteMonthRow(c, closed);
+void MoveMonthRow(sql::Connection& c, const QString& from, const QString& to) {
+    if (!from.isEmpty()) WriteMonthRow(c, from);
     sql::Query drop(c);
-    drop.SetSQL(QStringLiteral("delete from `work_month` where `month`<>:next"));
-    drop.Bind(QStringLiteral("next"), next);
+    drop.SetSQL(QStringLiteral("delete from `work_month` where `month`<>:to"));
+    drop.Bind(QStringLiteral("to"), to);
     drop.Exec();
-    WriteMonthRow(c, next);
+    WriteMonthRow(c, to);
+}
+
+void WriteBaseMonth(sql::Connection& c, const QString& value) {
+    const double before = BaseWorkMonth(c);
+    sql::Query write(c);
+    write.SetSQL(QStringLiteral("update `setup` set `date_calc`=:value where `id`=1"));
+    write.Bind(QStringLiteral("value"), value);
+    write.Exec();
+    const double after = BaseWorkMonth(c);
+    if (after == tdt::kEmpty) return;  // no month written: no month's row to keep
+    MoveMonthRow(c, before == tdt::kEmpty ? QString() : tdt::ToSqlDate(before), tdt::ToSqlDate(after));
 }
 
 void TDMform::DropOtherSessions(sql::Connection& c) {

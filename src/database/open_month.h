@@ -45,10 +45,17 @@ void CheckMonthOpen(sql::Connection& c, double date, const QString& refusal);
 // A definition statement: never inside a transaction.
 void EnsureMonthTables(sql::Connection& c);
 
-// For the closing, inside its transaction after the base's month moved from CLOSED to NEXT (first days of the
-// months, 'YYYY-MM-DD'): the closed month's row written where missing and deleted (so the closing's write-set
-// always holds it exclusively), every other row but the next month's deleted, the next month's row written.
-void MoveMonthRow(sql::Connection& c, const QString& closed, const QString& next);
+// Inside a change's transaction after the base's month moved from FROM to TO (first days of the months,
+// 'YYYY-MM-DD'; FROM empty when the base had none): FROM's row written where missing and deleted (so the change's
+// write-set always holds it exclusively and a change of that month on another node meets it), every other row but
+// TO's deleted, TO's row written. The closing moves its month on with it.
+void MoveMonthRow(sql::Connection& c, const QString& from, const QString& to);
+
+// Inside a change's transaction: sets the base's working month (`setup`.`date_calc` of row 1) to VALUE (a date as
+// the server reads it) and moves the month's rows of `work_month` with it (MoveMonthRow from the month before to
+// the month written), on one server and on a cluster alike: a change of the month left meets this change, and a
+// change after it is judged by the new month. The tables must be there (EnsureMonthTables before the change).
+void WriteBaseMonth(sql::Connection& c, const QString& value);
 
 // "Месяц MM.YYYY закрыт: изменение не записано." for a change of the month of DATE.
 QString ClosedMonthText(double date);

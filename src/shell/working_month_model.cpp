@@ -5,6 +5,8 @@
 #include "common/money.h"
 #include "common/shell_services.h"
 #include "database/db_session.h"
+#include "database/open_month.h"
+#include "database/write_exec.h"
 #include "database/registers.h"
 #include "platform/tdatetime.h"
 
@@ -63,11 +65,21 @@ ModelResult<bool> ArchiveExists(TRegisters& registers, const QString& period) {
 }
 
 ModelResult<void> WriteWorkingMonth(TDbSession& dm, int year, int month) {
-    const WriteResult r = ExecWrite(dm, {QStringLiteral("update `setup` set `date_calc`=:value where id=1;")},
-                                    {{QStringLiteral("value"), WorkingMonthSQL(year, month)}});
-    if (r.Refused())
+    const auto refused = [&dm](const QString& message) {
         return WriteResult::Refusal(dm.Shell().GetLangItem(QStringLiteral("ErrCorTableEntries"), QString()) +
-                                    QStringLiteral("\"setup\" ") + r.Message);
+                                    QStringLiteral("\"setup\" ") + message);
+    };
+    sql::Connection* c = dm.ConnectionOk();
+    if (!c) return WriteResult::AlreadyShown();
+    // The open month's tables, for a base made before them (definitions: before the change).
+    try {
+        EnsureMonthTables(*c);
+    } catch (const sql::Error& e) {
+        return refused(DbErrorText(e));
+    }
+    const QString value = WorkingMonthSQL(year, month);
+    const WriteResult r = ExecTransaction(dm, [&](sql::Connection& conn) { WriteBaseMonth(conn, value); });
+    if (r.Refused()) return refused(r.Message);
     if (r.Ok()) dm.SetWorkDate(tdt::EncodeDate(year, month, 1));
     return r;
 }

@@ -33,8 +33,8 @@ ModelResult<double> RollBackDate(double workDate);
 ModelResult<bool> RegisterHoldsBalances(TRegisters& registers);
 // Whether the register has the archive of a period ("yyyymm"); refused with the server's text.
 ModelResult<bool> ArchiveExists(TRegisters& registers, const QString& period);
-// Writes the month's first day into `setup`.`date_calc` of row 1 (one statement, committed), then makes it the
-// session's working date: the session replaces its month state whole and the shell shows the new date. Refused
+// Writes the month's first day into `setup`.`date_calc` of row 1 with the open month's row of `work_month` (one
+// change, committed: database/open_month.h, WriteBaseMonth), then makes it the session's working date: the session replaces its month state whole and the shell shows the new date. Refused
 // with the caption of "ErrCorTableEntries", "\"setup\" " and the server's text; shown already when the session
 // could not connect. Nothing changes when it is not done.
 ModelResult<void> WriteWorkingMonth(TDbSession& dm, int year, int month);

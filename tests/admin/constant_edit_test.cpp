@@ -269,6 +269,15 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
         EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое") << column;
     }
 
+    // The working month mirrored: the open month's row moves with it in the same save.
+    Sql({"update `constant` set `NameSetUp`='DATE_CALC' where `id`=" + id});
+    w = Open(id, "e");
+    ASSERT_NE(w, nullptr);
+    w->SetFieldText("text", "2025-04-01");
+    ASSERT_TRUE(w->SaveClick());
+    EXPECT_EQ(Value("select date_format(`date_calc`, '%Y-%m-%d') from `setup` where `id`=1"), "2025-04-01");
+    EXPECT_EQ(Value("select group_concat(date_format(`month`, '%Y-%m-%d')) from `work_month`"), "2025-04-01");
+
     // A failure forced at the mirror: nothing of the save stays, the window stays open with the input.
     Sql({"update `constant` set `NameSetUp`='name' where `id`=" + id});
     FailWrites("setup", "update");
@@ -288,7 +297,7 @@ TEST_F(ConstantEditor, TheSetupMirrorIsPartOfTheSaveAndOnlyForARealColumn) {
     EXPECT_FALSE(dm.ChangePending());
     EXPECT_EQ(Opened<TFormAdminConstant>(), w);
     EXPECT_EQ(w->FieldValue("text").toString(), "Не сохранится");
-    EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "Другое");
+    EXPECT_EQ(Value("select `value` from `constant` where `id`=" + id), "2025-04-01");
     EXPECT_EQ(Count("select count(*) from `accessf`"), 0);
     // Nothing of the failed change stays pending on the session, which keeps auto-commit as it was set up.
     EXPECT_FALSE(dm.Conn().HasPendingWrites());

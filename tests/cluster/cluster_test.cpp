@@ -51,8 +51,12 @@ QString ClusterDir() { return qEnvironmentVariable("BILLING_TEST_DB_DIR"); }
 
 qint64 Count(sql::Connection& c, const QString& statement) { return c.Open(statement)->AsInteger(0); }
 
+struct Poster;
+
 class Cluster : public ::testing::Test {
 protected:
+    void PostingMeetsAMonthMove(Poster& poster, qint64 kopecks, const std::function<void()>& change,
+                                const std::function<void(const QString&)>& extra = {});
     void SetUp() override {
         QFile f(QStringLiteral(BILLING_SOURCE_DIR) + QStringLiteral("/db/demo_db.sql"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -412,36 +416,76 @@ void CloseMonthOn(const sql::ConnectParams& node, bool dropSessions) {
     closing.Commit();
 }
 
+// The working-month window's change on a connection of NODE, committed: the base's month set to MONTH
+// ('YYYY-MM-DD'), the open month's row with it.
+void SetMonthByHandOn(const sql::ConnectParams& node, const QString& month) {
+    sql::Connection c;
+    c.Connect(node);
+    WriteBaseMonth(c, month);
+    c.Commit();
+}
+
+// A posting of KOPECKS on the poster's node during which CHANGE commits a move of the base's month past it on
+// another node, at the posting's insert of the payment (after it read the month open and held its row): the
+// posting is ended (its locks met the change's applying, or its commit failed certification), runs again, reads
+// the month moved on and is refused; no node holds it, and the workstation takes the base's month (the next).
+// EXTRA looks at each statement of the posting.
+void Cluster::PostingMeetsAMonthMove(Poster& poster, qint64 kopecks, const std::function<void()>& change,
+                                     const std::function<void(const QString&)>& extra) {
+    const double month = poster.s.dm.Month().WorkDate;
+    bool changed = false;
+    poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
+        if (extra) extra(statement);
+        if (changed || !statement.trimmed().startsWith(QLatin1String("insert into `pay`"), Qt::CaseInsensitive)) return;
+        changed = true;
+        change();
+    });
+    const payment::TPostResult r = poster.Post(kopecks);
+    poster.s.dm.Conn().SetStatementCheck({});
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Message(), QStringLiteral("PayDateNoLessCurrentDate!!!"));
+    const QString sum = QString::number(static_cast<double>(kopecks) / 100, 'f', 2);
+    for (int k = 1; k <= 3; ++k) {
+        sql::Connection c;
+        c.Connect(Node(k));
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=") + sum), 0) << k;
+        // The open month's table holds the base's month alone, and nothing holds it.
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month` where `month`=(select `date_calc` from "
+                                          "`setup` where `id`=1)")), 1) << k;
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month`")), 1) << k;
+        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month_holds`")), 0) << k;
+    }
+    EXPECT_EQ(poster.s.dm.Month().WorkDate, tdt::IncMonth(month, 1));
+}
+
 // A closing committed on node 1 while a posting on node 3 is under way, after the posting read the month open and
-// held its row: the closing deleted that row, so the posting is ended on node 3 (its locks met the closing's
-// applying, or its commit failed certification), runs again, reads the closed month and is refused; no node
-// holds it, and the workstation takes the base's month.
+// held its row: the closing deleted that row, so the posting is refused, and the workstation takes the base's
+// month.
 TEST_F(Cluster, AClosingCommittedOnAnotherNodeDuringAPostingRefusesThePosting) {
     ScopedMessageRecorder rec;
     Poster poster;
     ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
     SetShell(&poster.s.shell);
-    const double month = poster.s.dm.Month().WorkDate;
     // A first posting finds the month's row missing (a new base) and writes it; the next holds it as it stands.
     const payment::TPostResult first = poster.Post(12345);
     ASSERT_TRUE(first.Ok()) << first.Message().toStdString();
-    bool closed = false;
-    poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
-        if (closed || !statement.trimmed().startsWith(QLatin1String("insert into `pay`"), Qt::CaseInsensitive)) return;
-        closed = true;
-        CloseMonthOn(Node(1), true);
-    });
-    const payment::TPostResult r = poster.Post(66666);
-    poster.s.dm.Conn().SetStatementCheck({});
-    ASSERT_TRUE(closed);
-    EXPECT_FALSE(r.Ok());
-    EXPECT_EQ(r.Message(), QStringLiteral("PayDateNoLessCurrentDate!!!"));
-    for (int k = 1; k <= 3; ++k) {
-        sql::Connection c;
-        c.Connect(Node(k));
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=666.66")), 0) << k;
-    }
-    EXPECT_EQ(poster.s.dm.Month().WorkDate, tdt::IncMonth(month, 1));
+    PostingMeetsAMonthMove(poster, 66666, [this] { CloseMonthOn(Node(1), true); });
+    SetShell(nullptr);
+}
+
+// The same with the month set forward by hand (the working-month window's change) on node 1: the month's row moves
+// with it, so the posting that held the month left is refused, and the next posting is judged by the new month.
+TEST_F(Cluster, AMonthSetByHandOnAnotherNodeDuringAPostingRefusesThePosting) {
+    ScopedMessageRecorder rec;
+    Poster poster;
+    ASSERT_NO_FATAL_FAILURE(poster.Open(Node(3)));
+    SetShell(&poster.s.shell);
+    ASSERT_TRUE(poster.Post(13579).Ok());
+    const QString next = tdt::ToSqlDate(tdt::IncMonth(poster.s.dm.Month().WorkDate, 1));
+    PostingMeetsAMonthMove(poster, 24680, [&] { SetMonthByHandOn(Node(1), next); });
+    const payment::TPostResult after = poster.Post(11223);
+    ASSERT_TRUE(after.Ok()) << after.Message().toStdString();
     SetShell(nullptr);
 }
 
@@ -463,27 +507,10 @@ TEST_F(Cluster, APostingWhoseWorkstationRowTheClosingsNodeLacksIsRefusedToo) {
         one.Connect(Node(1));
         EXPECT_EQ(Count(one, QStringLiteral("select count(*) from `workstations`")), 0);  // a causal read
     }
-    bool closed = false;
-    poster.s.dm.Conn().SetStatementCheck([&](const QString& statement) {
+    PostingMeetsAMonthMove(poster, 77777, [this] { CloseMonthOn(Node(1), false); }, [&](const QString& statement) {
         if (poster.s.dm.Conn().InTransaction() && statement.contains(QLatin1String("`workstations`")))
             ADD_FAILURE() << "the posting wrote its workstation's row: " << statement.toStdString();
-        if (closed || !statement.trimmed().startsWith(QLatin1String("insert into `pay`"), Qt::CaseInsensitive)) return;
-        closed = true;
-        CloseMonthOn(Node(1), false);
     });
-    const payment::TPostResult r = poster.Post(77777);
-    poster.s.dm.Conn().SetStatementCheck({});
-    ASSERT_TRUE(closed);
-    EXPECT_FALSE(r.Ok());
-    EXPECT_EQ(r.Message(), QStringLiteral("PayDateNoLessCurrentDate!!!"));
-    for (int k = 1; k <= 3; ++k) {
-        sql::Connection c;
-        c.Connect(Node(k));
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `pay` where `sum`=777.77")), 0) << k;
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month` where `month`=(select `date_calc` from "
-                                          "`setup` where `id`=1)")), 1) << k;
-        EXPECT_EQ(Count(c, QStringLiteral("select count(*) from `work_month_holds`")), 0) << k;
-    }
     SetShell(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "common/lang.h"
 #include "database/connection_guard.h"
+#include "database/open_month.h"
 #include "platform/tdatetime.h"
 #include "shell/work_window.h"
 #include "shell/working_month_model.h"
@@ -87,6 +88,16 @@ protected:
     QString DateCalc() {
         return Value("select date_format(`date_calc`, '%Y-%m-%d') from `" + db.Name() + "`.`setup` where `id`=1");
     }
+    // The rows of the open month's table, first days joined by commas.
+    QString MonthRows() {
+        return Value("select coalesce(group_concat(date_format(`month`, '%Y-%m-%d') order by `month`), '') from `" +
+                     db.Name() + "`.`work_month`");
+    }
+    // The loaded month's row, as a change of it on a cluster leaves it (and a month left over from before).
+    void HoldLoadedMonth() {
+        EnsureMonthTables(db.Conn());
+        Sql({"insert into `work_month` (`month`) values ('2024-03-01'), ('2023-11-01')"});
+    }
     // The test's own connection leaves the database, so that only the data module's connection uses it.
     void LeaveDatabase() { db.Conn().Use("information_schema"); }
 };
@@ -118,6 +129,7 @@ TEST_F(WorkingMonthWindow, OkOfTheFirstPageNeedsAnotherMonth) {
 }
 
 TEST_F(WorkingMonthWindow, SettingTheMonthClosesTheOtherWindowsAndStoresTheFirstDay) {
+    HoldLoadedMonth();
     QPointer<TWorkWindow> other = OtherWindow();
     QPointer<TFormDateSet> w = Open();
     w->SetReadOnly(false);
@@ -131,6 +143,7 @@ TEST_F(WorkingMonthWindow, SettingTheMonthClosesTheOtherWindowsAndStoresTheFirst
     Settle();
     EXPECT_EQ(rec.boxes.back().text, "Хотите изменить расчетную дату на\nЯнварь 2025 Year ?");
     EXPECT_EQ(DateCalc(), "2025-01-01");
+    EXPECT_EQ(MonthRows(), "2025-01-01");  // the open month's row moved with it, in the same change
     EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2025, 1, 1));
     EXPECT_TRUE(form.windowTitle().contains("январь 2025"));
     EXPECT_TRUE(other.isNull());
@@ -155,6 +168,7 @@ TEST_F(WorkingMonthWindow, SettingIsRefusedOnceTheRegisterHoldsBalances) {
 }
 
 TEST_F(WorkingMonthWindow, AMonthTheServerRefusesIsSaidOnceAndTheWorkingMonthStays) {
+    HoldLoadedMonth();
     Sql({"create trigger `setup_kept` before update on `setup` for each row "
          "signal sqlstate '45000' set message_text = 'forced failure'"});
     // The model shows nothing itself: its refusal carries the whole message, and the session keeps its month.
@@ -174,11 +188,13 @@ TEST_F(WorkingMonthWindow, AMonthTheServerRefusesIsSaidOnceAndTheWorkingMonthSta
     EXPECT_EQ(rec.boxes[1].kind, MsgDlgType::Error);
     EXPECT_EQ(rec.boxes[1].text, written.Message());
     EXPECT_EQ(DateCalc(), "2024-03-01");
+    EXPECT_EQ(MonthRows(), "2023-11-01,2024-03-01");
     EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2024, 3, 1));
     EXPECT_FALSE(w.isNull());
 }
 
 TEST_F(WorkingMonthWindow, TheRollBackNeedsTheCodeAnArchiveAndTheDatabaseAlone) {
+    HoldLoadedMonth();
     QPointer<TFormDateSet> w = Open();
     w->SetPage(1);
     EXPECT_EQ(w->CodeText(), "Ab3dE5gH9jK1");
@@ -216,6 +232,7 @@ TEST_F(WorkingMonthWindow, TheRollBackNeedsTheCodeAnArchiveAndTheDatabaseAlone) 
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].text, "Completed successfully!");
     EXPECT_EQ(DateCalc(), "2024-02-01");
+    EXPECT_EQ(MonthRows(), "2024-02-01");
     EXPECT_EQ(dm.Month().WorkDate, tdt::EncodeDate(2024, 2, 1));
     EXPECT_TRUE(other.isNull());
     EXPECT_TRUE(w.isNull());
